@@ -1,0 +1,45 @@
+#pragma once
+// The floppy drive as the BIOS diskette service offers it: runs of 512-byte
+// sectors within one track, addressed by cylinder, head and sector, each
+// operation answered with a BIOS status code.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace tonarc {
+
+constexpr int kSectorBytes = 512;
+
+namespace diskstatus {
+constexpr uint8_t kOk = 0x00;
+constexpr uint8_t kWriteProtected = 0x03;
+constexpr uint8_t kSectorNotFound = 0x04;
+constexpr uint8_t kBadCrc = 0x10;
+constexpr uint8_t kCorrected = 0x11;  // data read with corrected errors: a success
+constexpr uint8_t kTimeout = 0x80;    // drive not ready, no disk
+}  // namespace diskstatus
+
+struct Chs {
+  int cylinder = 0;
+  int head = 0;
+  int sector = 1;  // 1-based, as the BIOS counts
+};
+
+class Diskette {
+ public:
+  virtual ~Diskette() = default;
+  virtual void reset() = 0;
+  // buffer holds count * 512 bytes; the return value is the BIOS status.
+  virtual uint8_t read(Chs at, int count, std::span<uint8_t> buffer) = 0;
+  virtual uint8_t write(Chs at, int count, std::span<const uint8_t> buffer) = 0;
+};
+
+// A 720 KB floppy reached through a block device such as /dev/fd0.
+std::unique_ptr<Diskette> makeBlockDeviceDiskette(std::string devicePath);
+
+// Maps an errno of a failed device operation to the BIOS status it stands for.
+uint8_t biosStatusForErrno(int error, bool writing);
+
+}  // namespace tonarc

@@ -1,0 +1,57 @@
+#pragma once
+// PC files: disk image files held open and locked, and the directory search
+// behind the file chooser.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tonarc {
+
+// An open disk image file, locked against other openers for as long as it is
+// held. Move-only; closing releases the lock.
+class ImageFile {
+ public:
+  ImageFile() = default;
+  ImageFile(ImageFile&& other) noexcept;
+  ImageFile& operator=(ImageFile&& other) noexcept;
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
+  ~ImageFile();
+
+  // Opens an existing file for reading and writing with sharing denied. On
+  // failure the string says why, in words fit for the status line.
+  static std::variant<ImageFile, std::string> open(const std::filesystem::path& path);
+
+  bool isOpen() const { return fd_ >= 0; }
+  void close();
+  const std::filesystem::path& path() const { return path_; }
+
+  // Reads buffer.size() bytes from offset. Bytes beyond the end of the file
+  // read as zeros. False on an I/O error.
+  bool readAt(uint64_t offset, std::span<uint8_t> buffer);
+  // Writes and flushes to storage before returning; the file grows as needed.
+  bool writeAt(uint64_t offset, std::span<const uint8_t> buffer);
+
+  // True when both name the same file on disk (same device and inode).
+  bool sameFileAs(const std::filesystem::path& other) const;
+
+ private:
+  explicit ImageFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+// Case-insensitive match of a name against a DOS-style mask ("*.*", "*.WAV",
+// "SONG?.MID"). As in DOS, "*.*" also matches names without an extension.
+bool matchesMask(std::string_view name, std::string_view mask);
+
+// Ordinary files (no directories, no dot files) in dir whose names match the
+// mask, sorted by name case-insensitively.
+std::vector<std::string> findFiles(const std::filesystem::path& dir, std::string_view mask);
+
+}  // namespace tonarc

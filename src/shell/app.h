@@ -1,0 +1,75 @@
+#pragma once
+// The application object: it owns every piece of state the program has (the
+// drive records, the buffers, the screen state and window stack) and wires
+// the subsystems. A test builds a fresh one on a headless console.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/diskette.h"
+#include "ui/ui.h"
+#include "volume/drive.h"
+#include "volume/sector_io.h"
+
+namespace tonarc {
+
+enum class ViewMode : uint8_t { ToneView = 0, PatchView = 1 };
+
+class App {
+ public:
+  App(Console& console, Diskette& diskette, std::filesystem::path home);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Start-up, then the command loop until the user quits; the exit code.
+  int run();
+  void startUp();
+  void commandLoop();
+  // Looks up one key (the byte read, and for an extended key the scan code)
+  // and runs its command with the steps around it. False when no entry matches.
+  bool dispatch(uint8_t key);
+
+  bool quitRequested() const { return quit_; }
+  Ui& ui() { return ui_; }
+  Drives& drives() { return drives_; }
+  SectorIO& sectorIO() { return sectorIO_; }
+  const std::filesystem::path& home() const { return home_; }
+  ViewMode viewMode() const { return viewMode_; }
+
+  // Shared transfer buffers, used by one command at a time.
+  std::array<uint8_t, 9 * 512> ioBuffer{};
+  std::array<uint8_t, 6144> workBuffer{};
+  std::array<uint8_t, 512> headerBuffer{};
+
+  // Main screen operations other commands call.
+  void drawMainScreen();
+  void markDrive1Active();
+  void markSelection(uint8_t attr);
+  void drawSelectionNumber();
+  void drawToneDetails();
+  void switchDrive();
+  void showAboutPage();
+  // kCancelled when the ActiveDrive holds no usable sound disk, else its sourceKind.
+  uint16_t requireSoundDisk();
+  void quitDialog();
+
+ private:
+  class Prompts;
+  void moveSelection(int condition, int delta);
+
+  Console& console_;
+  Diskette& diskette_;
+  std::filesystem::path home_;
+  Ui ui_;
+  Drives drives_;
+  std::unique_ptr<Prompts> prompts_;
+  SectorIO sectorIO_;
+  ViewMode viewMode_ = ViewMode::ToneView;
+  bool quit_ = false;
+};
+
+}  // namespace tonarc

@@ -1,0 +1,28 @@
+#pragma once
+// A short value typed into a field on the screen: a line of text, or a number
+// of decimal digits with an optional minus sign.
+
+#include <cstdint>
+#include <string>
+
+#include "ui/ui.h"
+
+namespace tonarc {
+
+enum class EntryMode : uint8_t { Line = 0, Number = 1 };
+
+struct TextEntryResult {
+  // LineMode: the characters typed (at most n, without the CR); empty means
+  // nothing was typed and the caller keeps the old value.
+  std::string text;
+  // NumberMode: the magnitude, and whether a minus sign was typed.
+  uint32_t value = 0;
+  bool minus = false;
+  // NumberMode only: Esc was pressed.
+  bool cancelled = false;
+};
+
+// The field starts at TextCursor, n cells long, in TextAttribute.
+TextEntryResult textEntry(Ui& ui, int n, EntryMode mode);
+
+}  // namespace tonarc

@@ -1,0 +1,143 @@
+#include "ui/video.h"
+
+#include <array>
+
+namespace tonarc {
+
+namespace {
+int linear(uint16_t position) { return rowOf(position) * kScreenCols + colOf(position); }
+}  // namespace
+
+void Video::initVideo() {
+  screen_.clear();
+  screen_.cursorVisible = false;
+  windows_.clear();
+}
+
+void Video::restoreVideo() {
+  screen_.clear();
+  screen_.cursorVisible = true;
+  screen_.cursorRow = 0;
+  screen_.cursorCol = 0;
+}
+
+void Video::placeCursor() {
+  screen_.cursorRow = rowOf(cursor);
+  screen_.cursorCol = colOf(cursor);
+}
+
+void Video::showCursor(bool visible) { screen_.cursorVisible = visible; }
+
+void Video::writeLinear(int offset, uint8_t ch, uint8_t attr) {
+  if (offset < 0 || offset >= kScreenRows * kScreenCols) return;
+  screen_.cells[offset] = Cell{ch, attr};
+}
+
+void Video::putCell(uint16_t position, uint8_t ch, uint8_t attr) {
+  writeLinear(linear(position), ch, attr);
+}
+
+void Video::printString(std::string_view text) {
+  placeCursor();
+  for (char c : text) {
+    if (c == '\0') break;
+    writeLinear(linear(cursor), static_cast<uint8_t>(c), attribute);
+    ++cursor;
+  }
+  placeCursor();
+}
+
+void Video::repeatChar(uint8_t ch, int n) {
+  int start = linear(cursor);
+  for (int i = 0; i < n; ++i) writeLinear(start + i, ch, attribute);
+  cursor = static_cast<uint16_t>(cursor + n);
+  placeCursor();
+}
+
+void Video::printNumber(uint32_t value, int width) {
+  std::array<uint8_t, 16> digits{};
+  int pos = 16;
+  do {
+    digits[--pos] = static_cast<uint8_t>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && pos > 0);
+  int start = linear(cursor);
+  for (int i = 0; i < width; ++i) writeLinear(start + i, digits[16 - width + i], attribute);
+}
+
+void Video::fillAttributes(uint16_t position, int n, uint8_t attr) {
+  int start = linear(position) - 1;
+  for (int i = 0; i < n; ++i) {
+    int offset = start + i;
+    if (offset >= 0 && offset < kScreenRows * kScreenCols) screen_.cells[offset].attr = attr;
+  }
+}
+
+void Video::printNameList(std::span<const uint8_t> names, int count) {
+  uint16_t saved = cursor;
+  for (int k = 0; k < count; ++k) {
+    std::array<char, 13> line{};
+    bool ended = false;
+    for (int i = 0; i < 12; ++i) {
+      size_t index = static_cast<size_t>(k) * 12 + i;
+      uint8_t b = index < names.size() ? names[index] : 0;
+      if (b == 0) ended = true;
+      line[i] = ended ? ' ' : static_cast<char>(b);
+    }
+    printString(std::string_view(line.data(), 12));
+    cursor = static_cast<uint16_t>(saved + (k + 1) * 0x100);
+  }
+  cursor = saved;
+}
+
+void Video::blankBox(int width, int height) {
+  uint16_t saved = cursor;
+  for (int r = 0; r < height; ++r) {
+    cursor = static_cast<uint16_t>(saved + r * 0x100);
+    repeatChar(' ', width);
+  }
+  cursor = saved;
+}
+
+void Video::openWindow(int width, int height) {
+  WindowRecord record{rowOf(cursor), colOf(cursor), width + 2, height + 2, {}};
+  int origin = linear(cursor);
+  for (int r = 0; r < record.height; ++r) {
+    for (int c = 0; c < record.width; ++c) {
+      int offset = origin + r * kScreenCols + c;
+      record.saved.push_back(offset >= 0 && offset < kScreenRows * kScreenCols
+                                 ? screen_.cells[offset]
+                                 : Cell{});
+    }
+  }
+  windows_.push_back(std::move(record));
+
+  auto row = [&](int r, uint8_t left, uint8_t fill, uint8_t right) {
+    int base = origin + r * kScreenCols;
+    writeLinear(base, left, attribute);
+    for (int c = 0; c < width; ++c) writeLinear(base + 1 + c, fill, attribute);
+    writeLinear(base + 1 + width, right, attribute);
+  };
+  row(0, 0xC9, 0xCD, 0xBB);
+  for (int r = 1; r <= height; ++r) row(r, 0xBA, ' ', 0xBA);
+  row(height + 1, 0xC8, 0xCD, 0xBC);
+
+  cursor = static_cast<uint16_t>(cursor + 0x101);
+  placeCursor();
+}
+
+void Video::closeWindow() {
+  if (windows_.empty()) return;
+  const WindowRecord& record = windows_.back();
+  int origin = record.row * kScreenCols + record.col;
+  size_t k = 0;
+  for (int r = 0; r < record.height; ++r) {
+    for (int c = 0; c < record.width; ++c, ++k) {
+      int offset = origin + r * kScreenCols + c;
+      if (offset >= 0 && offset < kScreenRows * kScreenCols) screen_.cells[offset] = record.saved[k];
+    }
+  }
+  windows_.pop_back();
+}
+
+}  // namespace tonarc
