@@ -4,8 +4,12 @@ namespace tonarc {
 
 uint8_t HeadlessConsole::readKey() {
   present();
+  while (!keys_.empty() && keys_.front() == kSnapshot) {
+    snapshots_.push_back(screen());
+    keys_.pop_front();
+  }
   if (keys_.empty()) throw KeyScriptExhausted();
-  uint8_t byte = keys_.front();
+  auto byte = static_cast<uint8_t>(keys_.front());
   keys_.pop_front();
   return byte;
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -26,11 +27,17 @@ class HeadlessConsole : public Console {
   void key(uint8_t byte) { keys_.push_back(byte); }
   // An extended key: the prefix 0 and the scan code.
   void extended(uint8_t scanCode);
+  // Marks a point in the script: when readKey reaches it, a copy of the screen
+  // is kept in snapshots(), so a test can look inside a dialog that is open.
+  void snapshot() { keys_.push_back(kSnapshot); }
+  const std::vector<CellScreen>& snapshots() const { return snapshots_; }
   size_t pendingKeys() const { return keys_.size(); }
   int presentCount() const { return presentCount_; }
 
  private:
-  std::deque<uint8_t> keys_;
+  static constexpr int kSnapshot = -1;
+  std::deque<int> keys_;
+  std::vector<CellScreen> snapshots_;
   int presentCount_ = 0;
 };
 

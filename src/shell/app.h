@@ -32,6 +32,9 @@ class App {
   // Looks up one key (the byte read, and for an extended key the scan code)
   // and runs its command with the steps around it. False when no entry matches.
   bool dispatch(uint8_t key);
+  // The index (0-18) of the key table entry a key runs, or -1. scanCode
+  // counts only when key is 0, the prefix of an extended key.
+  static int findKeyCommand(uint8_t key, uint8_t scanCode);
 
   bool quitRequested() const { return quit_; }
   Ui& ui() { return ui_; }
@@ -51,15 +54,34 @@ class App {
   void markSelection(uint8_t attr);
   void drawSelectionNumber();
   void drawToneDetails();
+  void drawPatchSize();
   void switchDrive();
   void showAboutPage();
   // kCancelled when the ActiveDrive holds no usable sound disk, else its sourceKind.
   uint16_t requireSoundDisk();
   void quitDialog();
 
+  // The commands of the key table.
+  void editTone();
+  void dumpSampleMemory();
+  void showPatchView();
+  void selectSource();
+  void formatBlankDisk();
+  void transferImage();
+  void editMemo();
+  void putToneToPc();
+  void copyTone();
+  void convertSong();
+  void deleteTone();
+  void insertWaves();
+  void selectionUp();
+  void selectionDown();
+  void selectionLeft();
+  void selectionRight();
+
  private:
   class Prompts;
-  void moveSelection(int condition, int delta);
+  void moveSelection(bool canMove, int delta);
 
   Console& console_;
   Diskette& diskette_;

@@ -1,0 +1,44 @@
+#pragma once
+// A whole application on the headless console: scripted keys in, screen rows
+// and disk bytes out.
+
+#include <string>
+
+#include "platform/headless_console.h"
+#include "shell/app.h"
+#include "support/fake_diskette.h"
+#include "support/temp_dir.h"
+
+namespace tonarc::test {
+
+// "" when both screens hold the same cells, else where and how they differ.
+std::string screenDiff(const CellScreen& got, const CellScreen& want);
+
+struct AppHarness {
+  HeadlessConsole console;
+  FakeDiskette floppy;
+  TempDir home;
+  App app{console, floppy, home.path()};
+
+  explicit AppHarness(bool start = true) {
+    if (start) app.startUp();
+  }
+
+  // Runs the command loop over everything scripted so far. True when the
+  // program ended through Quit!, false when the script ran dry first.
+  bool runScript() {
+    try {
+      app.commandLoop();
+      return true;
+    } catch (const KeyScriptExhausted&) {
+      return false;
+    }
+  }
+
+  std::string row(int r) const { return console.screen().rowText(r); }
+  // Columns [col, col + width) of a row as text.
+  std::string text(int r, int col, int width) const;
+  const Cell& cell(int r, int c) const { return console.screen().at(r, c); }
+};
+
+}  // namespace tonarc::test
