@@ -1,0 +1,133 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/diskette.h"
+
+namespace tonarc {
+
+namespace {
+
+constexpr int kHeadsPerCylinder = 2;
+constexpr int kTrackSectors = 9;
+constexpr int kTracks = 80 * kHeadsPerCylinder;
+
+// Closes the descriptor when the operation ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The device is opened for every operation, so a disk changed between two
+// operations is seen as the new disk.
+class BlockDeviceDiskette final : public Diskette {
+ public:
+  explicit BlockDeviceDiskette(std::string path) : path_(std::move(path)) {}
+
+  void reset() override {
+    // The kernel driver recalibrates by itself; a fresh open on the next try
+    // is all the reset a block device needs.
+  }
+
+  uint8_t read(Chs at, int count, std::span<uint8_t> buffer) override {
+    off_t offset = 0;
+    if (!validRequest(at, count, buffer.size(), offset)) return diskstatus::kSectorNotFound;
+    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+      fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return biosStatusForErrno(errno, false);
+    Descriptor device(fd);
+
+    size_t want = static_cast<size_t>(count) * kSectorBytes;
+    size_t done = 0;
+    while (done < want) {
+      ssize_t n = ::pread(fd, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return biosStatusForErrno(errno, false);
+      }
+      if (n == 0) return diskstatus::kBadCrc;  // past the end of the medium
+      done += static_cast<size_t>(n);
+    }
+    return diskstatus::kOk;
+  }
+
+  uint8_t write(Chs at, int count, std::span<const uint8_t> buffer) override {
+    off_t offset = 0;
+    if (!validRequest(at, count, buffer.size(), offset)) return diskstatus::kSectorNotFound;
+    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return biosStatusForErrno(errno, true);
+    Descriptor device(fd);
+
+    size_t want = static_cast<size_t>(count) * kSectorBytes;
+    size_t done = 0;
+    while (done < want) {
+      ssize_t n =
+          ::pwrite(fd, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return biosStatusForErrno(errno, true);
+      }
+      if (n == 0) return diskstatus::kBadCrc;
+      done += static_cast<size_t>(n);
+    }
+    // The floppy driver caches writes; only fsync tells whether they reached the disk.
+    while (::fsync(fd) != 0) {
+      if (errno != EINTR) return biosStatusForErrno(errno, true);
+    }
+    return diskstatus::kOk;
+  }
+
+ private:
+  // A run of sectors within one track, and a buffer that holds it.
+  static bool validRequest(Chs at, int count, size_t bufferBytes, off_t& offset) {
+    if (at.cylinder < 0 || at.head < 0 || at.head >= kHeadsPerCylinder || at.sector < 1 ||
+        count < 1 || at.sector + count - 1 > kTrackSectors) {
+      return false;
+    }
+    int track = at.cylinder * kHeadsPerCylinder + at.head;
+    if (track >= kTracks) return false;
+    if (bufferBytes < static_cast<size_t>(count) * kSectorBytes) return false;
+    offset = static_cast<off_t>(track * kTrackSectors + at.sector - 1) * kSectorBytes;
+    return true;
+  }
+
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<Diskette> makeBlockDeviceDiskette(std::string devicePath) {
+  return std::make_unique<BlockDeviceDiskette>(std::move(devicePath));
+}
+
+uint8_t biosStatusForErrno(int error, bool writing) {
+  switch (error) {
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+    case ENOENT:
+      return diskstatus::kTimeout;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      // Only a write can meet a protected disk; a read refused so has no
+      // better BIOS word than a failed sector.
+      return writing ? diskstatus::kWriteProtected : diskstatus::kBadCrc;
+    default:
+      return diskstatus::kBadCrc;
+  }
+}
+
+}  // namespace tonarc

@@ -1,0 +1,119 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/files.h"
+
+namespace tonarc {
+
+namespace {
+
+// The largest offset + length that pread/pwrite can take.
+bool fitsFileOffset(uint64_t offset, size_t length) {
+  constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  return offset <= kMax && length <= kMax - offset;
+}
+
+}  // namespace
+
+ImageFile::ImageFile(ImageFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+ImageFile::~ImageFile() { close(); }
+
+std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
+    return std::string("Cannot open image file: ") + std::strerror(errno);
+  }
+  ImageFile file(fd, path);  // closes fd on every early return below
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::string("Cannot open image file: ") + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::string("Cannot open image file: it is a directory");
+  if (!S_ISREG(st.st_mode)) return std::string("Cannot open image file: not a regular file");
+
+  // An exclusive lock stands for the sharing-denied open of the original: a
+  // second opener, in this or another program, is refused while we hold it.
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return std::string("Image file is in use by another program");
+    return std::string("Cannot lock image file: ") + std::strerror(errno);
+  }
+  return file;
+}
+
+void ImageFile::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // releases the lock
+    fd_ = -1;
+  }
+  path_.clear();
+}
+
+bool ImageFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
+  if (fd_ < 0 || !fitsFileOffset(offset, buffer.size())) return false;
+  size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t n =
+        ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;  // end of file
+    done += static_cast<size_t>(n);
+  }
+  // A short image must not leave in the buffer what another disk put there.
+  std::memset(buffer.data() + done, 0, buffer.size() - done);
+  return true;
+}
+
+bool ImageFile::writeAt(uint64_t offset, std::span<const uint8_t> buffer) {
+  if (fd_ < 0 || !fitsFileOffset(offset, buffer.size())) return false;
+  size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t n = ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
+                         static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  // What a command wrote must be on storage before the screen calls it saved.
+  while (::fdatasync(fd_) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool ImageFile::sameFileAs(const std::filesystem::path& other) const {
+  if (fd_ < 0) return false;
+  struct stat mine {};
+  struct stat theirs {};
+  if (::fstat(fd_, &mine) != 0 || ::stat(other.c_str(), &theirs) != 0) return false;
+  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+}  // namespace tonarc

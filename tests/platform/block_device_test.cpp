@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/diskette.h"
+#include "support/scratch_dir.h"
+
+namespace tonarc {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(BiosStatusForErrno, MapsTheOsErrorsToBiosStatuses) {
+  struct Case {
+    int error;
+    bool writing;
+    uint8_t status;
+  };
+  const Case cases[] = {
+      {ENOMEDIUM, false, 0x80}, {ENOMEDIUM, true, 0x80}, {ENXIO, false, 0x80}, {ENODEV, true, 0x80},
+      {ENOENT, false, 0x80},    {EROFS, true, 0x03},     {EACCES, true, 0x03}, {EPERM, true, 0x03},
+      {EACCES, false, 0x10},    {EIO, false, 0x10},      {EIO, true, 0x10},    {ENOSPC, true, 0x10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(biosStatusForErrno(c.error, c.writing), c.status)
+        << "errno " << c.error << (c.writing ? " writing" : " reading");
+  }
+}
+
+std::vector<uint8_t> numberedSectors() {
+  std::vector<uint8_t> disk(737280);
+  for (size_t i = 0; i < disk.size(); ++i) {
+    size_t sector = i / 512;
+    disk[i] = static_cast<uint8_t>(sector ^ (sector >> 8) ^ (i % 512));
+  }
+  return disk;
+}
+
+TEST(BlockDeviceDiskette, ReadsAndWritesTheLogicalSectorOfEachAddress) {
+  ScratchDir dir;
+  auto disk = numberedSectors();
+  auto device = dir.write("fd0", disk);
+  auto floppy = makeBlockDeviceDiskette(device.string());
+
+  // Logical sector (cylinder * 2 + head) * 9 + sector - 1.
+  struct Case {
+    Chs at;
+    int count;
+    int logical;
+  };
+  const Case cases[] = {
+      {{0, 0, 1}, 1, 0},   {{0, 0, 9}, 1, 8},     {{0, 1, 1}, 9, 9},
+      {{7, 1, 1}, 8, 135}, {{79, 1, 9}, 1, 1439},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> buffer(512 * c.count);
+    ASSERT_EQ(floppy->read(c.at, c.count, buffer), 0x00) << c.logical;
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), disk.begin() + 512 * c.logical))
+        << c.logical;
+  }
+
+  std::array<uint8_t, 1024> two;
+  two.fill(0x77);
+  ASSERT_EQ(floppy->write({3, 1, 4}, 2, two), 0x00);
+  std::fill_n(disk.begin() + 512 * ((3 * 2 + 1) * 9 + 3), 1024, 0x77);
+  EXPECT_EQ(ScratchDir::read(device), disk);
+}
+
+TEST(BlockDeviceDiskette, RefusesARunThatLeavesTheTrack) {
+  ScratchDir dir;
+  auto floppy = makeBlockDeviceDiskette(dir.write("fd0", numberedSectors()).string());
+  std::array<uint8_t, 1024> buffer{};
+  EXPECT_NE(floppy->read({0, 0, 9}, 2, buffer), 0x00);
+  EXPECT_NE(floppy->read({0, 2, 1}, 1, buffer), 0x00);
+  EXPECT_NE(floppy->read({80, 0, 1}, 1, buffer), 0x00);
+  EXPECT_NE(floppy->read({0, 0, 1}, 3, buffer), 0x00);  // buffer too small
+}
+
+TEST(BlockDeviceDiskette, AMissingDeviceIsAnEmptyDrive) {
+  ScratchDir dir;
+  auto floppy = makeBlockDeviceDiskette((dir / "fd0").string());
+  std::array<uint8_t, 512> buffer{};
+  EXPECT_EQ(floppy->read({0, 0, 1}, 1, buffer), 0x80);
+  EXPECT_EQ(floppy->write({0, 0, 1}, 1, buffer), 0x80);
+  floppy->reset();
+}
+
+TEST(BlockDeviceDiskette, AShortMediumGivesABadSector) {
+  ScratchDir dir;
+  auto floppy = makeBlockDeviceDiskette(dir.write("fd0", std::vector<uint8_t>(1000)).string());
+  std::array<uint8_t, 512> buffer{};
+  EXPECT_EQ(floppy->read({0, 0, 1}, 1, buffer), 0x00);
+  EXPECT_EQ(floppy->read({0, 0, 2}, 1, buffer), 0x10);
+}
+
+// A file that refuses to be opened for writing, as a write-protected disk
+// does. Root ignores the mode bits, so for root the file is made immutable.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(std::filesystem::path path) : path_(std::move(path)) {
+    ::chmod(path_.c_str(), 0444);
+    if (::geteuid() == 0) immutable_ = setImmutable(true);
+  }
+  ~ReadOnlyFile() {
+    if (immutable_) setImmutable(false);
+  }
+  bool refusesWriters() const {
+    int fd = ::open(path_.c_str(), O_RDWR);
+    if (fd >= 0) ::close(fd);
+    return fd < 0;
+  }
+
+ private:
+  bool setImmutable(bool on) {
+    int fd = ::open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  std::filesystem::path path_;
+  bool immutable_ = false;
+};
+
+TEST(BlockDeviceDiskette, AReadOnlyMediumRefusesWritesButReads) {
+  ScratchDir dir;
+  auto disk = numberedSectors();
+  auto device = dir.write("fd0", disk);
+  ReadOnlyFile readOnly(device);
+  if (!readOnly.refusesWriters()) GTEST_SKIP() << "cannot make a file read-only here";
+
+  auto floppy = makeBlockDeviceDiskette(device.string());
+  std::array<uint8_t, 512> buffer{};
+  EXPECT_EQ(floppy->write({0, 0, 1}, 1, buffer), 0x03);
+  ASSERT_EQ(floppy->read({0, 0, 2}, 1, buffer), 0x00);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), disk.begin() + 512));
+}
+
+}  // namespace
+}  // namespace tonarc

@@ -1,0 +1,302 @@
+#include "volume/sector_io.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "support/fake_diskette.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_prompts.h"
+
+namespace tonarc {
+namespace {
+
+using testing::FakeDiskette;
+using testing::ScratchDir;
+using testing::ScriptedPrompts;
+using Answer = SectorPrompts::Answer;
+using Question = ScriptedPrompts::Question;
+using Text = DriveStatusText;
+
+TEST(DriveStatusText, TextsAreFifteenCellsEach) {
+  EXPECT_EQ(driveStatusText(Text::AllRight), "All Right!     ");
+  EXPECT_EQ(driveStatusText(Text::Writing), "Writing...     ");
+  EXPECT_EQ(driveStatusText(Text::Reading), "Reading...     ");
+  EXPECT_EQ(driveStatusText(Text::Error), "Error!!!       ");
+  EXPECT_EQ(driveStatusText(Text::Formatting), "Formatting...  ");
+}
+
+class SectorIOTest : public ::testing::Test {
+ protected:
+  SectorIOTest() {
+    drives.drive1().sourceKind = SourceKind::Floppy;
+    for (int l = 0; l < kDiskSectors; ++l) {
+      auto s = floppy.sector(l);
+      for (int i = 0; i < kSectorBytes; ++i) s[i] = static_cast<uint8_t>(l + i);
+    }
+  }
+
+  SectorOutcome readOne(int sector = 0) { return io.readSectors(1, sector, buffer); }
+  SectorOutcome writeOne(int sector = 0) { return io.writeSectors(1, sector, buffer); }
+
+  Drives drives;
+  FakeDiskette floppy;
+  ScriptedPrompts prompts;
+  SectorIO io{drives, floppy, prompts};
+  std::array<uint8_t, 9 * 512> buffer{};
+};
+
+TEST_F(SectorIOTest, AddressesTheTrackOfEachLogicalSector) {
+  struct Case {
+    int logical;
+    Chs chs;
+  };
+  const Case cases[] = {
+      {0, {0, 0, 1}},  {8, {0, 0, 9}},  {9, {0, 1, 1}},
+      {17, {0, 1, 9}}, {18, {1, 0, 1}}, {1439, {79, 1, 9}},
+  };
+  for (const Case& c : cases) {
+    floppy.log.clear();
+    ASSERT_EQ(readOne(c.logical), SectorOutcome::Done);
+    ASSERT_EQ(floppy.log.size(), 1u);
+    const Chs& used = floppy.log[0].at;
+    EXPECT_EQ(used.cylinder, c.chs.cylinder) << c.logical;
+    EXPECT_EQ(used.head, c.chs.head) << c.logical;
+    EXPECT_EQ(used.sector, c.chs.sector) << c.logical;
+    EXPECT_EQ(buffer[0], static_cast<uint8_t>(c.logical)) << c.logical;
+  }
+}
+
+TEST_F(SectorIOTest, ReadsAndWritesARunOfSectors) {
+  ASSERT_EQ(io.readSectors(8, 135, buffer), SectorOutcome::Done);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 8 * 512, floppy.sector(135).begin()));
+  ASSERT_EQ(floppy.log.size(), 1u);
+  EXPECT_EQ(floppy.log[0].count, 8);
+
+  buffer.fill(0x42);
+  ASSERT_EQ(io.writeSectors(9, 144, buffer), SectorOutcome::Done);
+  EXPECT_EQ(floppy.disk[144 * 512], 0x42);
+  EXPECT_EQ(floppy.disk[153 * 512 - 1], 0x42);
+  EXPECT_NE(floppy.disk[153 * 512], 0x42);
+}
+
+TEST_F(SectorIOTest, CorrectedDataIsASuccessAtTheFirstTry) {
+  floppy.failNext(diskstatus::kCorrected);
+  EXPECT_EQ(readOne(), SectorOutcome::Done);
+  EXPECT_EQ(floppy.reads, 1);
+  EXPECT_EQ(floppy.resets, 0);
+  EXPECT_TRUE(prompts.questions.empty());
+}
+
+TEST_F(SectorIOTest, FailedTriesAreRetriedWithAResetUpToFive) {
+  floppy.failNext(diskstatus::kBadCrc, 4);
+  EXPECT_EQ(readOne(), SectorOutcome::Done);
+  EXPECT_EQ(floppy.reads, 5);
+  EXPECT_EQ(floppy.resets, 4);
+  EXPECT_TRUE(prompts.questions.empty());
+}
+
+TEST_F(SectorIOTest, AnEmptyDriveAsksForTheDiskAfterFiveTries) {
+  floppy.failAlways(diskstatus::kTimeout);
+  prompts.answer({Answer::Left, Answer::Right});
+  EXPECT_EQ(readOne(), SectorOutcome::NotReadyCancelled);
+  EXPECT_EQ(floppy.reads, 10);
+  EXPECT_EQ(floppy.resets, 10);
+  EXPECT_EQ(prompts.questions, (std::vector{Question::InsertDisk, Question::InsertDisk}));
+}
+
+TEST_F(SectorIOTest, RetryAfterInsertingTheDiskSucceeds) {
+  floppy.failNext(diskstatus::kTimeout, 5);
+  prompts.answer({Answer::Left});
+  EXPECT_EQ(readOne(3), SectorOutcome::Done);
+  EXPECT_EQ(floppy.reads, 6);
+  EXPECT_EQ(buffer[0], 3);
+}
+
+TEST_F(SectorIOTest, EscapeAtTheInsertDiskQuestionCancels) {
+  floppy.failAlways(diskstatus::kTimeout);
+  prompts.answer({Answer::Escape});
+  EXPECT_EQ(writeOne(), SectorOutcome::NotReadyCancelled);
+  EXPECT_EQ(floppy.writes, 5);
+}
+
+TEST_F(SectorIOTest, ABadSectorAsksRetryOrIgnore) {
+  struct Case {
+    Answer answer;
+    SectorOutcome outcome;
+  };
+  const Case cases[] = {
+      {Answer::Right, SectorOutcome::BadSectorIgnored},
+      {Answer::Escape, SectorOutcome::BadSectorEscaped},
+  };
+  for (const Case& c : cases) {
+    for (bool write : {false, true}) {
+      FakeDiskette damaged;
+      damaged.failAlways(diskstatus::kBadCrc);
+      ScriptedPrompts asked;
+      asked.answer({Answer::Left, c.answer});
+      SectorIO damagedIO(drives, damaged, asked);
+      SectorOutcome outcome =
+          write ? damagedIO.writeSectors(1, 0, buffer) : damagedIO.readSectors(1, 0, buffer);
+      EXPECT_EQ(outcome, c.outcome) << write;
+      EXPECT_EQ(damaged.reads + damaged.writes, 10) << write;
+      EXPECT_EQ(asked.questions, (std::vector{Question::BadSector, Question::BadSector}));
+    }
+  }
+}
+
+TEST_F(SectorIOTest, AWriteProtectedDiskNeverAsksTheBadSectorQuestion) {
+  floppy.failAlways(diskstatus::kWriteProtected);
+  prompts.answer({Answer::Left, Answer::Right});
+  EXPECT_EQ(writeOne(), SectorOutcome::WriteProtectCancelled);
+  EXPECT_EQ(floppy.writes, 10);
+  EXPECT_EQ(prompts.questions, (std::vector{Question::WriteProtected, Question::WriteProtected}));
+
+  prompts.questions.clear();
+  prompts.answer({Answer::Escape});
+  EXPECT_EQ(writeOne(), SectorOutcome::WriteProtectCancelled);
+  EXPECT_EQ(prompts.questions, (std::vector{Question::WriteProtected}));
+}
+
+TEST_F(SectorIOTest, UnprotectingTheDiskLetsTheRetriedWriteThrough) {
+  floppy.failNext(diskstatus::kWriteProtected, 5);
+  prompts.answer({Answer::Left});
+  buffer.fill(0x99);
+  EXPECT_EQ(writeOne(20), SectorOutcome::Done);
+  EXPECT_EQ(floppy.disk[20 * 512], 0x99);
+}
+
+TEST_F(SectorIOTest, OnlyTheLastTryOfASeriesChoosesTheQuestion) {
+  floppy.failNext(diskstatus::kTimeout, 4);
+  floppy.failNext(diskstatus::kWriteProtected, 1);
+  floppy.failNext(diskstatus::kBadCrc, 4);
+  floppy.failNext(diskstatus::kTimeout, 1);
+  prompts.answer({Answer::Left, Answer::Right});
+  EXPECT_EQ(writeOne(), SectorOutcome::NotReadyCancelled);
+  EXPECT_EQ(prompts.questions, (std::vector{Question::WriteProtected, Question::InsertDisk}));
+}
+
+TEST_F(SectorIOTest, AReadOfAProtectedDiskIsABadSector) {
+  floppy.failAlways(diskstatus::kWriteProtected);
+  prompts.answer({Answer::Right});
+  EXPECT_EQ(readOne(), SectorOutcome::BadSectorIgnored);
+  EXPECT_EQ(prompts.questions, (std::vector{Question::BadSector}));
+}
+
+TEST_F(SectorIOTest, TheIndicatorFollowsEachTransferOfTheActiveDrive) {
+  ASSERT_EQ(readOne(), SectorOutcome::Done);
+  ASSERT_EQ(writeOne(), SectorOutcome::Done);
+  floppy.failAlways(diskstatus::kBadCrc);
+  prompts.answer({Answer::Right});
+  ASSERT_EQ(readOne(), SectorOutcome::BadSectorIgnored);
+  EXPECT_EQ(prompts.shownTexts(), (std::vector{Text::Reading, Text::AllRight, Text::Writing,
+                                               Text::AllRight, Text::Reading, Text::Error}));
+  for (const auto& shown : prompts.shown) EXPECT_EQ(shown.drive, &drives.drive1());
+
+  prompts.shown.clear();
+  floppy.clearScript();
+  drives.drive2().sourceKind = SourceKind::Floppy;
+  drives.setActive(drives.drive2());
+  ASSERT_EQ(writeOne(), SectorOutcome::Done);
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[0].drive, &drives.drive2());
+  EXPECT_EQ(prompts.shown[1].drive, &drives.drive2());
+}
+
+TEST_F(SectorIOTest, TheTransferRecordShowsNoIndicator) {
+  drives.setActive(drives.transfer());
+  EXPECT_EQ(readOne(), SectorOutcome::Done);
+  EXPECT_EQ(writeOne(), SectorOutcome::Done);
+  floppy.failAlways(diskstatus::kTimeout);
+  prompts.answer({Answer::Right});
+  EXPECT_EQ(readOne(), SectorOutcome::NotReadyCancelled);
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(prompts.questions, (std::vector{Question::InsertDisk}));
+}
+
+TEST_F(SectorIOTest, ARequestOffTheDiskOrPastTheBufferTransfersNothing) {
+  std::array<uint8_t, 512> small{};
+  EXPECT_EQ(io.readSectors(2, 0, small), SectorOutcome::BadSectorIgnored);
+  EXPECT_EQ(io.readSectors(1, 1440, buffer), SectorOutcome::BadSectorIgnored);
+  EXPECT_EQ(io.writeSectors(0, 0, buffer), SectorOutcome::BadSectorIgnored);
+  EXPECT_EQ(io.writeSectors(1, -1, buffer), SectorOutcome::BadSectorIgnored);
+  EXPECT_EQ(floppy.reads + floppy.writes, 0);
+}
+
+class ImageSectorIOTest : public SectorIOTest {
+ protected:
+  void attach(const std::filesystem::path& path) {
+    auto opened = ImageFile::open(path);
+    ASSERT_TRUE(std::holds_alternative<ImageFile>(opened)) << std::get<std::string>(opened);
+    drives.drive1().sourceKind = SourceKind::Image;
+    drives.drive1().image = std::move(std::get<ImageFile>(opened));
+  }
+  ScratchDir dir;
+};
+
+TEST_F(ImageSectorIOTest, ReadsAndWritesTheImageAtFiveHundredTwelveBytesASector) {
+  auto image = floppy.disk;  // a full image with numbered sectors
+  auto path = dir.write("DISK.SDK", image);
+  attach(path);
+
+  ASSERT_EQ(io.readSectors(8, 135, buffer), SectorOutcome::Done);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 8 * 512, image.begin() + 135 * 512));
+
+  buffer.fill(0xA5);
+  ASSERT_EQ(io.writeSectors(1, 143, buffer), SectorOutcome::Done);
+  std::fill_n(image.begin() + 143 * 512, 512, 0xA5);
+  EXPECT_EQ(ScratchDir::read(path), image);  // on the file when the call returns
+
+  EXPECT_EQ(floppy.reads + floppy.writes, 0);
+  EXPECT_EQ(prompts.shownTexts(),
+            (std::vector{Text::Reading, Text::AllRight, Text::Writing, Text::AllRight}));
+}
+
+TEST_F(ImageSectorIOTest, AShortImageReadsAsZerosPastItsEnd) {
+  attach(dir.write("SHORT.SDK", std::vector<uint8_t>(1000, 0x11)));
+  buffer.fill(0xEE);  // what the previous disk left
+  EXPECT_EQ(readOne(1439), SectorOutcome::Done);
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 512, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(buffer[512], 0xEE);
+
+  ASSERT_EQ(readOne(1), SectorOutcome::Done);
+  EXPECT_EQ(buffer[487], 0x11);
+  EXPECT_EQ(buffer[488], 0x00);
+}
+
+TEST_F(ImageSectorIOTest, AWriteBeyondTheEndGrowsTheImage) {
+  auto path = dir.write("SHORT.SDK", std::vector<uint8_t>(1000, 0x11));
+  attach(path);
+  buffer.fill(0x3C);
+  ASSERT_EQ(writeOne(1439), SectorOutcome::Done);
+  auto bytes = ScratchDir::read(path);
+  ASSERT_EQ(bytes.size(), 737280u);
+  EXPECT_EQ(bytes[1439 * 512], 0x3C);
+}
+
+TEST_F(ImageSectorIOTest, ADriveWithoutAnOpenImageTransfersNothing) {
+  for (SourceKind kind : {SourceKind::Image, SourceKind::NoSource}) {
+    drives.drive1().sourceKind = kind;
+    prompts.shown.clear();
+    buffer.fill(0xEE);
+    EXPECT_EQ(readOne(), SectorOutcome::BadSectorIgnored);
+    EXPECT_EQ(buffer[0], 0xEE);
+    EXPECT_EQ(writeOne(), SectorOutcome::BadSectorIgnored);
+    EXPECT_EQ(prompts.shownTexts(),
+              (std::vector{Text::Reading, Text::Error, Text::Writing, Text::Error}));
+  }
+  EXPECT_EQ(floppy.reads + floppy.writes, 0);
+  EXPECT_TRUE(prompts.questions.empty());
+}
+
+TEST_F(ImageSectorIOTest, AnImageLockedByAnotherOpenerIsRefused) {
+  auto path = dir.write("DISK.SDK", std::vector<uint8_t>(kDiskBytes));
+  attach(path);
+  auto second = ImageFile::open(path);
+  ASSERT_TRUE(std::holds_alternative<std::string>(second));
+  EXPECT_EQ(std::get<std::string>(second), "Image file is in use by another program");
+}
+
+}  // namespace
+}  // namespace tonarc
