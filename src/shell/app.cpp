@@ -140,10 +140,8 @@ void App::quitDialog() {
 void App::editTone() {}
 void App::dumpSampleMemory() {}
 void App::showPatchView() {}
-void App::selectSource() {}
 void App::formatBlankDisk() {}
 void App::transferImage() {}
-void App::editMemo() {}
 void App::putToneToPc() {}
 void App::copyTone() {}
 void App::convertSong() {}

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "platform/console.h"
 #include "platform/diskette.h"
 #include "ui/ui.h"
+#include "volume/catalogue.h"
 #include "volume/drive.h"
 #include "volume/sector_io.h"
 
@@ -61,6 +63,17 @@ class App {
   uint16_t requireSoundDisk();
   void quitDialog();
 
+  // Drive panels: identification, free memory, tone lists, memo.
+  bool identifyDisk(SourceKind kind);
+  void countUnits();
+  const MemoryCount& memoryCount() const { return memoryCount_; }
+  void showFreeMemory();
+  void refreshToneLists();
+  void writeToneAreas();
+  void drawMemoBoxes();
+  void writeMemo(const MemoLines& lines, std::span<uint8_t> buffer);
+  const MemoLines& memoLines() const { return memoLines_; }
+
   // The commands of the key table.
   void editTone();
   void dumpSampleMemory();
@@ -82,6 +95,10 @@ class App {
  private:
   class Prompts;
   void moveSelection(bool canMove, int delta);
+  // Blanks every field of the ActiveDrive's panel: a drive without a source.
+  void clearPanel();
+  void dropSource(DriveRecord& drive);
+  void showPanelFields();
 
   Console& console_;
   Diskette& diskette_;
@@ -91,6 +108,10 @@ class App {
   std::unique_ptr<Prompts> prompts_;
   SectorIO sectorIO_;
   ViewMode viewMode_ = ViewMode::ToneView;
+  MemoryCount memoryCount_;
+  MemoLines memoLines_{};
+  bool memoEditActive_ = false;
+  bool memoReadOk_ = false;  // the ActiveDrive's memo sector was last read whole
   bool quit_ = false;
 };
 

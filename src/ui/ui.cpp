@@ -57,4 +57,13 @@ void Ui::showMessage(int index, int8_t rowSelector) {
   video.cursor = saved;
 }
 
+void Ui::showStatusText(std::string_view text) {
+  uint16_t saved = video.cursor;
+  video.cursor = at(23, 0);
+  video.repeatChar(' ', kScreenCols);
+  video.cursor = at(23, 1);
+  video.printString(text.substr(0, kScreenCols - 1));
+  video.cursor = saved;
+}
+
 }  // namespace tonarc

@@ -29,6 +29,8 @@ class Ui {
   // The status line: shows MessageTable entry index on row 24 when
   // rowSelector, as a signed byte, is above 0, else on row 23.
   void showMessage(int index, int8_t rowSelector = 0);
+  // A text of our own on row 23 (a file name, a system error), in TextAttribute.
+  void showStatusText(std::string_view text);
   // Low byte: the message shown last; high byte: the one before it.
   uint16_t messageHistory = 0;
 

@@ -5,7 +5,7 @@
 #include "support/app_harness.h"
 #include "wave/tone_block.h"
 
-namespace tonarc::test {
+namespace tonarc::testing {
 namespace {
 
 TEST(MainScreen, StartsWithTemplateStatusRowsAndLamps) {
@@ -121,7 +121,7 @@ TEST(QuitDialog, ContinueOrEscLeavesEverythingAsItWas) {
 TEST(QuitDialog, QuitEndsTheProgramWithExitCodeZero) {
   HeadlessConsole console;
   FakeDiskette floppy;
-  TempDir home;
+  ScratchDir home;
   App app(console, floppy, home.path());
   console.key(0x1B);
   console.extended(0x4D);
@@ -223,7 +223,7 @@ TEST(CursorKeys, MoveTheBarWithoutWrapping) {
     h.console.extended(s.scan);
     EXPECT_FALSE(h.runScript());
     EXPECT_EQ(d1.selectedTone, s.slot) << s.what;
-    char number[3];
+    char number[12];
     snprintf(number, sizeof number, "%2d", s.slot + 1);
     EXPECT_EQ(h.text(0, 49, 2), number) << s.what;
   }
@@ -272,9 +272,9 @@ TEST(ToneDetails, ShowMainToneSubtoneAndFreeSlot) {
 }
 
 }  // namespace
-}  // namespace tonarc::test
+}  // namespace tonarc::testing
 
-namespace tonarc::test {
+namespace tonarc::testing {
 namespace {
 
 TEST(AboutPage, AnExtendedKeyClosesItAndItsScanCodeRunsAsAPlainKey) {
@@ -290,4 +290,4 @@ TEST(AboutPage, AnExtendedKeyClosesItAndItsScanCodeRunsAsAPlainKey) {
 }
 
 }  // namespace
-}  // namespace tonarc::test
+}  // namespace tonarc::testing

@@ -4,7 +4,7 @@
 
 #include "platform/cp437.h"
 
-namespace tonarc::test {
+namespace tonarc::testing {
 
 std::string screenDiff(const CellScreen& got, const CellScreen& want) {
   std::string out;
@@ -32,4 +32,4 @@ std::string AppHarness::text(int r, int col, int width) const {
   return utf8FromCp437(bytes);
 }
 
-}  // namespace tonarc::test
+}  // namespace tonarc::testing

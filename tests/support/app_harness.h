@@ -7,9 +7,9 @@
 #include "platform/headless_console.h"
 #include "shell/app.h"
 #include "support/fake_diskette.h"
-#include "support/temp_dir.h"
+#include "support/scratch_dir.h"
 
-namespace tonarc::test {
+namespace tonarc::testing {
 
 // "" when both screens hold the same cells, else where and how they differ.
 std::string screenDiff(const CellScreen& got, const CellScreen& want);
@@ -17,7 +17,7 @@ std::string screenDiff(const CellScreen& got, const CellScreen& want);
 struct AppHarness {
   HeadlessConsole console;
   FakeDiskette floppy;
-  TempDir home;
+  ScratchDir home;
   App app{console, floppy, home.path()};
 
   explicit AppHarness(bool start = true) {
@@ -41,4 +41,4 @@ struct AppHarness {
   const Cell& cell(int r, int c) const { return console.screen().at(r, c); }
 };
 
-}  // namespace tonarc::test
+}  // namespace tonarc::testing

@@ -1,0 +1,253 @@
+// The drive panels: choosing a drive's source, identifying its disk, and
+// showing its free memory, tone list and memo.
+
+#include <string>
+
+#include "platform/cp437.h"
+#include "shell/app.h"
+#include "ui/dialogs.h"
+#include "ui/file_chooser.h"
+#include "wave/tone_block.h"
+
+namespace tonarc {
+
+namespace {
+
+constexpr int kFieldWidth = 15;
+
+// A name as the Source field shows it: 15 cells, shortened with a mark.
+std::string fieldText(std::string_view text) {
+  std::string out(text);
+  if (out.size() > kFieldWidth) out = out.substr(0, kFieldWidth - 1) + "~";
+  out.resize(kFieldWidth, ' ');
+  return out;
+}
+
+int panelTop(const Drives& drives, const DriveRecord& drive) {
+  return drives.isDrive2(drive) ? 8 : 1;
+}
+
+}  // namespace
+
+void App::selectSource() {
+  uint16_t choice = runChoiceDialog(ui_, Choice::DiskOrFile);
+  if (choice == kCancelled) return;
+  DriveRecord& drive = drives_.active();
+  DriveRecord& other = drives_.other(drive);
+  const char* otherName = drives_.isDrive2(other) ? "DRIVE 2" : "DRIVE 1";
+
+  // Two panels on one disk would each keep their own copy of its catalogue,
+  // and the second to write would undo the first.
+  if (choice == 1 && other.sourceKind == SourceKind::Floppy) {
+    ui_.video.attribute = 0x0F;
+    ui_.showStatusText(std::string("The diskette is already read by ") + otherName + "!");
+    return;
+  }
+
+  if (drive.sourceKind == SourceKind::Image) dropSource(drive);
+
+  if (choice == 1) {
+    if (!identifyDisk(SourceKind::Floppy)) {
+      clearPanel();
+      return;
+    }
+  } else {
+    ui_.video.cursor = at(6, 21);
+    auto chosen = chooseFile(ui_, home_, masks::kImages);
+    if (!chosen) {
+      if (drive.sourceKind == SourceKind::NoSource) clearPanel();
+      return;
+    }
+    if (other.sourceKind == SourceKind::Image && other.image.sameFileAs(chosen->path)) {
+      dropSource(drive);
+      clearPanel();
+      ui_.video.attribute = 0x0F;
+      ui_.showStatusText(cp437FromUtf8(chosen->name) + " is already shown in " + otherName + "!");
+      return;
+    }
+    auto opened = ImageFile::open(chosen->path);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+      dropSource(drive);
+      clearPanel();
+      ui_.video.attribute = 0x0F;
+      ui_.showStatusText(cp437FromUtf8(*error));
+      return;
+    }
+    drive.image = std::move(std::get<ImageFile>(opened));
+    drive.imageName = chosen->name;
+    if (!identifyDisk(SourceKind::Image)) {
+      dropSource(drive);
+      clearPanel();
+      return;
+    }
+  }
+
+  if (drive.model == ModelKind::S50 || drive.model == ModelKind::S10 ||
+      drive.model == ModelKind::OtherModel || drive.diskType != DiskType::SoundAndSong) {
+    drive.selectedTone = 0;
+    Video& video = ui_.video;
+    int shift = drives_.isDrive2(drive) ? 15 : 0;
+    video.attribute = 0x07;
+    video.cursor = at(17, 11 + shift);
+    video.blankBox(12, 5);
+    video.cursor = at(1, drives_.isDrive2(drive) ? 61 : 41);
+    video.blankBox(17, 17);
+    drawSelectionNumber();
+    showFreeMemory();
+    video.attribute = 0x0F;
+    ui_.showMessage(1);
+    return;
+  }
+
+  sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
+  sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+  countUnits();
+  showFreeMemory();
+  drawMemoBoxes();
+  refreshToneLists();
+  drawSelectionNumber();
+}
+
+void App::dropSource(DriveRecord& drive) {
+  drive.image.close();
+  drive.imageName.clear();
+  drive.sourceKind = SourceKind::NoSource;
+}
+
+bool App::identifyDisk(SourceKind kind) {
+  DriveRecord& drive = drives_.active();
+  drive.sourceKind = kind;
+  // A header whose model word reads 0 may be a read the drive got wrong.
+  for (int reads = 0; reads < 5; ++reads) {
+    SectorOutcome outcome = sectorIO_.readSectors(1, sectors::kHeader, headerBuffer);
+    if (outcome == SectorOutcome::NotReadyCancelled ||
+        outcome == SectorOutcome::BadSectorIgnored) {
+      drive.sourceKind = SourceKind::NoSource;
+      return false;
+    }
+    if (headerModelWord(headerBuffer) != 0) break;
+  }
+  DiskIdentity id = decodeHeader(headerBuffer);
+  drive.modelName = id.modelName;
+  drive.model = id.model;
+  drive.diskType = id.diskType;
+  showPanelFields();
+  return true;
+}
+
+void App::showPanelFields() {
+  DriveRecord& drive = drives_.active();
+  Video& video = ui_.video;
+  int top = panelTop(drives_, drive);
+  uint16_t saved = video.cursor;
+  video.attribute = 0x09;
+  video.cursor = at(top, 24);
+  video.printString(std::string_view(drive.modelName.data(), 5));
+  video.cursor = at(top + 1, 24);
+  // Padded, so that a shorter text covers a longer one shown before.
+  video.printString(fieldText(diskTypeText(drive.diskType)));
+  video.cursor = at(top + 2, 24);
+  video.repeatChar(' ', kFieldWidth);
+  video.cursor = at(top + 2, 24);
+  if (drive.sourceKind == SourceKind::Floppy) {
+    video.printString("Diskette       ");
+  } else if (drive.sourceKind == SourceKind::Image) {
+    video.printString(fieldText(cp437FromUtf8(drive.imageName)));
+  }
+  video.cursor = saved;
+}
+
+void App::clearPanel() {
+  DriveRecord& drive = drives_.active();
+  Video& video = ui_.video;
+  int top = panelTop(drives_, drive);
+  uint16_t saved = video.cursor;
+  video.attribute = 0x07;
+  for (int r = 0; r < 3; ++r) {
+    video.cursor = at(top + r, 24);
+    video.repeatChar(' ', kFieldWidth);
+  }
+  showFreeMemory();
+  video.attribute = 0x07;
+  video.cursor = at(1, drives_.isDrive2(drive) ? 61 : 41);
+  video.blankBox(17, 17);
+  video.cursor = at(17, drives_.isDrive2(drive) ? 26 : 11);
+  video.blankBox(12, 5);
+  drawSelectionNumber();
+  video.cursor = saved;
+}
+
+void App::countUnits() { memoryCount_ = tonarc::countUnits(drives_.active().directoryBuffer); }
+
+void App::showFreeMemory() {
+  DriveRecord& drive = drives_.active();
+  Video& video = ui_.video;
+  int row = drives_.isDrive2(drive) ? 11 : 4;
+  uint16_t saved = video.cursor;
+  if (!drive.holdsSoundDisk()) {
+    for (int r = row; r <= row + 1; ++r) {
+      video.cursor = at(r, 24);
+      video.repeatChar(' ', 6);
+      video.cursor = at(r, 35);
+      video.repeatChar(' ', 1);
+      video.cursor = at(r, 37);
+      video.repeatChar(' ', 1);
+    }
+  } else {
+    video.attribute = 0x0F;
+    for (int bank = 0; bank < 2; ++bank) {
+      uint32_t units = bank == 0 ? memoryCount_.freeA : memoryCount_.freeB;
+      uint32_t tenths = units * 4;
+      video.cursor = at(row + bank, 24);
+      video.printNumber(units * 24576, 6);
+      video.cursor = at(row + bank, 35);
+      video.printNumber(tenths / 10, 1);
+      video.cursor = at(row + bank, 37);
+      video.printNumber(tenths % 10, 1);
+    }
+  }
+  video.attribute = 0x07;
+  video.cursor = saved;
+}
+
+void App::refreshToneLists() {
+  Video& video = ui_.video;
+  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    ActiveDriveScope scope(drives_, *drive);
+    int col = drives_.isDrive2(*drive) ? 61 : 41;
+    uint16_t saved = video.cursor;
+    video.cursor = at(1, col);
+    video.blankBox(17, 17);
+    video.cursor = saved;
+    if (!drive->holdsSoundDisk()) continue;
+    SectorOutcome outcome =
+        sectorIO_.readSectors(1, sectors::kToneDirectory, drive->directoryBuffer);
+    if (outcome == SectorOutcome::BadSectorIgnored) {
+      // From now on the drive's tones, memory and memo stay hidden and the
+      // tone commands refuse it, until its disk is chosen again.
+      drive->model = ModelKind::OtherModel;
+      continue;
+    }
+    video.attribute = 0x09;
+    for (int slot = 0; slot < kToneSlots; ++slot) {
+      const uint8_t* entry = drive->directoryEntry(slot);
+      std::string name;
+      if (entry[tone::kBank] == tone::kFreeBank) {
+        name.assign(8, ' ');
+      } else {
+        for (int i = 0; i < 8 && entry[i] != 0; ++i) name += static_cast<char>(entry[i]);
+      }
+      video.cursor = at(2 + slot % 16, col + (slot < 16 ? 0 : 9));
+      video.printString(name);
+    }
+    video.cursor = saved;
+  }
+}
+
+void App::writeToneAreas() {
+  DriveRecord& drive = drives_.active();
+  sectorIO_.writeSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
+  sectorIO_.writeSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+}
+
+}  // namespace tonarc

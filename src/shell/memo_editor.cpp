@@ -1,0 +1,112 @@
+// The disk memo: five lines of 12 characters per drive, shown in the MEMO box
+// and edited line by line with M.
+
+#include <algorithm>
+
+#include "shell/app.h"
+#include "ui/text_entry.h"
+
+namespace tonarc {
+
+namespace {
+constexpr uint8_t kMarker = 0x10;
+}
+
+void App::drawMemoBoxes() {
+  Video& video = ui_.video;
+  uint16_t saved = video.cursor;
+  DriveRecord& active = drives_.active();
+  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    if (memoEditActive_ && drive != &active) continue;
+    ActiveDriveScope scope(drives_, *drive);
+    int col = drives_.isDrive2(*drive) ? 26 : 11;
+    video.cursor = at(17, col);
+    if (!drive->holdsSoundDisk()) {
+      video.blankBox(12, 5);
+      continue;
+    }
+    video.attribute = 0x0F;
+    auto sector = std::span<uint8_t, kSectorBytes>(ioBuffer.data(), kSectorBytes);
+    SectorOutcome outcome = sectorIO_.readSectors(1, sectors::kMemo, sector);
+    // A sector that could not be read shows blank, never what the buffer held
+    // for another disk, and the editor will not write it back.
+    memoReadOk_ = outcome == SectorOutcome::Done;
+    if (!memoReadOk_) std::fill(sector.begin(), sector.end(), 0);
+    memoLines_ = unpackMemo(sector);
+    for (int line = 0; line < kMemoLines; ++line) {
+      video.cursor = at(17 + line, col);
+      video.printString(std::string_view(memoLines_[line].data(), kMemoLineLength));
+    }
+  }
+  video.cursor = saved;
+}
+
+void App::writeMemo(const MemoLines& lines, std::span<uint8_t> buffer) {
+  auto sector = std::span<uint8_t, kSectorBytes>(buffer.data(), kSectorBytes);
+  packMemo(lines, sector);
+  sectorIO_.writeSectors(1, sectors::kMemo, sector);
+}
+
+void App::editMemo() {
+  if (requireSoundDisk() == kCancelled) return;
+  Video& video = ui_.video;
+  DriveRecord& drive = drives_.active();
+  memoEditActive_ = true;
+  drawMemoBoxes();
+  video.putCell(at(2, 2), 0xB3, 0x07);
+  video.putCell(at(8, 2), 0xDD, 0x06);
+
+  int markerCol = drives_.isDrive2(drive) ? 25 : 10;
+  int line = 1;
+  auto marker = [&](uint8_t ch) { video.putCell(at(16 + line, markerCol), ch, 0x0F); };
+  video.attribute = 0x0F;
+  marker(kMarker);
+  for (bool editing = true; editing;) {
+    uint8_t key = ui_.readKey();
+    if (key == 0) {
+      uint8_t scan = ui_.readKey();
+      int next = scan == scan::kUp ? line - 1 : scan == scan::kDown ? line + 1 : line;
+      if (next >= 1 && next <= kMemoLines && next != line) {
+        marker(' ');
+        line = next;
+        marker(kMarker);
+      }
+    } else if (key == keys::kEnter) {
+      auto& text = memoLines_[line - 1];
+      uint16_t saved = video.cursor;
+      video.attribute = 0x0F;
+      video.cursor = at(16 + line, markerCol + 1);
+      TextEntryResult typed = textEntry(ui_, kMemoLineLength, EntryMode::Line);
+      if (typed.text.empty()) {
+        video.printString(std::string_view(text.data(), kMemoLineLength));
+      } else {
+        text.fill(' ');
+        std::copy_n(typed.text.begin(), std::min<size_t>(typed.text.size(), kMemoLineLength),
+                    text.begin());
+      }
+      video.cursor = saved;
+    } else if (key == keys::kEsc) {
+      editing = false;
+    }
+  }
+
+  marker(' ');
+  video.attribute = 0x07;
+  ui_.showMessage(18);
+  for (;;) {
+    uint8_t key = ui_.readKey();
+    if (key == keys::kEnter) {
+      if (memoReadOk_) writeMemo(memoLines_, ioBuffer);
+      break;
+    }
+    if (key == keys::kEsc) break;
+  }
+  drawMemoBoxes();
+  video.attribute = 0x07;
+  ui_.showMessage(1);
+  video.putCell(at(8, 2), 0xB3, 0x07);
+  video.putCell(at(2, 2), 0xDD, 0x06);
+  memoEditActive_ = false;
+}
+
+}  // namespace tonarc

@@ -1,0 +1,48 @@
+#pragma once
+// What the catalogue sectors of a disk say, decoded without any screen: the
+// header's model and disk kind, the units the tones take, the memo.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "volume/drive.h"
+
+namespace tonarc {
+
+struct DiskIdentity {
+  ModelKind model = ModelKind::OtherModel;
+  std::array<char, 6> modelName{};  // header bytes 4-8 and a NUL
+  DiskType diskType = DiskType::OtherType;
+};
+
+// Decodes logical sector 0.
+DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> header);
+// The 16-bit word at header offset 4; 0 makes identification read again.
+inline uint16_t headerModelWord(std::span<const uint8_t, kSectorBytes> header) {
+  return static_cast<uint16_t>(header[4] | (header[5] << 8));
+}
+
+struct MemoryCount {
+  uint8_t usedA = 0;  // units bank A's main tones take: also its first free unit
+  uint8_t usedB = 0;
+  uint8_t freeA = kUnitsPerBank;
+  uint8_t freeB = kUnitsPerBank;
+};
+
+// Counts the units the main tones of a tone directory take. A bank whose
+// tones claim more than it has counts as full, so no command writes past it.
+MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> directory);
+
+constexpr int kMemoLines = 5;
+constexpr int kMemoLineLength = 12;
+constexpr int kMemoOffset = 51;
+using MemoLines = std::array<std::array<char, kMemoLineLength>, kMemoLines>;
+
+// The five memo lines of a MemoSector, every NUL shown as a space.
+MemoLines unpackMemo(std::span<const uint8_t, kSectorBytes> sector);
+// Writes the lines into bytes 51-110 of a MemoSector; the rest stays.
+void packMemo(const MemoLines& lines, std::span<uint8_t, kSectorBytes> sector);
+
+}  // namespace tonarc
