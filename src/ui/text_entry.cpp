@@ -1,0 +1,116 @@
+#include "ui/text_entry.h"
+
+#include <vector>
+
+namespace tonarc {
+
+namespace {
+
+void echo(Video& video, uint8_t ch) {
+  char text[1] = {static_cast<char>(ch)};
+  video.printString(std::string_view(text, 1));
+}
+
+// Digits and at most one minus sign, taken back newest first by Backspace.
+TextEntryResult numberEntry(Ui& ui, int n, uint16_t fieldStart) {
+  Video& video = ui.video;
+  TextEntryResult result;
+  std::vector<uint8_t> typed;  // in the order typed, the minus sign included
+  int placesLeft = n;
+  for (;;) {
+    uint8_t key = ui.readKey();
+    if (key == keys::kEnter) break;
+    if (key == keys::kEsc) {
+      // Blank the field from its start, and the cell past it that a minus
+      // sign typed with all n digits reaches; nothing outside it.
+      const int written = video.cursor - fieldStart;
+      video.cursor = fieldStart;
+      video.repeatChar(' ', written > n ? written : n);
+      video.cursor = fieldStart;
+      video.showCursor(false);
+      return TextEntryResult{{}, 0, false, true};
+    }
+    if (key == '-') {
+      if (result.minus) continue;
+      result.minus = true;
+      typed.push_back(key);
+      echo(video, key);
+    } else if (key == keys::kBackspace) {
+      if (typed.empty()) continue;
+      if (typed.back() == '-') {
+        result.minus = false;
+      } else {
+        ++placesLeft;
+      }
+      typed.pop_back();
+      video.cursor = static_cast<uint16_t>(video.cursor - 1);
+      echo(video, ' ');
+      video.cursor = static_cast<uint16_t>(video.cursor - 1);
+      video.placeCursor();
+    } else if (key == 0) {
+      // The scan code of the extended key is still waiting; drop it.
+      ui.flushKeys();
+    } else if (key >= '0' && key <= '9') {
+      if (placesLeft == 0) continue;
+      typed.push_back(key);
+      --placesLeft;
+      echo(video, key);
+    }
+  }
+  for (uint8_t ch : typed) {
+    if (ch != '-') result.value = result.value * 10 + static_cast<uint32_t>(ch - '0');
+  }
+  video.showCursor(false);
+  return result;
+}
+
+// Our stand-in for the DOS buffered line input: printable characters up to
+// n, Backspace, Enter to end, Esc to start the line over.
+TextEntryResult lineEntry(Ui& ui, int n, uint16_t fieldStart) {
+  Video& video = ui.video;
+  TextEntryResult result;
+  std::string& text = result.text;
+  auto cursorAtEnd = [&] {
+    video.cursor = static_cast<uint16_t>(fieldStart + text.size());
+    video.placeCursor();
+  };
+  for (;;) {
+    uint8_t key = ui.readKey();
+    if (key == keys::kEnter) break;
+    if (key == 0) {
+      ui.readKey();  // the scan code; extended keys do not edit the line
+    } else if (key == keys::kEsc) {
+      text.clear();
+      video.cursor = fieldStart;
+      video.repeatChar(' ', n);
+    } else if (key == keys::kBackspace) {
+      if (text.empty()) continue;
+      text.pop_back();
+      cursorAtEnd();
+      echo(video, ' ');
+    } else if (key >= 0x20 && key != 0x7F && key != 0xFF) {
+      if (static_cast<int>(text.size()) >= n) continue;
+      cursorAtEnd();
+      echo(video, key);
+      text.push_back(static_cast<char>(key));
+    }
+    cursorAtEnd();
+  }
+  video.cursor = fieldStart;
+  video.showCursor(false);
+  return result;
+}
+
+}  // namespace
+
+TextEntryResult textEntry(Ui& ui, int n, EntryMode mode) {
+  Video& video = ui.video;
+  uint16_t fieldStart = video.cursor;
+  video.repeatChar(' ', n);
+  video.cursor = fieldStart;
+  video.placeCursor();
+  video.showCursor(true);
+  return mode == EntryMode::Number ? numberEntry(ui, n, fieldStart) : lineEntry(ui, n, fieldStart);
+}
+
+}  // namespace tonarc

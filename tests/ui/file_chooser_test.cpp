@@ -1,0 +1,327 @@
+#include "ui/file_chooser.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "platform/files.h"
+#include "ui/ui_fixture.h"
+
+namespace tonarc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountingDiskette : public Diskette {
+ public:
+  void reset() override { ++resets; }
+  uint8_t read(Chs, int, std::span<uint8_t>) override { return diskstatus::kOk; }
+  uint8_t write(Chs, int, std::span<const uint8_t>) override { return diskstatus::kOk; }
+  int resets = 0;
+};
+
+// The window of the WAV import: frame cell row 5, column 1; 16 x 10 cells.
+constexpr int kTop = 5, kLeft = 1;
+constexpr int kFirstNameRow = kTop + 1, kNameCol = kLeft + 2;
+
+class FileChooserTest : public UiTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tonarc-chooser-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home = pattern;
+    for (const char* dir : {"D_IMAGES", "WAVES", "SEQUENCE"}) fs::create_directory(home / dir);
+  }
+  void TearDown() override { fs::remove_all(home); }
+
+  void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+  void addWaves(int count, const char* format = "F%02d.WAV") {
+    for (int i = 0; i < count; ++i) {
+      char name[32];
+      snprintf(name, sizeof name, format, i);
+      touch(home / "WAVES" / name);
+    }
+  }
+  std::optional<ChosenFile> choose(std::string_view mask = masks::kWaves) {
+    ui.video.cursor = at(kTop, kLeft);
+    return chooseFile(ui, home, mask);
+  }
+  // The 8 name rows of a screen, each its 12 name cells.
+  static std::vector<std::string> listed(const CellScreen& s) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < 8; ++r) rows.push_back(textOf(s, kFirstNameRow + r, kNameCol, 12));
+    return rows;
+  }
+  // The name row carrying the bar, -1 for none; and every other name cell 09h.
+  static int barRow(const CellScreen& s) {
+    int found = -1;
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 12; ++c) {
+        uint8_t a = s.at(kFirstNameRow + r, kNameCol + c).attr;
+        if (a == 0x3B) {
+          if (c == 0) found = r;
+          EXPECT_EQ(found, r) << "the bar covers part of a row";
+        } else {
+          EXPECT_EQ(a, 0x09) << r << "," << c;
+        }
+      }
+    }
+    return found;
+  }
+  static std::string padded(std::string name) {
+    name.resize(12, ' ');
+    return name;
+  }
+
+  fs::path home;
+  CountingDiskette diskette;
+};
+
+TEST_F(FileChooserTest, SetUpCreatesTheWorkingDirectoriesThatAreMissing) {
+  fs::remove(home / "WAVES");
+  fs::remove(home / "SEQUENCE");
+  touch(home / "D_IMAGES" / "keep.sdk");
+  touch(home / "SEQUENCE");  // a file in the way: not an error, left alone
+  const fs::path cwd = fs::current_path();
+
+  setUpWorkingDirectories(home, diskette);
+
+  EXPECT_EQ(diskette.resets, 1);
+  EXPECT_TRUE(fs::is_directory(home / "D_IMAGES"));
+  EXPECT_TRUE(fs::exists(home / "D_IMAGES" / "keep.sdk"));
+  EXPECT_TRUE(fs::is_directory(home / "WAVES"));
+  EXPECT_TRUE(fs::is_regular_file(home / "SEQUENCE"));
+  EXPECT_EQ(fs::current_path(), cwd);
+
+  fs::remove(home / "SEQUENCE");
+  setUpWorkingDirectories(home, diskette);
+  EXPECT_TRUE(fs::is_directory(home / "SEQUENCE"));
+}
+
+TEST_F(FileChooserTest, WorkingDirectoryIsTheMasksFirstComponentBelowHome) {
+  EXPECT_EQ(workingDirectory("/music", masks::kImages), fs::path("/music/D_IMAGES"));
+  EXPECT_EQ(workingDirectory("/music", masks::kWaves), fs::path("/music/WAVES"));
+  EXPECT_EQ(workingDirectory("/music", masks::kSequences), fs::path("/music/SEQUENCE"));
+}
+
+TEST_F(FileChooserTest, DrawsItsWindowTitleNamesAndBar) {
+  fillPattern();
+  const CellScreen before = screen();
+  addWaves(3);
+  console.type("\x1b");
+  EXPECT_EQ(choose(), std::nullopt);
+
+  const CellScreen& s = console.shots.at(0);
+  EXPECT_EQ(textOf(s, kTop, kLeft, 16), "╔╣Choose file!╠╗");
+  EXPECT_EQ(textOf(s, kTop + 1, kLeft, 16), "║ F00.WAV      ║");
+  EXPECT_EQ(textOf(s, kTop + 4, kLeft, 16), "║              ║");
+  EXPECT_EQ(textOf(s, kTop + 9, kLeft, 16), "╚══════════════╝");
+  for (int c = kLeft; c < kLeft + 16; ++c) EXPECT_EQ(s.at(kTop, c).attr, 0x70) << c;
+  EXPECT_EQ(s.at(kFirstNameRow, kLeft + 1).attr, 0x70);
+  EXPECT_EQ(s.at(kFirstNameRow, kLeft + 14).attr, 0x70);
+  EXPECT_EQ(barRow(s), 0);
+  // Nothing outside the 16 x 10 cells.
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) {
+      if (r >= kTop && r < kTop + 10 && c >= kLeft && c < kLeft + 16) continue;
+      ASSERT_EQ(s.at(r, c), before.at(r, c)) << r << "," << c;
+    }
+  }
+}
+
+TEST_F(FileChooserTest, EscRestoresTheScreenAndTheOutputState) {
+  fillPattern();
+  const CellScreen before = screen();
+  addWaves(2);
+  ui.video.attribute = 0x4E;
+  ui.video.fieldPosition = at(20, 7);
+  console.extended(scan::kDown);
+  console.type("\x1b");
+  EXPECT_EQ(choose(), std::nullopt);
+  EXPECT_EQ(screen().cells, before.cells);
+  EXPECT_EQ(ui.video.attribute, 0x4E);
+  EXPECT_EQ(ui.video.cursor, at(kTop, kLeft));
+  EXPECT_EQ(ui.video.fieldPosition, at(20, 7));
+  EXPECT_EQ(ui.video.windowDepth(), 0);
+}
+
+TEST_F(FileChooserTest, TwentyFilesScrollDownAndUp) {
+  addWaves(20);
+  auto names = [](int first) {
+    std::vector<std::string> rows;
+    for (int i = first; i < first + 8; ++i)
+      rows.push_back(padded("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".WAV"));
+    return rows;
+  };
+  // Down 7 times to the eighth row, 12 more to the last file, 2 more on it;
+  // then Up 7 times to the first row and 3 more, scrolling back.
+  for (int i = 0; i < 21; ++i) console.extended(scan::kDown);
+  for (int i = 0; i < 10; ++i) console.extended(scan::kUp);
+  console.type("\r");
+  auto chosen = choose();
+  ASSERT_TRUE(chosen);
+  // Selected: 19 after the downs, 9 after the ups.
+  EXPECT_EQ(chosen->name, "F09.WAV");
+  EXPECT_EQ(chosen->path, home / "WAVES" / "F09.WAV");
+
+  // shots[2k] is the screen before the k-th extended key.
+  auto shot = [&](int keysDone) -> const CellScreen& { return console.shots.at(2 * keysDone); };
+  EXPECT_EQ(listed(shot(0)), names(0));
+  EXPECT_EQ(barRow(shot(0)), 0);
+  EXPECT_EQ(listed(shot(7)), names(0));
+  EXPECT_EQ(barRow(shot(7)), 7);
+  EXPECT_EQ(listed(shot(8)), names(1));  // Down on the eighth row scrolls by one
+  EXPECT_EQ(barRow(shot(8)), 7);
+  EXPECT_EQ(listed(shot(19)), names(12));  // on F19, the last
+  EXPECT_EQ(barRow(shot(19)), 7);
+  EXPECT_EQ(shot(21).cells, shot(19).cells);  // Down on the last file does nothing
+  EXPECT_EQ(listed(shot(28)), names(12));
+  EXPECT_EQ(barRow(shot(28)), 0);          // on F12, the top row
+  EXPECT_EQ(listed(shot(29)), names(11));  // Up on the first row scrolls back
+  EXPECT_EQ(barRow(shot(29)), 0);
+  EXPECT_EQ(listed(shot(31)), names(9));
+}
+
+TEST_F(FileChooserTest, UpOnTheFirstFileAndOtherKeysDoNothing) {
+  addWaves(3);
+  console.extended(scan::kUp);
+  console.type("PHx ");  // the scan codes of Down and Up as plain letters
+  console.extended(scan::kRight);
+  console.extended(scan::kPgDn);
+  console.type("\r");
+  auto chosen = choose();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->name, "F00.WAV");
+  for (const CellScreen& s : console.shots) EXPECT_EQ(barRow(s), 0);
+}
+
+TEST_F(FileChooserTest, NamesAreReturnedWhole) {
+  touch(home / "WAVES" / "ABCDEFGH.WAV");
+  touch(home / "WAVES" / "Bass line from the old demo.wav");
+  touch(home / "D_IMAGES" / "NOEXT");
+  console.type("\r");
+  console.extended(scan::kDown);
+  console.type("\r");
+  console.type("\r");
+
+  auto twelve = choose();
+  ASSERT_TRUE(twelve);
+  EXPECT_EQ(twelve->name, "ABCDEFGH.WAV");
+  EXPECT_EQ(twelve->path, home / "WAVES" / "ABCDEFGH.WAV");
+  EXPECT_EQ(listed(console.shots.at(0))[0], "ABCDEFGH.WAV");
+  EXPECT_EQ(listed(console.shots.at(0))[1], "Bass line f~");
+
+  auto longName = choose();
+  ASSERT_TRUE(longName);
+  EXPECT_EQ(longName->name, "Bass line from the old demo.wav");
+  EXPECT_EQ(longName->path, home / "WAVES" / "Bass line from the old demo.wav");
+
+  auto noExtension = choose(masks::kImages);
+  ASSERT_TRUE(noExtension);
+  EXPECT_EQ(noExtension->name, "NOEXT");
+  EXPECT_EQ(noExtension->path, home / "D_IMAGES" / "NOEXT");
+}
+
+TEST_F(FileChooserTest, ANameOutsideAsciiShowsAsItsCodePage437Glyphs) {
+  touch(home / "WAVES" / "Größe.wav");
+  console.type("\r");
+  auto chosen = choose();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->name, "Größe.wav");
+  EXPECT_EQ(listed(console.shots.at(0))[0], "Größe.wav   ");
+}
+
+TEST_F(FileChooserTest, OnlyOrdinaryMatchingFilesSortedWithoutRegardToCase) {
+  const fs::path waves = home / "WAVES";
+  for (const char* name : {"b.wav", "C.Wav", "A.WAV", "notes.txt", ".hidden.wav", "wav"}) {
+    touch(waves / name);
+  }
+  fs::create_directory(waves / "folder.wav");
+  fs::create_symlink(waves / "b.wav", waves / "link.wav");
+  fs::create_symlink(waves / "missing.wav", waves / "broken.wav");
+  fs::create_directory_symlink(waves / "folder.wav", waves / "dirlink.wav");
+
+  console.type("\x1b");
+  choose();
+  EXPECT_EQ(listed(console.shots.at(0)),
+            (std::vector<std::string>{padded("A.WAV"), padded("b.wav"), padded("C.Wav"),
+                                      padded("link.wav"), padded(""), padded(""), padded(""),
+                                      padded("")}));
+}
+
+TEST_F(FileChooserTest, ASecondCallWithFewerFilesShowsNoLeftovers) {
+  addWaves(12);
+  console.type("\x1b");
+  choose();
+  for (int i = 2; i < 12; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "F%02d.WAV", i);
+    fs::remove(home / "WAVES" / name);
+  }
+  console.shots.clear();
+  console.type("\x1b");
+  choose();
+  EXPECT_EQ(listed(console.shots.at(0)),
+            (std::vector<std::string>{padded("F00.WAV"), padded("F01.WAV"), padded(""), padded(""),
+                                      padded(""), padded(""), padded(""), padded("")}));
+}
+
+TEST_F(FileChooserTest, AnEmptyListIgnoresEnter) {
+  touch(home / "WAVES" / "song.mid");
+  console.type("\r");
+  console.extended(scan::kDown);
+  console.type("\r\x1b");
+  EXPECT_EQ(choose(), std::nullopt);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(listed(console.shots.at(0)), std::vector<std::string>(8, padded("")));
+  EXPECT_EQ(barRow(console.shots.at(0)), 0);
+}
+
+TEST_F(FileChooserTest, AtMost255FilesCanBeChosen) {
+  addWaves(300, "F%03d.WAV");
+  for (int i = 0; i < 300; ++i) console.extended(scan::kDown);
+  console.type("\r");
+  auto chosen = choose();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->name, "F254.WAV");
+}
+
+TEST_F(FileChooserTest, MissingWorkingDirectoryGivesAnEmptyList) {
+  fs::remove(home / "SEQUENCE");
+  console.type("\r\x1b");
+  EXPECT_EQ(choose(masks::kSequences), std::nullopt);
+}
+
+struct MaskCase {
+  const char* name;
+  const char* mask;
+  bool matches;
+};
+
+TEST(MatchesMask, DosStyleWithoutRegardToCase) {
+  const MaskCase cases[] = {
+      {"DISK1.SDK", "*.*", true},
+      {"README", "*.*", true},  // "*.*" takes names without an extension
+      {"archive.tar.gz", "*.*", true},
+      {"tone.wav", "*.WAV", true},
+      {"TONE.WAV", "*.wav", true},
+      {"my.tone.wav", "*.WAV", true},
+      {"tone.wav.bak", "*.WAV", false},
+      {"tone.wave", "*.WAV", false},
+      {"WAV", "*.WAV", false},
+      {"SONG1.MID", "SONG?.MID", true},
+      {"song1.mid", "SONG?.MID", true},
+      {"SONG12.MID", "SONG?.MID", false},
+      {"SONG.MID", "SONG?.MID", false},
+      {"A.MID", "*.MID", true},
+      {"abc", "a*c", true},
+      {"abbbc", "a*b*c", true},
+      {"abd", "a*c", false},
+  };
+  for (const MaskCase& c : cases) {
+    EXPECT_EQ(matchesMask(c.name, c.mask), c.matches) << c.name << " against " << c.mask;
+  }
+}
+
+}  // namespace
+}  // namespace tonarc::testing
