@@ -41,6 +41,11 @@ ImageFile::~ImageFile() { close(); }
 
 std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  // A write-protected image can still be looked at; writes to it then fail
+  // and are reported as such.
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  }
   if (fd < 0) {
     if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
     return std::string("Cannot open image file: ") + std::strerror(errno);

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "support/app_harness.h"
+#include "support/disk_builder.h"
+#include "wave/tone_block.h"
+
+namespace tonarc::testing {
+namespace {
+
+// D, then DISK: the floppy becomes the ActiveDrive's source.
+void chooseFloppy(AppHarness& h) {
+  h.console.type("d\r");
+  EXPECT_FALSE(h.runScript());
+}
+
+struct PanelRows {
+  std::string disk, type, source, freeA, freeB;
+};
+
+PanelRows panel(const AppHarness& h, int drive) {
+  int top = drive == 1 ? 1 : 8;
+  return {h.text(top, 24, 15), h.text(top + 1, 24, 15), h.text(top + 2, 24, 15),
+          h.text(top + 3, 24, 15), h.text(top + 4, 24, 15)};
+}
+
+TEST(SourceSelection, ShowsAWholeSoundDiskFromTheFloppy) {
+  AppHarness h;
+  DiskBuilder disk;
+  disk.tone(0, "PIANO 1", 0, 0, 5)
+      .tone(1, "PIANO 2", 0, 0, 5, 0)
+      .tone(17, "BASS", 1, 0, 3, -1, 1)
+      .memo({"FIRST LINE", "second", "", "fourth", "FIFTH LINE 5"});
+  h.floppy.disk = disk.bytes();
+  chooseFloppy(h);
+
+  PanelRows p = panel(h, 1);
+  EXPECT_EQ(p.disk, "W-30           ");
+  EXPECT_EQ(p.type, "Sound&Song disk");
+  EXPECT_EQ(p.source, "Diskette       ");
+  EXPECT_EQ(p.freeA, "319488 b / 5.2s");
+  EXPECT_EQ(p.freeB, "368640 b / 6.0s");
+  EXPECT_EQ(h.cell(1, 24).attr, 0x09);
+  EXPECT_EQ(h.cell(4, 24).attr, 0x0F);
+
+  EXPECT_EQ(h.text(2, 41, 8), "PIANO 1 ");
+  EXPECT_EQ(h.text(3, 41, 8), "PIANO 2 ");
+  EXPECT_EQ(h.text(4, 41, 8), "        ");
+  EXPECT_EQ(h.text(3, 50, 8), "BASS    ");
+  EXPECT_EQ(h.cell(2, 41).attr, 0x1B);  // the bar on tone 1
+  EXPECT_EQ(h.text(0, 49, 2), " 1");
+  EXPECT_EQ(h.text(19, 56, 2), "**");
+  EXPECT_EQ(h.text(20, 56, 2), " 5");
+
+  EXPECT_EQ(h.text(17, 11, 12), "FIRST LINE  ");
+  EXPECT_EQ(h.text(18, 11, 12), "second      ");
+  EXPECT_EQ(h.text(19, 11, 12), "            ");
+  EXPECT_EQ(h.text(20, 11, 12), "fourth      ");
+  EXPECT_EQ(h.text(21, 11, 12), "FIFTH LINE 5");
+  EXPECT_EQ(h.text(6, 24, 15), "All Right!     ");
+  EXPECT_EQ(h.floppy.writes, 0);
+
+  // The cursor keys move over real names and details.
+  h.console.extended(0x4D);
+  h.console.extended(0x50);
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.app.drives().drive1().selectedTone, 17);
+  EXPECT_EQ(h.text(20, 45, 5), "15KHz");
+  EXPECT_EQ(h.text(21, 45, 1), "B");
+  EXPECT_EQ(h.text(20, 56, 2), " 3");
+}
+
+TEST(SourceSelection, DriveTwoUsesItsOwnPlaces) {
+  AppHarness h;
+  DiskBuilder disk;
+  disk.tone(0, "DRUMS", 1, 0, 18).memo({"", "MEMO TWO"});
+  h.floppy.disk = disk.bytes();
+  h.console.key(0x09);
+  chooseFloppy(h);
+  PanelRows p = panel(h, 2);
+  EXPECT_EQ(p.disk, "W-30           ");
+  EXPECT_EQ(p.freeA, "442368 b / 7.2s");
+  EXPECT_EQ(p.freeB, "     0 b / 0.0s");
+  EXPECT_EQ(h.text(2, 61, 8), "DRUMS   ");
+  EXPECT_EQ(h.text(18, 26, 12), "MEMO TWO    ");
+  EXPECT_EQ(h.text(0, 69, 2), " 1");
+  EXPECT_EQ(panel(h, 1).disk, std::string(15, ' '));
+  EXPECT_EQ(h.text(13, 24, 15), "All Right!     ");
+}
+
+TEST(MemoryCount, CountsMainTonesOnceAndNeverWraps) {
+  struct Case {
+    const char* what;
+    std::function<void(DiskBuilder&)> build;
+    int usedA, usedB;
+  };
+  const Case cases[] = {
+      {"empty disk", [](DiskBuilder&) {}, 0, 0},
+      {"main tone and two subtones in bank B",
+       [](DiskBuilder& d) { d.tone(3, "M", 1, 0, 5).tone(4, "S1", 1, 0, 5, 3).tone(9, "S2", 1, 0, 5, 3); },
+       0, 5},
+      {"a main tone in the last slot", [](DiskBuilder& d) { d.tone(31, "LAST", 0, 0, 4); }, 4, 0},
+      {"a full bank", [](DiskBuilder& d) { d.tone(0, "A", 0, 0, 10).tone(1, "B", 0, 10, 8); }, 18, 0},
+      {"tones claiming more than the bank",
+       [](DiskBuilder& d) { d.tone(0, "A", 1, 0, 18).tone(1, "B", 1, 0, 200); }, 0, 18},
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk;
+    c.build(disk);
+    MemoryCount count = countUnits(
+        std::span<const uint8_t, kSectorBytes>(disk.sector(sectors::kToneDirectory).data(), 512));
+    EXPECT_EQ(count.usedA, c.usedA) << c.what;
+    EXPECT_EQ(count.usedB, c.usedB) << c.what;
+    EXPECT_EQ(count.freeA, 18 - c.usedA) << c.what;
+    EXPECT_EQ(count.freeB, 18 - c.usedB) << c.what;
+  }
+}
+
+struct HeaderCase {
+  const char* what;
+  const char* model;
+  const char* diskName;
+  const char* diskField;
+  const char* typeField;
+  bool tonesListed;  // names, memory and memo shown
+  bool numberShown;
+};
+
+TEST(Identification, EveryModelAndDiskType) {
+  const HeaderCase cases[] = {
+      {"W-30 Sound & Song", "W-30    ", "W-30 Sound & Song Data Disk    ", "W-30 ", "Sound&Song disk", true, true},
+      {"W-30 song disk", "W-30    ", "W-30  Song Data Disk           ", "W-30 ", "Song disk      ", false, false},
+      {"W-30 system disk", "W-30    ", "W-30 System Disk               ", "W-30 ", "System disk    ", false, false},
+      {"S-550 with Syst is Sound & Song", "S550    ", "S-550 System Disk              ", "S550 ", "Sound&Song disk", true, true},
+      {"S-500", "S500    ", "whatever                       ", "S500 ", "Sound&Song disk", true, true},
+      {"S-330 reads at offset 38", "S330    ", "S-330 Sound Disk               ", "S330 ", "Sound&Song disk", false, true},
+      {"S-330 with Syst at 37 only", "S330    ", "W-30 System Disk               ", "S330 ", "Unkown         ", false, false},
+      {"S-50", "S-50    ", "S-50  Sound Disk               ", "S-50 ", "Sound&Song disk", false, false},
+      {"S-10", "S-10    ", "S-10  Sound Disk               ", "S-10 ", "Sound&Song disk", false, false},
+      {"unknown", "MC-500  ", "Data                           ", "MC-50", "Unkown         ", false, false},
+  };
+  for (const HeaderCase& c : cases) {
+    AppHarness h;
+    DiskBuilder disk;
+    disk.header(c.model, c.diskName).tone(0, "TONE ONE", 0, 0, 2).memo({"MEMO"});
+    h.floppy.disk = disk.bytes();
+    chooseFloppy(h);
+    PanelRows p = panel(h, 1);
+    EXPECT_EQ(p.disk, std::string(c.diskField) + "          ") << c.what;
+    EXPECT_EQ(p.type, c.typeField) << c.what;
+    EXPECT_EQ(p.source, "Diskette       ") << c.what;
+    EXPECT_EQ(h.text(2, 41, 8), c.tonesListed ? "TONE ONE" : "        ") << c.what;
+    EXPECT_EQ(h.text(17, 11, 4), c.tonesListed ? "MEMO" : "    ") << c.what;
+    EXPECT_EQ(p.freeA.substr(0, 6), c.tonesListed ? "393216" : "      ") << c.what;
+    EXPECT_EQ(h.text(0, 49, 2), c.numberShown ? " 1" : "  ") << c.what;
+    EXPECT_EQ(h.row(23).substr(1, 9), "[F]ormat ") << c.what;
+  }
+}
+
+TEST(Identification, S330ToneAreasAreReadButOnlyTheSlotNumberShows) {
+  AppHarness h;
+  DiskBuilder disk;
+  disk.header("S330    ", "S-330 Sound Disk").tone(5, "S330TONE", 0, 0, 2);
+  h.floppy.disk = disk.bytes();
+  chooseFloppy(h);
+  EXPECT_EQ(h.app.drives().drive1().directoryEntry(5)[0], 'S');
+  EXPECT_EQ(h.text(7, 41, 8), "        ");
+}
+
+TEST(Identification, AZeroModelWordIsReadFiveTimes) {
+  AppHarness h;  // the fake disk is all zeros
+  chooseFloppy(h);
+  int headerReads = 0;
+  for (const auto& access : h.floppy.log) {
+    if (!access.write && access.at.cylinder == 0 && access.at.head == 0 && access.at.sector == 1) {
+      ++headerReads;
+    }
+  }
+  EXPECT_EQ(headerReads, 5);
+  EXPECT_EQ(panel(h, 1).type, "Unkown         ");
+  EXPECT_EQ(h.app.drives().drive1().model, ModelKind::OtherModel);
+}
+
+TEST(SourceSelection, EscAtTheQuestionChangesNothing) {
+  AppHarness h;
+  h.floppy.disk = DiskBuilder().tone(0, "KEEP", 0, 0, 1).bytes();
+  chooseFloppy(h);
+  CellScreen before = h.console.screen();
+  h.console.type("d\x1b");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+  EXPECT_EQ(h.app.drives().drive1().sourceKind, SourceKind::Floppy);
+}
+
+TEST(SourceSelection, TheFloppyFeedsOnePanelAtATime) {
+  AppHarness h;
+  h.floppy.disk = DiskBuilder().tone(0, "ONCE", 0, 0, 1).bytes();
+  chooseFloppy(h);
+  h.console.key(0x09);
+  chooseFloppy(h);
+  EXPECT_EQ(h.app.drives().drive2().sourceKind, SourceKind::NoSource);
+  EXPECT_EQ(h.row(23).substr(0, 40), " The diskette is already read by DRIVE 1");
+  EXPECT_EQ(h.text(2, 61, 8), "        ");
+}
+
+TEST(SourceSelection, CancelledHeaderReadLeavesTheDriveWithoutSource) {
+  AppHarness h;
+  h.floppy.failAlways(diskstatus::kTimeout);
+  h.console.type("d\r");
+  h.console.snapshot();
+  h.console.key(0x1B);  // Esc at "Please insert W30/S550 disk ..."
+  EXPECT_FALSE(h.runScript());
+  ASSERT_EQ(h.console.snapshots().size(), 1u);
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23).substr(1, 22), "Please insert W30/S550");
+  EXPECT_EQ(h.app.drives().drive1().sourceKind, SourceKind::NoSource);
+  EXPECT_EQ(panel(h, 1).disk, std::string(15, ' '));
+  EXPECT_EQ(h.text(6, 24, 15), "Error!!!       ");
+  EXPECT_EQ(h.cell(6, 24).attr, 0x47);
+}
+
+TEST(ToneLists, AnIgnoredDirectoryReadHidesTheDrive) {
+  AppHarness h;
+  h.floppy.disk = DiskBuilder().tone(0, "GONE", 0, 0, 1).bytes();
+  chooseFloppy(h);
+  h.floppy.failNext(diskstatus::kBadCrc, 5);
+  h.console.snapshot();
+  h.console.extended(0x4D);  // Ignore
+  h.console.key(0x0D);
+  // A refresh on its own, as commands that change a disk call it.
+  try {
+    h.app.refreshToneLists();
+  } catch (const KeyScriptExhausted&) {
+    FAIL() << "the bad-sector question did not take its answer";
+  }
+  EXPECT_EQ(h.app.drives().drive1().model, ModelKind::OtherModel);
+  EXPECT_EQ(h.text(2, 41, 8), "        ");
+  EXPECT_EQ(h.app.requireSoundDisk(), kCancelled);
+}
+
+TEST(ToneLists, WriteToneAreasWritesDirectoryAndParameterArea) {
+  AppHarness h;
+  h.floppy.disk = DiskBuilder().tone(0, "OLD", 0, 0, 1).bytes();
+  chooseFloppy(h);
+  DriveRecord& d = h.app.drives().drive1();
+  std::memcpy(d.toneBlock(0), "NEWNAME ", 8);
+  syncDirectoryEntry(d, 0);
+  h.app.writeToneAreas();
+  EXPECT_EQ(std::memcmp(h.floppy.sector(143).data(), "NEWNAME ", 8), 0);
+  EXPECT_EQ(std::memcmp(h.floppy.sector(135).data(), "NEWNAME ", 8), 0);
+  EXPECT_EQ(std::memcmp(h.floppy.sector(143).data(), d.directoryBuffer.data(), 512), 0);
+  for (int s = 0; s < 8; ++s) {
+    EXPECT_EQ(std::memcmp(h.floppy.sector(135 + s).data(), d.toneAreaBuffer.data() + 512 * s, 512), 0);
+  }
+}
+
+}  // namespace
+}  // namespace tonarc::testing

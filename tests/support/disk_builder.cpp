@@ -1,0 +1,83 @@
+#include "support/disk_builder.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "wave/tone_block.h"
+
+namespace tonarc::testing {
+
+DiskBuilder::DiskBuilder() : bytes_(kDiskBytes) {
+  header("W-30    ", "W-30 Sound & Song Data Disk    ");
+  for (int slot = 0; slot < kToneSlots; ++slot) {
+    fillFreeSlotTemplate(block(slot), slot);
+    sync(slot);
+  }
+}
+
+DiskBuilder& DiskBuilder::header(std::string_view model, std::string_view diskName) {
+  uint8_t* h = sector(0).data();
+  std::memset(h, 0, kSectorBytes);
+  std::memset(h + 4, ' ', 8);
+  std::memcpy(h + 4, model.data(), std::min<size_t>(model.size(), 8));
+  const uint8_t fixed[4] = {0x06, 0x00, 0x00, 0x01};
+  std::memcpy(h + 12, fixed, 4);
+  for (int line = 0; line < 4; ++line) {
+    int start = line == 0 ? 16 : 32 * line;
+    int length = line == 0 ? 15 : 31;
+    std::memset(h + start, ' ', length);
+    h[start + length] = 0xFE;
+  }
+  std::memcpy(h + 32, diskName.data(), std::min<size_t>(diskName.size(), 31));
+  return *this;
+}
+
+uint8_t* DiskBuilder::block(int slot) {
+  return sector(sectors::kToneParameterArea).data() + slot * kToneBlockBytes;
+}
+
+uint8_t* DiskBuilder::entry(int slot) {
+  return sector(sectors::kToneDirectory).data() + slot * kDirectoryEntryBytes;
+}
+
+void DiskBuilder::sync(int slot) { std::memcpy(entry(slot), block(slot), kDirectoryEntryBytes); }
+
+DiskBuilder& DiskBuilder::tone(int slot, std::string_view name, int bank, int firstUnit,
+                               int unitCount, int subtoneOf, int rateCode) {
+  uint8_t* b = block(slot);
+  std::memset(b, ' ', 8);
+  std::memcpy(b, name.data(), std::min<size_t>(name.size(), 8));
+  b[tone::kMainTone] = static_cast<uint8_t>(subtoneOf < 0 ? slot : subtoneOf);
+  b[tone::kSubtone] = subtoneOf < 0 ? 0 : 1;
+  b[tone::kRateCode] = static_cast<uint8_t>(rateCode);
+  b[tone::kBank] = static_cast<uint8_t>(bank);
+  b[tone::kFirstUnit] = static_cast<uint8_t>(firstUnit);
+  b[tone::kUnitCount] = static_cast<uint8_t>(unitCount);
+  sync(slot);
+  return *this;
+}
+
+DiskBuilder& DiskBuilder::rawEntry(int slot, std::span<const uint8_t, 16> bytes) {
+  std::memcpy(entry(slot), bytes.data(), 16);
+  return *this;
+}
+
+DiskBuilder& DiskBuilder::memo(const std::vector<std::string>& lines) {
+  uint8_t* s = sector(sectors::kMemo).data();
+  for (size_t line = 0; line < lines.size() && line < 5; ++line) {
+    for (size_t c = 0; c < 12; ++c) {
+      uint8_t ch = c < lines[line].size() ? static_cast<uint8_t>(lines[line][c]) : 0;
+      size_t at = line == 0 ? 51 + c : 63 + 4 * c + (line - 1);
+      s[at] = ch;
+    }
+  }
+  return *this;
+}
+
+std::filesystem::path DiskBuilder::writeTo(const std::filesystem::path& file) const {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+  return file;
+}
+
+}  // namespace tonarc::testing

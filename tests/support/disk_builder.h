@@ -1,0 +1,43 @@
+#pragma once
+// Builds W-30 disk images byte by byte from the disk's own layout, for tests.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "volume/disk_layout.h"
+
+namespace tonarc::testing {
+
+class DiskBuilder {
+ public:
+  // A disk with the header the blank format writes: "W-30" and the Sound &
+  // Song disk name, every tone slot free.
+  DiskBuilder();
+
+  // Model name (8 bytes from offset 4) and disk name (31 bytes from offset 32).
+  DiskBuilder& header(std::string_view model, std::string_view diskName);
+  // A main tone (subtoneOf < 0) or a subtone of the main tone in slot subtoneOf.
+  DiskBuilder& tone(int slot, std::string_view name, int bank, int firstUnit, int unitCount,
+                    int subtoneOf = -1, int rateCode = 0);
+  // A directory entry's bytes only, as a damaged or foreign catalogue may hold them.
+  DiskBuilder& rawEntry(int slot, std::span<const uint8_t, 16> entry);
+  DiskBuilder& memo(const std::vector<std::string>& lines);
+
+  std::vector<uint8_t>& bytes() { return bytes_; }
+  std::span<uint8_t> sector(int logical) {
+    return std::span(bytes_).subspan(static_cast<size_t>(logical) * kSectorBytes, kSectorBytes);
+  }
+  std::filesystem::path writeTo(const std::filesystem::path& file) const;
+
+ private:
+  uint8_t* block(int slot);
+  uint8_t* entry(int slot);
+  void sync(int slot);
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace tonarc::testing
