@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "support/app_harness.h"
@@ -256,6 +257,173 @@ TEST(ToneLists, WriteToneAreasWritesDirectoryAndParameterArea) {
   for (int s = 0; s < 8; ++s) {
     EXPECT_EQ(std::memcmp(h.floppy.sector(135 + s).data(), d.toneAreaBuffer.data() + 512 * s, 512), 0);
   }
+}
+
+}  // namespace
+}  // namespace tonarc::testing
+
+namespace tonarc::testing {
+namespace {
+
+std::filesystem::path images(AppHarness& h) { return h.home.path() / "D_IMAGES"; }
+
+// D, FILE, then the file that stands `down` places down the sorted list.
+void chooseImage(AppHarness& h, int down = 0) {
+  h.console.type("d");
+  h.console.extended(0x4D);
+  h.console.key(0x0D);
+  for (int i = 0; i < down; ++i) h.console.extended(0x50);
+  h.console.key(0x0D);
+  EXPECT_FALSE(h.runScript());
+}
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& file) { return ScratchDir::read(file); }
+
+TEST(ImageSource, ShowsTheImageAndKeepsItLocked) {
+  AppHarness h;
+  auto file = DiskBuilder().tone(0, "FROMFILE", 1, 0, 2).writeTo(images(h) / "MYDISK.SDK");
+  chooseImage(h);
+  DriveRecord& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind, SourceKind::Image);
+  EXPECT_EQ(panel(h, 1).source, "MYDISK.SDK     ");
+  EXPECT_EQ(h.text(2, 41, 8), "FROMFILE");
+  EXPECT_TRUE(d1.image.isOpen());
+  // Another program cannot take the file meanwhile.
+  int fd = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
+}
+
+TEST(ImageSource, ALongNameIsShownShortenedAndOpenedWhole) {
+  AppHarness h;
+  DiskBuilder().tone(0, "LONGNAME", 0, 0, 1).writeTo(images(h) / "strings and brass ensemble.sdk");
+  chooseImage(h);
+  EXPECT_EQ(panel(h, 1).source, "strings and br~");
+  EXPECT_EQ(h.text(2, 41, 8), "LONGNAME");
+}
+
+TEST(ImageSource, TheSameImageCannotFeedBothPanels) {
+  AppHarness h;
+  DiskBuilder().tone(0, "SHARED", 0, 0, 1).writeTo(images(h) / "ONE.SDK");
+  chooseImage(h);
+  h.console.key(0x09);
+  chooseImage(h);
+  DriveRecord& d2 = h.app.drives().drive2();
+  EXPECT_EQ(d2.sourceKind, SourceKind::NoSource);
+  EXPECT_FALSE(d2.image.isOpen());
+  EXPECT_EQ(h.row(23).substr(0, 36), " ONE.SDK is already shown in DRIVE 1");
+  EXPECT_EQ(h.text(2, 61, 8), "        ");
+  EXPECT_EQ(h.text(2, 41, 8), "SHARED  ");  // drive 1 keeps it
+}
+
+TEST(ImageSource, ALockedFileIsRefusedWithAMessage) {
+  AppHarness h;
+  auto file = DiskBuilder().writeTo(images(h) / "BUSY.SDK");
+  int fd = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  chooseImage(h);
+  ::close(fd);
+  EXPECT_EQ(h.app.drives().drive1().sourceKind, SourceKind::NoSource);
+  EXPECT_EQ(h.row(23).substr(0, 40), " Image file is in use by another program");
+  EXPECT_EQ(panel(h, 1).disk, std::string(15, ' '));
+}
+
+TEST(ImageSource, EscInTheChooserLeavesNoSourceAndBlankFields) {
+  AppHarness h;
+  DiskBuilder().tone(0, "OLDTONE", 0, 0, 3).memo({"OLD MEMO"}).writeTo(images(h) / "OLD.SDK");
+  chooseImage(h);
+  auto before = fileBytes(images(h) / "OLD.SDK");
+  h.console.type("d");
+  h.console.extended(0x4D);
+  h.console.key(0x0D);
+  h.console.key(0x1B);
+  EXPECT_FALSE(h.runScript());
+  DriveRecord& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind, SourceKind::NoSource);
+  EXPECT_FALSE(d1.image.isOpen());
+  PanelRows p = panel(h, 1);
+  EXPECT_EQ(p.disk + p.type + p.source, std::string(45, ' '));
+  EXPECT_EQ(p.freeA.substr(0, 6), "      ");
+  EXPECT_EQ(h.text(2, 41, 8), "        ");
+  EXPECT_EQ(h.text(17, 11, 12), "            ");
+  // Commands now find no disk, and nothing reaches the closed file.
+  h.console.type("m");
+  h.console.extended(0x50);
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(fileBytes(images(h) / "OLD.SDK"), before);
+}
+
+TEST(ImageSource, AShortImageReadsZerosBeyondItsEnd) {
+  AppHarness h;
+  DiskBuilder().tone(0, "FULLDISK", 0, 0, 4).memo({"FULL MEMO"}).writeTo(images(h) / "A.SDK");
+  chooseImage(h);
+  // Only the header sector of a second disk.
+  DiskBuilder shortDisk;
+  std::vector<uint8_t> header(shortDisk.bytes().begin(), shortDisk.bytes().begin() + 512);
+  {
+    std::ofstream out(images(h) / "B.SDK", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), 512);
+  }
+  chooseImage(h, 1);
+  EXPECT_EQ(panel(h, 1).source, "B.SDK          ");
+  EXPECT_EQ(h.text(2, 41, 8), "        ");
+  EXPECT_EQ(h.text(17, 11, 12), "            ");
+  EXPECT_EQ(panel(h, 1).freeA.substr(0, 6), "442368");
+}
+
+TEST(ImageSource, DiskAfterAnImageClosesTheImageFirst) {
+  AppHarness h;
+  auto file = DiskBuilder().writeTo(images(h) / "X.SDK");
+  chooseImage(h);
+  h.floppy.disk = DiskBuilder().tone(0, "FLOPPY", 0, 0, 1).bytes();
+  chooseFloppy(h);
+  DriveRecord& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind, SourceKind::Floppy);
+  EXPECT_FALSE(d1.image.isOpen());
+  EXPECT_EQ(panel(h, 1).source, "Diskette       ");
+  int fd = ::open(file.c_str(), O_RDWR);
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
+}
+
+TEST(RealDisks, ABlankFromTheInstrumentIsAnEmptySoundAndSongDisk) {
+  AppHarness h;
+  std::filesystem::path fixture =
+      std::filesystem::path(TONARC_FIXTURES) / "disks" / "w30-blank-from-instrument.img";
+  std::filesystem::create_symlink(fixture, images(h) / "blank.img");
+  auto before = fileBytes(fixture);
+  chooseImage(h);
+  PanelRows p = panel(h, 1);
+  EXPECT_EQ(p.disk, "W-30           ");
+  EXPECT_EQ(p.type, "Sound&Song disk");
+  EXPECT_EQ(p.source, "blank.img      ");
+  EXPECT_EQ(p.freeA, "442368 b / 7.2s");
+  EXPECT_EQ(p.freeB, "442368 b / 7.2s");
+  for (int r = 2; r <= 17; ++r) EXPECT_EQ(h.text(r, 41, 17), std::string(17, ' ')) << r;
+  EXPECT_EQ(h.text(17, 11, 12), std::string(12, ' '));
+  EXPECT_EQ(fileBytes(fixture), before);
+}
+
+TEST(RealDisks, AnotherSamplerFamilyIsNoUsableDiskAndIsNotWritten) {
+  AppHarness h;
+  std::filesystem::path fixture =
+      std::filesystem::path(TONARC_FIXTURES) / "disks" / "s760-family-blank-1440k.img";
+  std::filesystem::create_symlink(fixture, images(h) / "s760.img");
+  auto before = fileBytes(fixture);
+  chooseImage(h);
+  DriveRecord& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.model, ModelKind::OtherModel);
+  EXPECT_EQ(panel(h, 1).disk, "S770           ");
+  EXPECT_EQ(panel(h, 1).type, "Unkown         ");
+  EXPECT_EQ(h.text(2, 41, 8), "        ");
+  EXPECT_EQ(panel(h, 1).freeA.substr(0, 6), "      ");
+  // The commands that write refuse it.
+  h.console.type("m\x1b\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.app.requireSoundDisk(), kCancelled);
+  EXPECT_EQ(fileBytes(fixture), before);
 }
 
 }  // namespace
