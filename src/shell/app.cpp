@@ -136,16 +136,4 @@ void App::quitDialog() {
   if (runChoiceDialog(ui_, Choice::ContinueOrQuit) == 2) quit_ = true;
 }
 
-// Commands that are not there yet: their keys are matched, and they do nothing.
-void App::editTone() {}
-void App::dumpSampleMemory() {}
-void App::showPatchView() {}
-void App::formatBlankDisk() {}
-void App::transferImage() {}
-void App::putToneToPc() {}
-void App::copyTone() {}
-void App::convertSong() {}
-void App::deleteTone() {}
-void App::insertWaves() {}
-
 }  // namespace tonarc

@@ -44,6 +44,9 @@ class App {
   SectorIO& sectorIO() { return sectorIO_; }
   const std::filesystem::path& home() const { return home_; }
   ViewMode viewMode() const { return viewMode_; }
+  void setViewMode(ViewMode mode) { viewMode_ = mode; }
+  void requestQuit() { quit_ = true; }
+  Diskette& diskette() { return diskette_; }
 
   // Shared transfer buffers, used by one command at a time.
   std::array<uint8_t, 9 * 512> ioBuffer{};
@@ -91,6 +94,20 @@ class App {
   void selectionDown();
   void selectionLeft();
   void selectionRight();
+
+  // Commands add what they need of their own below, each in its section.
+
+  // --- tone editing and wave exchange ---
+
+
+  // --- songs ---
+
+
+  // --- image transfer, format, patch view ---
+
+
+  // --- tone copy and delete ---
+
 
  private:
   class Prompts;

@@ -82,8 +82,6 @@ void App::markSelection(uint8_t attr) {
   }
 }
 
-void App::drawPatchSize() {}
-
 void App::drawToneDetails() {
   Video& video = ui_.video;
   DriveRecord& drive = drives_.active();

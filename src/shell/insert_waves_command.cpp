@@ -1,0 +1,8 @@
+#include "shell/app.h"
+
+namespace tonarc {
+
+// Not built yet: the key reaches it, and it does nothing.
+void App::insertWaves() {}
+
+}  // namespace tonarc

@@ -1,0 +1,9 @@
+#include "shell/app.h"
+
+namespace tonarc {
+
+// Not built yet: the key reaches it, and it does nothing.
+void App::showPatchView() {}
+void App::drawPatchSize() {}
+
+}  // namespace tonarc
