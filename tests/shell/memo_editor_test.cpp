@@ -31,7 +31,6 @@ struct MemoHarness : AppHarness {
 
 TEST(MemoEditor, EscEscWritesNothing) {
   MemoHarness h({"LINE ONE", "LINE TWO"});
-  CellScreen before = h.console.screen();
   h.console.type("m");
   h.console.snapshot();
   h.console.type("\x1b");
