@@ -10,7 +10,6 @@ namespace tonarc {
 namespace {
 
 constexpr int kBlocksPerUnit = kSectorsPerUnit / kSectorsPerBlock;  // 4
-constexpr int kUnitBytes = kSectorsPerUnit * kSectorBytes;          // 18432
 
 bool isBank(int bank) { return bank == 0 || bank == 1; }
 

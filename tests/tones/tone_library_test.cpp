@@ -307,6 +307,8 @@ TEST_F(ToneLibraryTest, CompactionEndsOnAnyCatalogueAndStaysInItsBank) {
       {"a deleted tone of no units before another",
        [](DiskBuilder& d) { d.tone(0, "DEL", 0, 3, 0).tone(1, "Z", 0, 3, 0).tone(2, "N", 0, 0, 3); },
        0, 0},
+      {"a bank byte that names no bank",
+       [](DiskBuilder& d) { d.tone(0, "DEL", 3, 0, 2).tone(1, "X", 3, 2, 1); }, 0, 3},
       {"units summing past 255",
        [](DiskBuilder& d) { d.tone(0, "DEL", 1, 150, 100).tone(1, "WRAP", 1, 250, 10); }, 0, 1},
   };
