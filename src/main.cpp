@@ -1,7 +1,10 @@
 // tonarc: the disk manager for the Roland W-30, on a terminal.
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -60,6 +63,10 @@ int main(int argc, char** argv) {
   }
 
   std::setlocale(LC_ALL, "");
+  // The screen is drawn for a UTF-8 terminal; where the locale does not say
+  // so (LANG unset, "C"), take UTF-8 for characters all the same, or every
+  // box and line glyph would turn into '?'.
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   std::error_code error;
   std::filesystem::path home = std::filesystem::current_path(error);
   if (error) return fail("cannot tell the current directory: " + error.message(), 1);
