@@ -95,9 +95,9 @@ struct Key {
 };
 
 const std::vector<Key> kSession = {
-    {"\t", 1},       {"\033[B", 2}, {"\033[B", 2}, {"\033[B", 2}, {"\033[A", 2},
-    {"\033[C", 2},   {"\033[D", 2}, {"\t", 1},     {"\033[B", 2}, {"\033[A", 2},
-    {"\033", 1},     {"\033[C", 2}, {"\r", 1},  // Esc, Right, Enter: Quit!
+    {"\t", 1},     {"\033[B", 2}, {"\033[B", 2}, {"\033[B", 2}, {"\033[A", 2},
+    {"\033[C", 2}, {"\033[D", 2}, {"\t", 1},     {"\033[B", 2}, {"\033[A", 2},
+    {"\033", 1},   {"\033[C", 2}, {"\r", 1},  // Esc, Right, Enter: Quit!
 };
 
 // Hands App its own screen buffer and passes it on to the terminal console;

@@ -20,28 +20,15 @@ struct ModifiedCodes {
 };
 
 constexpr std::array<ModifiedCodes, 22> kModified = {{
-    {scan::kUp, 0, 0x8D, 0x98},
-    {scan::kDown, 0, 0x91, 0xA0},
-    {scan::kLeft, 0, 0x73, 0x9B},
-    {scan::kRight, 0, 0x74, 0x9D},
-    {scan::kHome, 0, 0x77, 0x97},
-    {scan::kEnd, 0, 0x75, 0x9F},
-    {scan::kPgUp, 0, 0x84, 0x99},
-    {scan::kPgDn, 0, 0x76, 0xA1},
-    {scan::kIns, 0, 0x92, 0xA2},
-    {scan::kDel, 0, 0x93, 0xA3},
-    {0x3B, 0x54, 0x5E, 0x68},  // F1
-    {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E},
-    {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71},  // F10
-    {0x85, 0x87, 0x89, 0x8B},  // F11
-    {0x86, 0x88, 0x8A, 0x8C},  // F12
+    {scan::kUp, 0, 0x8D, 0x98},    {scan::kDown, 0, 0x91, 0xA0}, {scan::kLeft, 0, 0x73, 0x9B},
+    {scan::kRight, 0, 0x74, 0x9D}, {scan::kHome, 0, 0x77, 0x97}, {scan::kEnd, 0, 0x75, 0x9F},
+    {scan::kPgUp, 0, 0x84, 0x99},  {scan::kPgDn, 0, 0x76, 0xA1}, {scan::kIns, 0, 0x92, 0xA2},
+    {scan::kDel, 0, 0x93, 0xA3},   {0x3B, 0x54, 0x5E, 0x68},  // F1
+    {0x3C, 0x55, 0x5F, 0x69},      {0x3D, 0x56, 0x60, 0x6A},     {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C},      {0x40, 0x59, 0x63, 0x6D},     {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F},      {0x43, 0x5C, 0x66, 0x70},     {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},                                                               // F11
+    {0x86, 0x88, 0x8A, 0x8C},                                                               // F12
 }};
 
 // xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta.
@@ -68,31 +55,63 @@ uint8_t applyModifiers(uint8_t scanCode, int modifierParam) {
 // The VT220 numbered keys, ESC [ n ~.
 std::optional<uint8_t> tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return scan::kHome;
-    case 2: return scan::kIns;
-    case 3: return scan::kDel;
-    case 4: case 8: return scan::kEnd;
-    case 5: return scan::kPgUp;
-    case 6: return scan::kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(0x3B + number - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(0x40 + number - 17);
-    case 23: return 0x85;
-    case 24: return 0x86;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return scan::kHome;
+    case 2:
+      return scan::kIns;
+    case 3:
+      return scan::kDel;
+    case 4:
+    case 8:
+      return scan::kEnd;
+    case 5:
+      return scan::kPgUp;
+    case 6:
+      return scan::kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<uint8_t>(0x3B + number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<uint8_t>(0x40 + number - 17);
+    case 23:
+      return 0x85;
+    case 24:
+      return 0x86;
+    default:
+      return std::nullopt;
   }
 }
 
 // The keys that end in a letter: ESC [ A, ESC O A, ESC [ 1 ; 5 A ...
 std::optional<uint8_t> letterKey(uint8_t final) {
   switch (final) {
-    case 'A': return scan::kUp;
-    case 'B': return scan::kDown;
-    case 'C': return scan::kRight;
-    case 'D': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(0x3B + final - 'P');
-    default: return std::nullopt;
+    case 'A':
+      return scan::kUp;
+    case 'B':
+      return scan::kDown;
+    case 'C':
+      return scan::kRight;
+    case 'D':
+      return scan::kLeft;
+    case 'H':
+      return scan::kHome;
+    case 'F':
+      return scan::kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return static_cast<uint8_t>(0x3B + final - 'P');
+    default:
+      return std::nullopt;
   }
 }
 
@@ -146,12 +165,20 @@ std::optional<Params> parseParams(std::string_view text) {
 void KeyDecoder::feed(uint8_t byte) {
   idle_ = std::chrono::milliseconds{0};
   switch (state_) {
-    case State::Ground: ground(byte); break;
-    case State::Escape: afterEscape(byte); break;
+    case State::Ground:
+      ground(byte);
+      break;
+    case State::Escape:
+      afterEscape(byte);
+      break;
     case State::Csi:
     case State::Ss3:
-    case State::LinuxFunction: inSequence(byte); break;
-    case State::Utf8: inUtf8(byte); break;
+    case State::LinuxFunction:
+      inSequence(byte);
+      break;
+    case State::Utf8:
+      inUtf8(byte);
+      break;
   }
 }
 
@@ -273,21 +300,27 @@ void KeyDecoder::finishCsi(uint8_t final) {
   auto params = parseParams(params_);
   if (!params) return;
   switch (final) {
-    case '~': case '$': case '^': case '@': {
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
       auto key = tildeKey(params->first);
       if (!key || params->count > 2) return;
       int modifier = params->second;
       if (modifier < 1 || modifier > kMaxModifier) return;
-      if (final == '$') modifier = 2;       // rxvt Shift
-      if (final == '^') modifier = 5;       // rxvt Ctrl
-      if (final == '@') modifier = 6;       // rxvt Ctrl+Shift
+      if (final == '$') modifier = 2;  // rxvt Shift
+      if (final == '^') modifier = 5;  // rxvt Ctrl
+      if (final == '@') modifier = 6;  // rxvt Ctrl+Shift
       extended(applyModifiers(*key, modifier));
       return;
     }
     case 'Z':
       if (params->count == 0) extended(0x0F);  // Shift+Tab
       return;
-    case 'a': case 'b': case 'c': case 'd':  // rxvt Shift+arrows
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt Shift+arrows
       if (params->count == 0) extended(*letterKey(static_cast<uint8_t>(final - 'a' + 'A')));
       return;
     default: {

@@ -71,7 +71,7 @@ class KeyDecoder {
   State state_ = State::Ground;
   std::string params_;  // parameter and intermediate bytes of a CSI or SS3 sequence
   char32_t codePoint_ = 0;
-  int utf8Missing_ = 0;   // continuation bytes still expected
+  int utf8Missing_ = 0;       // continuation bytes still expected
   char32_t utf8Minimum_ = 0;  // the smallest code point this length may encode
   bool utf8Discard_ = false;  // the character came with Alt: no key
   std::deque<uint8_t> out_;

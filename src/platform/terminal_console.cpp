@@ -41,8 +41,8 @@ namespace {
 
 // curses numbers the colours differently from the PC: PC order is black,
 // blue, green, cyan, red, magenta, brown, light grey.
-constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                               COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                COLOR_YELLOW, COLOR_WHITE};
 
 struct Size {
@@ -70,8 +70,7 @@ bool ignored(int signal) {
 
 }  // namespace
 
-std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::open(
-    Streams streams) {
+std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::open(Streams streams) {
   int inFd = streams.in ? fileno(streams.in) : -1;
   int outFd = streams.out ? fileno(streams.out) : -1;
   if (inFd < 0 || outFd < 0 || !isatty(inFd) || !isatty(outFd)) {
@@ -246,7 +245,8 @@ TerminalConsole::Style TerminalConsole::styleFor(uint8_t attr) {
   int key = brightColors_ ? (bg << 4) | fg : (bg << 4) | (fg & 0x07);
   short& pair = pairs_[key];
   if (pair == 0 && nextPair_ < pairLimit_) {
-    auto cursesFg = static_cast<short>(kCursesColor[fg & 0x07] + (brightColors_ && (fg & 0x08) ? 8 : 0));
+    auto cursesFg =
+        static_cast<short>(kCursesColor[fg & 0x07] + (brightColors_ && (fg & 0x08) ? 8 : 0));
     init_pair(nextPair_, cursesFg, kCursesColor[bg]);
     pair = nextPair_++;
   }

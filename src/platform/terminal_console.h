@@ -88,7 +88,7 @@ class TerminalConsole : public Console {
   int cols_ = 0;
 
   bool colors_ = false;
-  bool brightColors_ = false;  // 16 colours; else bright is bold
+  bool brightColors_ = false;       // 16 colours; else bright is bold
   std::array<short, 256> pairs_{};  // colour pair per attribute byte, 0 until first used
   short nextPair_ = 1;
   int pairLimit_ = 0;

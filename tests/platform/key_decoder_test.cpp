@@ -140,8 +140,14 @@ TEST(KeyDecoder, TranslatesTerminalInputToDosKeys) {
       {"sharp s", "\xc3\x9f", "\xe1"},
       {"box drawing", "\xe2\x95\x90", "\xcd"},
       {"smiley is code 1", "\xe2\x98\xba", "\x01"},
-      {"euro sign has no glyph", "\xe2\x82\xac" "x", "x"},
-      {"emoji has no glyph", "\xf0\x9f\x98\x80" "x", "x"},
+      {"euro sign has no glyph",
+       "\xe2\x82\xac"
+       "x",
+       "x"},
+      {"emoji has no glyph",
+       "\xf0\x9f\x98\x80"
+       "x",
+       "x"},
       {"stray continuation byte", "\xa4x", "x"},
       {"invalid lead byte", "\xff\xc0\xc1x", "x"},
       {"overlong encoding", "\xe0\x80\xa4x", "x"},

@@ -140,11 +140,11 @@ TEST(TerminalConsole, DrawsGlyphsAndPcColours) {
     const char* sgr[2];
   };
   const Case cases[] = {
-      {0x84, 0x1E, "\xc3\xa4", {"\033[93m", "\033[44m"}},  // ä, yellow on blue
+      {0x84, 0x1E, "\xc3\xa4", {"\033[93m", "\033[44m"}},      // ä, yellow on blue
       {0xC9, 0x47, "\xe2\x95\x94", {"\033[37m", "\033[41m"}},  // ╔, light grey on red
       {0x01, 0x62, "\xe2\x98\xba", {"\033[32m", "\033[43m"}},  // ☺, green on brown
-      {'B', 0x8C, "B", {"\033[91m", "\033[0;5m"}},  // bright red, blinking
-      {0x00, 0x03, " ", {"\033[36m", "\033[40m"}},  // character 0 is a blank
+      {'B', 0x8C, "B", {"\033[91m", "\033[0;5m"}},             // bright red, blinking
+      {0x00, 0x03, " ", {"\033[36m", "\033[40m"}},             // character 0 is a blank
   };
   int col = 0;
   for (const auto& c : cases) {
@@ -153,7 +153,8 @@ TEST(TerminalConsole, DrawsGlyphsAndPcColours) {
     std::string out = pty.output();
     EXPECT_NE(out.find(c.glyph), std::string::npos) << "attr " << int(c.attr);
     for (const char* sgr : c.sgr) {
-      EXPECT_NE(out.find(sgr), std::string::npos) << "attr " << int(c.attr) << " wants " << sgr + 1 << " in " << out;
+      EXPECT_NE(out.find(sgr), std::string::npos)
+          << "attr " << int(c.attr) << " wants " << sgr + 1 << " in " << out;
     }
     col += 2;
   }

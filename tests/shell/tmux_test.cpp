@@ -90,15 +90,14 @@ class TonarcPane {
     std::string binary = quoted(TONARC_BINARY);
     for (const auto& a : args) binary += " " + quoted(a);
     std::string d = quoted(dir_.string());
-    std::string command =
-        "cd " + quoted((dir_ / "start").string()) + " && stty -g > " + d + "/before; " +
-        "sh -c 'echo $$ > \"$0\"; shift; exec \"$@\"' " + d + "/pid x " +
-        "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + binary + " 2> " + d + "/err; " +
-        "status=$?; stty -g > " + d + "/after; " +
-        "echo $status > " + d + "/exit.tmp; mv " + d + "/exit.tmp " + d + "/exit; " +
-        "exec sleep 600";
-    started_ = tmux({"new-session", "-d", "-x", std::to_string(width), "-y",
-                     std::to_string(height), command})
+    std::string command = "cd " + quoted((dir_ / "start").string()) + " && stty -g > " + d +
+                          "/before; " + "sh -c 'echo $$ > \"$0\"; shift; exec \"$@\"' " + d +
+                          "/pid x " + "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                          binary + " 2> " + d + "/err; " + "status=$?; stty -g > " + d +
+                          "/after; " + "echo $status > " + d + "/exit.tmp; mv " + d + "/exit.tmp " +
+                          d + "/exit; " + "exec sleep 600";
+    started_ = tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
+                     command})
                    .status == 0;
   }
 
@@ -174,8 +173,8 @@ class TonarcPane {
   bool started_ = false;
 };
 
-#define REQUIRE_TMUX()                                     \
-  do {                                                     \
+#define REQUIRE_TMUX()                                       \
+  do {                                                       \
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is missing"; \
   } while (0)
 
