@@ -26,6 +26,7 @@ struct TerminalConsole::SignalState {
   sigset_t previousMask{};
   struct sigaction previousTerm {};
   struct sigaction previousHup {};
+  struct sigaction previousWinch {};
 
   ~SignalState() {
     if (fd >= 0) ::close(fd);
@@ -33,6 +34,7 @@ struct TerminalConsole::SignalState {
     // the unblock happens and should meet the program's original handling.
     sigaction(SIGTERM, &previousTerm, nullptr);
     sigaction(SIGHUP, &previousHup, nullptr);
+    sigaction(SIGWINCH, &previousWinch, nullptr);
     sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   }
 };
@@ -90,9 +92,8 @@ std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::ope
     termType = env;
   }
 
-  // Before newterm, so that curses installs no handler of its own for the
-  // signals we watch and its size comes from the terminal, not from LINES
-  // and COLUMNS.
+  // Blocked before newterm: the handlers curses installs for them never run,
+  // and they are replaced by the previous ones when the console goes.
   auto signals = std::make_unique<SignalState>();
   sigemptyset(&signals->watched);
   sigaddset(&signals->watched, SIGWINCH);
@@ -101,12 +102,14 @@ std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::ope
   if (!ignored(SIGHUP)) sigaddset(&signals->watched, SIGHUP);
   sigaction(SIGTERM, nullptr, &signals->previousTerm);
   sigaction(SIGHUP, nullptr, &signals->previousHup);
+  sigaction(SIGWINCH, nullptr, &signals->previousWinch);
   if (sigprocmask(SIG_BLOCK, &signals->watched, &signals->previousMask) != 0) {
     return std::string("cannot take the terminal's signals");
   }
   signals->fd = signalfd(-1, &signals->watched, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signals->fd < 0) return std::string("cannot take the terminal's signals");
 
+  // The size comes from the terminal itself, never from LINES and COLUMNS.
   use_env(FALSE);
   use_tioctl(TRUE);
   ::screen* screen = newterm(termType.c_str(), streams.out, streams.in);
