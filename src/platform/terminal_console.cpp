@@ -28,8 +28,11 @@ struct TerminalConsole::SignalState {
   struct sigaction previousHup {};
   struct sigaction previousWinch {};
 
+  bool blocked = false;
+
   ~SignalState() {
     if (fd >= 0) ::close(fd);
+    if (!blocked) return;
     // Put the handlers back first: a signal still pending is delivered as
     // the unblock happens and should meet the program's original handling.
     sigaction(SIGTERM, &previousTerm, nullptr);
@@ -106,6 +109,7 @@ std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::ope
   if (sigprocmask(SIG_BLOCK, &signals->watched, &signals->previousMask) != 0) {
     return std::string("cannot take the terminal's signals");
   }
+  signals->blocked = true;
   signals->fd = signalfd(-1, &signals->watched, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signals->fd < 0) return std::string("cannot take the terminal's signals");
 
