@@ -83,8 +83,9 @@ class TonarcPane {
   TonarcPane(int width, int height, const std::vector<std::string>& args = {}) {
     static int counter = 0;
     std::string name = "tonarc-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    socket_ = name;
     dir_ = fs::temp_directory_path() / name;
+    // The server's socket lives in our directory and goes with it.
+    socket_ = (dir_ / "tmux.sock").string();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "start");
     std::string binary = quoted(TONARC_BINARY);
@@ -111,7 +112,7 @@ class TonarcPane {
   fs::path startDir() const { return dir_ / "start"; }
 
   Outcome tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"tmux", "-u", "-L", socket_, "-f", "/dev/null"});
+    args.insert(args.begin(), {"tmux", "-u", "-S", socket_, "-f", "/dev/null"});
     return run(args);
   }
 
