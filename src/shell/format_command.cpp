@@ -6,9 +6,16 @@
 #include "shell/app.h"
 #include "ui/dialogs.h"
 #include "volume/blank_disk.h"
-#include "wave/tone_block.h"
 
 namespace tonarc {
+
+namespace {
+
+std::span<uint8_t, kSectorBytes> sectorOf(std::span<uint8_t> track, int index) {
+  return std::span<uint8_t, kSectorBytes>(track.data() + index * kSectorBytes, kSectorBytes);
+}
+
+}  // namespace
 
 void App::formatBlankDisk() {
   DriveRecord& drive = drives_.active();
@@ -25,40 +32,52 @@ void App::formatBlankDisk() {
   // Cancel at a prompt stops the format where it is; a sector that could not
   // be written is passed over, and the end says so.
   bool everySectorWritten = true;
+  bool diskChanged = false;
   auto write = [&](int count, int first, std::span<const uint8_t> data) {
     SectorOutcome outcome = sectorIO_.writeSectors(count, first, data);
     if (outcome == SectorOutcome::WriteProtectCancelled ||
         outcome == SectorOutcome::NotReadyCancelled) {
       return false;
     }
+    diskChanged = true;
     if (outcome != SectorOutcome::Done) everySectorWritten = false;
     return true;
   };
-  auto giveUp = [&] {
-    video.attribute = 0x0F;
-    ui_.showMessage(3);
+
+  // The drive's own tone buffers are not blanked here but read back from the
+  // disk at the end: a format given up half way must leave them holding what
+  // the disk holds, or the next tone command would write a catalogue the
+  // disk never had.
+  auto writeBlankDisk = [&] {
+    auto track = std::span<uint8_t>(workBuffer).first(kBlockBytes);
+    for (int s = 0; s < kSectorsPerTrack; ++s) fillBlankDiskSector(s, sectorOf(track, s));
+    if (!write(kSectorsPerTrack, sectors::kHeader, track)) return false;
+    std::fill(track.begin(), track.end(), 0);
+    // Sectors 9-134: the rest of the song volume, the patches and the memo.
+    for (int first = kSectorsPerTrack; first < sectors::kToneParameterArea;
+         first += kSectorsPerTrack) {
+      if (!write(kSectorsPerTrack, first, track)) return false;
+    }
+    // 32 free slots: the directory first, then the parameter area, as the
+    // tone commands write them back.
+    for (int s = 0; s < kSectorsPerTrack; ++s) {
+      fillBlankDiskSector(sectors::kToneParameterArea + s, sectorOf(track, s));
+    }
+    constexpr int kAreaSectors = sectors::kToneDirectory - sectors::kToneParameterArea;
+    if (!write(1, sectors::kToneDirectory, sectorOf(track, kAreaSectors))) return false;
+    if (!write(kAreaSectors, sectors::kToneParameterArea, track)) return false;
+    auto memo = std::span<uint8_t, kSectorBytes>(ioBuffer.data(), kSectorBytes);
+    fillBlankDiskSector(sectors::kMemo, memo);
+    return write(1, sectors::kMemo, memo);
   };
 
-  auto track = std::span<uint8_t>(workBuffer).first(kBlockBytes);
-  for (int s = 0; s < kSectorsPerTrack; ++s) {
-    fillBlankDiskSector(s, std::span<uint8_t, kSectorBytes>(track.data() + s * kSectorBytes, kSectorBytes));
+  bool finished = writeBlankDisk();
+  if (!finished && !diskChanged) {
+    video.attribute = 0x0F;
+    ui_.showMessage(3);
+    return;
   }
-  if (!write(kSectorsPerTrack, sectors::kHeader, track)) return giveUp();
-  std::fill(track.begin(), track.end(), 0);
-  // Sectors 9-134: the rest of the song volume, the patches and the memo.
-  for (int first = kSectorsPerTrack; first < sectors::kToneParameterArea; first += kSectorsPerTrack) {
-    if (!write(kSectorsPerTrack, first, track)) return giveUp();
-  }
-
-  for (int slot = 0; slot < kToneSlots; ++slot) resetToFreeSlot(drive, slot);
-  if (!write(1, sectors::kToneDirectory, drive.directoryBuffer)) return giveUp();
-  if (!write(8, sectors::kToneParameterArea, drive.toneAreaBuffer)) return giveUp();
-
-  auto memo = std::span<uint8_t, kSectorBytes>(ioBuffer.data(), kSectorBytes);
-  fillBlankDiskSector(sectors::kMemo, memo);
-  if (!write(1, sectors::kMemo, memo)) return giveUp();
-
-  if (everySectorWritten) {
+  if (finished && everySectorWritten) {
     uint16_t saved = video.cursor;
     video.attribute = 0x0F;
     video.cursor = drive.statusPosition;
@@ -68,19 +87,16 @@ void App::formatBlankDisk() {
   video.attribute = 0x0F;
   ui_.showMessage(1);
 
+  // Read back as a new source, also after a format given up half way, so
+  // that the panel and the buffers show the disk as it now is.
   if (!identifyDisk(drive.sourceKind)) {
-    // The disk could not be read back: the drive is given up, as after a
-    // failed choice of its source, and its panel shows nothing.
-    drive.image.close();
-    drive.imageName.clear();
-    uint16_t saved = video.cursor;
-    video.attribute = 0x07;
-    int top = drives_.isDrive2(drive) ? 8 : 1;
-    for (int r = 0; r < 3; ++r) {
-      video.cursor = at(top + r, 24);
-      video.repeatChar(' ', 15);
-    }
-    video.cursor = saved;
+    // As after a failed choice of its source: no source, a blank panel.
+    dropSource(drive);
+    clearPanel();
+  } else if (static_cast<int>(drive.model) <= 2 && drive.diskType == DiskType::SoundAndSong) {
+    // The tone areas of a W-30, S-550 or S-330 disk, as choosing it reads them.
+    sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
+    sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
   }
   countUnits();
   showFreeMemory();
@@ -88,7 +104,7 @@ void App::formatBlankDisk() {
   drawSelectionNumber();
   drawMemoBoxes();
   video.attribute = 0x0F;
-  ui_.showMessage(everySectorWritten ? 1 : 7);
+  ui_.showMessage(!finished ? 3 : everySectorWritten ? 1 : 7);
 }
 
 }  // namespace tonarc

@@ -253,6 +253,64 @@ TEST(Format, WriteFailures) {
   }
 }
 
+TEST(Format, AFormatGivenUpHalfWayIsReadBackAsTheDiskNowIs) {
+  struct Case {
+    const char* what;
+    int writesBefore;         // writes that go through before the protected one
+    const char* firstName;    // tone 1 as the panel lists it afterwards
+    const char* freeA;
+  };
+  const Case cases[] = {
+      {"at the tone directory", 15, "OLD ONE ", "319488 b / 5.2s"},
+      {"at the memo", 17, "        ", "442368 b / 7.2s"},
+  };
+  for (const Case& c : cases) {
+    AppHarness h;
+    std::vector<uint8_t> before = h.floppy.disk = usedDisk();
+    h.console.type("d\r");
+    EXPECT_FALSE(h.runScript());
+    h.floppy.failNext(diskstatus::kOk, c.writesBefore);
+    h.floppy.failNext(diskstatus::kWriteProtected, 5);
+    format(h);
+    h.console.extended(scan::kRight);  // Cancel
+    h.console.type("\r");
+    EXPECT_FALSE(h.runScript()) << c.what;
+    EXPECT_TRUE(statusIs(h, "User Abort!!!")) << c.what << ": " << h.row(23);
+
+    // The buffers hold what the disk holds, so a tone command writing them
+    // back later brings no catalogue onto the disk that it did not have.
+    DriveRecord& d1 = h.app.drives().drive1();
+    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), h.floppy.sector(143).data(), 512), 0) << c.what;
+    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0) << c.what;
+    EXPECT_EQ(h.text(2, 41, 8), c.firstName) << c.what;
+    EXPECT_EQ(h.text(4, 24, 15), c.freeA) << c.what;
+    EXPECT_EQ(h.text(1, 24, 15), "W-30           ") << c.what;
+    EXPECT_EQ(h.text(17, 11, 12), "            ") << c.what;  // the memo went with sectors 126-134
+    EXPECT_TRUE(std::equal(h.floppy.disk.begin() + 73728, h.floppy.disk.end(), before.begin() + 73728))
+        << c.what;
+  }
+}
+
+TEST(Format, ADiskThatCannotBeReadBackLeavesTheDriveWithoutASource) {
+  AppHarness h;
+  h.floppy.disk = usedDisk();
+  h.console.type("d\r");
+  EXPECT_FALSE(h.runScript());
+  h.floppy.failNext(diskstatus::kOk, 18);  // every write of the format
+  h.floppy.failAlways(diskstatus::kTimeout);
+  format(h);
+  h.console.type("\x1b");  // Esc at the insert-disk question
+  EXPECT_FALSE(h.runScript());
+  DriveRecord& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind, SourceKind::NoSource);
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(h.text(r, 24, 15), std::string(15, ' ')) << r;
+  for (int r = 4; r <= 5; ++r) EXPECT_EQ(h.text(r, 24, 15), "       b /  . s") << r;
+  for (int r = 2; r <= 17; ++r) EXPECT_EQ(h.text(r, 41, 17), std::string(17, ' ')) << r;
+  EXPECT_EQ(h.text(17, 11, 12), std::string(12, ' '));
+  EXPECT_EQ(h.text(0, 49, 2), "  ");
+  EXPECT_TRUE(statusIs(h, "[F]ormat "));
+}
+
 TEST(Format, TheInstrumentsOwnBlankFormattedAgainIsAW30SoundAndSongDisk) {
   AppHarness h;
   fs::path fixture = fs::path(TONARC_FIXTURES) / "disks" / "w30-blank-from-instrument.img";
