@@ -38,7 +38,8 @@ class TransferWindowProgress : public TransferProgress {
     ui_.showMessage(22);
     int done = logicalSector + 1;
     if (done % kSectorsPerCell == 0) {
-      video.putCell(static_cast<uint16_t>(kBarStart + done / kSectorsPerCell - 1), 0xB2, kWindowAttr);
+      video.putCell(static_cast<uint16_t>(kBarStart + done / kSectorsPerCell - 1), 0xB2,
+                    kWindowAttr);
       ui_.present();
     } else if (logicalSector == 0) {
       ui_.present();
@@ -57,17 +58,20 @@ std::string nameFieldText(const std::string& name) {
 }
 
 struct Ending {
-  int message = 1;     // a message number, or -1 for text
-  std::string text;    // our own words, when message is -1
+  int message = 1;   // a message number, or -1 for text
+  std::string text;  // our own words, when message is -1
 };
 
 Ending said(std::string text) { return {-1, std::move(text)}; }
 
 Ending endingOf(const CopyResult& result) {
   switch (result.end) {
-    case CopyEnd::Complete: return {1, {}};
-    case CopyEnd::Abandoned: return {3, {}};
-    case CopyEnd::FileFailed: break;
+    case CopyEnd::Complete:
+      return {1, {}};
+    case CopyEnd::Abandoned:
+      return {3, {}};
+    case CopyEnd::FileFailed:
+      break;
   }
   return said(cp437FromUtf8(result.error));
 }

@@ -46,7 +46,8 @@ void App::showPatchView() {
     ActiveDriveScope scope(drives_, *drive);
     SectorOutcome outcome = sectorIO_.readSectors(8, sectors::kPatchArea, drive->patchBuffer);
     // Patches that could not be read show blank, not another disk's.
-    if (outcome != SectorOutcome::Done) std::fill(drive->patchBuffer.begin(), drive->patchBuffer.end(), 0);
+    if (outcome != SectorOutcome::Done)
+      std::fill(drive->patchBuffer.begin(), drive->patchBuffer.end(), 0);
   }
   Video& video = ui_.video;
   video.putCell(at(2, 2), kLampOut, 0x07);

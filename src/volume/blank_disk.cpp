@@ -68,7 +68,8 @@ const MemoLines& blankDiskMemo() {
         " Formatted  ", "    with    ", "TONARC  V3.5", "=====by=====", " T. Marovek ",
     };
     MemoLines lines{};
-    for (int k = 0; k < kMemoLines; ++k) std::copy_n(kLines[k].begin(), kMemoLineLength, lines[k].begin());
+    for (int k = 0; k < kMemoLines; ++k)
+      std::copy_n(kLines[k].begin(), kMemoLineLength, lines[k].begin());
     return lines;
   }();
   return memo;

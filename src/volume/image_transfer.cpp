@@ -23,8 +23,8 @@ std::variant<std::filesystem::path, std::string> createTemporary(
     const std::filesystem::path& target) {
   constexpr int kAttempts = 100;
   for (int k = 0; k < kAttempts; ++k) {
-    std::filesystem::path candidate = target.parent_path() / ("." + target.filename().string() +
-                                                              ".part" + std::to_string(k));
+    std::filesystem::path candidate =
+        target.parent_path() / ("." + target.filename().string() + ".part" + std::to_string(k));
     errno = 0;
     // "x": fails when the name is taken, so no file of anyone else is reused.
     std::FILE* file = std::fopen(candidate.c_str(), "wbx");

@@ -106,8 +106,8 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
   pane.press("Enter");
   pane.press("Down");  // COPY.sdk, OTHER.sdk
   pane.press("Enter");
-  ASSERT_TRUE(pane.waitFor([&] { return ScratchDir::read(pane.dir() / "floppy.img") == other.bytes(); },
-                           60s));
+  ASSERT_TRUE(pane.waitFor(
+      [&] { return ScratchDir::read(pane.dir() / "floppy.img") == other.bytes(); }, 60s));
   ASSERT_TRUE(pane.waitForText(23, 0, statusRow(kHelpLine), 60s)) << pane.text(23, 0, 80);
 
   // Both panels as they were: the floppy's panel is not read again.
@@ -139,7 +139,8 @@ TEST(TmuxDisks, FormatAnImageKeepsItsSampleBanks) {
   pane.press("Right");
   pane.press("Enter");  // Format!
   ASSERT_TRUE(pane.waitForText(17, 11, " Formatted  ")) << pane.text(17, 0, 80);
-  const char* memo[] = {" Formatted  ", "    with    ", "TONARC  V3.5", "=====by=====", " T. Marovek "};
+  const char* memo[] = {" Formatted  ", "    with    ", "TONARC  V3.5",
+                        "=====by=====", " T. Marovek "};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(pane.text(17 + k, 11, 12), memo[k]);
   EXPECT_EQ(pane.text(1, 24, 15), "W-30           ");
   EXPECT_EQ(pane.text(2, 24, 15), "Sound&Song disk");

@@ -18,9 +18,12 @@ fs::path images(const AppHarness& h) { return h.home.path() / "D_IMAGES"; }
 
 // Bytes that no blank disk holds, in every sector from 1 on.
 std::vector<uint8_t> usedDisk() {
-  std::vector<uint8_t> bytes =
-      DiskBuilder().tone(0, "OLD ONE", 0, 0, 5).tone(1, "OLD SUB", 0, 0, 5, 0).tone(20, "OLD B", 1, 0, 7)
-          .memo({"OLD MEMO"}).bytes();
+  std::vector<uint8_t> bytes = DiskBuilder()
+                                   .tone(0, "OLD ONE", 0, 0, 5)
+                                   .tone(1, "OLD SUB", 0, 0, 5, 0)
+                                   .tone(20, "OLD B", 1, 0, 7)
+                                   .memo({"OLD MEMO"})
+                                   .bytes();
   for (size_t i = kSectorBytes; i < bytes.size(); ++i) {
     bool catalogue = i >= 134u * 512 && i < 144u * 512;
     if (!catalogue) bytes[i] = static_cast<uint8_t>(i * 11 + 3);
@@ -65,7 +68,8 @@ void expectBlankPanel(const AppHarness& h, int drive, const char* what) {
   EXPECT_EQ(h.text(top + 3, 24, 15), "442368 b / 7.2s") << what;
   EXPECT_EQ(h.text(top + 4, 24, 15), "442368 b / 7.2s") << what;
   for (int r = 2; r <= 17; ++r) EXPECT_EQ(h.text(r, list, 17), std::string(17, ' ')) << what << r;
-  const char* lines[5] = {" Formatted  ", "    with    ", "TONARC  V3.5", "=====by=====", " T. Marovek "};
+  const char* lines[5] = {" Formatted  ", "    with    ", "TONARC  V3.5",
+                          "=====by=====", " T. Marovek "};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(h.text(17 + k, memo, 12), lines[k]) << what;
 }
 
@@ -84,9 +88,9 @@ TEST(Format, AFloppyWritesExactlyTheBlankCatalogueAndNothingFromSector144) {
   struct Write {
     int first, count;
   };
-  const Write want[] = {{0, 9},   {9, 9},   {18, 9},  {27, 9},  {36, 9},  {45, 9},  {54, 9},
-                        {63, 9},  {72, 9},  {81, 9},  {90, 9},  {99, 9},  {108, 9}, {117, 9},
-                        {126, 9}, {143, 1}, {135, 8}, {134, 1}};
+  const Write want[] = {{0, 9},   {9, 9},   {18, 9},  {27, 9},  {36, 9},  {45, 9},
+                        {54, 9},  {63, 9},  {72, 9},  {81, 9},  {90, 9},  {99, 9},
+                        {108, 9}, {117, 9}, {126, 9}, {143, 1}, {135, 8}, {134, 1}};
   std::vector<Write> got;
   for (const auto& access : h.floppy.log) {
     if (!access.write) continue;
@@ -123,7 +127,8 @@ TEST(Format, AnImageKeepsItsSampleBanksAndAShortOneGrowsTo144Sectors) {
     before.resize(c.length);
     {
       std::ofstream out(images(h) / "DISK.sdk", std::ios::binary);
-      out.write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+      out.write(reinterpret_cast<const char*>(before.data()),
+                static_cast<std::streamsize>(before.size()));
     }
     h.console.type("d");
     h.console.extended(scan::kRight);
@@ -180,7 +185,8 @@ TEST(Format, TheOtherDriveIsNotTouched) {
   std::vector<uint8_t> image = usedDisk();
   {
     std::ofstream out(images(h) / "DISK.sdk", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
   }
   std::vector<uint8_t> floppy = h.floppy.disk =
       DiskBuilder().tone(4, "KEEPME", 1, 0, 3).memo({"DRIVE TWO"}).bytes();
@@ -248,7 +254,8 @@ TEST(Format, WriteFailures) {
     EXPECT_FALSE(h.runScript()) << c.what;
     EXPECT_EQ(h.floppy.writes, c.writes) << c.what;
     EXPECT_TRUE(statusIs(h, c.message)) << c.what << ": " << h.row(23);
-    EXPECT_TRUE(std::equal(h.floppy.disk.begin() + 73728, h.floppy.disk.end(), before.begin() + 73728))
+    EXPECT_TRUE(
+        std::equal(h.floppy.disk.begin() + 73728, h.floppy.disk.end(), before.begin() + 73728))
         << c.what;
   }
 }
@@ -256,8 +263,8 @@ TEST(Format, WriteFailures) {
 TEST(Format, AFormatGivenUpHalfWayIsReadBackAsTheDiskNowIs) {
   struct Case {
     const char* what;
-    int writesBefore;         // writes that go through before the protected one
-    const char* firstName;    // tone 1 as the panel lists it afterwards
+    int writesBefore;       // writes that go through before the protected one
+    const char* firstName;  // tone 1 as the panel lists it afterwards
     const char* freeA;
   };
   const Case cases[] = {
@@ -280,13 +287,16 @@ TEST(Format, AFormatGivenUpHalfWayIsReadBackAsTheDiskNowIs) {
     // The buffers hold what the disk holds, so a tone command writing them
     // back later brings no catalogue onto the disk that it did not have.
     DriveRecord& d1 = h.app.drives().drive1();
-    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), h.floppy.sector(143).data(), 512), 0) << c.what;
-    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0) << c.what;
+    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), h.floppy.sector(143).data(), 512), 0)
+        << c.what;
+    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0)
+        << c.what;
     EXPECT_EQ(h.text(2, 41, 8), c.firstName) << c.what;
     EXPECT_EQ(h.text(4, 24, 15), c.freeA) << c.what;
     EXPECT_EQ(h.text(1, 24, 15), "W-30           ") << c.what;
     EXPECT_EQ(h.text(17, 11, 12), "            ") << c.what;  // the memo went with sectors 126-134
-    EXPECT_TRUE(std::equal(h.floppy.disk.begin() + 73728, h.floppy.disk.end(), before.begin() + 73728))
+    EXPECT_TRUE(
+        std::equal(h.floppy.disk.begin() + 73728, h.floppy.disk.end(), before.begin() + 73728))
         << c.what;
   }
 }

@@ -1,8 +1,7 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -26,7 +25,8 @@ std::vector<uint8_t> patternedDisk(std::string_view model = "W-30    ") {
   std::vector<uint8_t> bytes = disk.bytes();
   for (int s = 1; s < kDiskSectors; ++s) {
     for (int i = 0; i < kSectorBytes; ++i) {
-      bytes[static_cast<size_t>(s) * kSectorBytes + i] = static_cast<uint8_t>(s * 7 + i * 13 + (s >> 8));
+      bytes[static_cast<size_t>(s) * kSectorBytes + i] =
+          static_cast<uint8_t>(s * 7 + i * 13 + (s >> 8));
     }
   }
   return bytes;
@@ -36,12 +36,14 @@ fs::path images(const AppHarness& h) { return h.home.path() / "D_IMAGES"; }
 
 void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -180,7 +182,9 @@ TEST(ImageTransfer, TheExtensionFollowsTheModel) {
     const char* model;
     const char* file;
   };
-  const Case cases[] = {{"S-50    ", "DEMO.s50"}, {"W-30    ", "DEMO.sdk"}, {"S550    ", "DEMO.sdk"},
+  const Case cases[] = {{"S-50    ", "DEMO.s50"},
+                        {"W-30    ", "DEMO.sdk"},
+                        {"S550    ", "DEMO.sdk"},
                         {"S-10    ", "DEMO.sdk"}};
   for (const Case& c : cases) {
     AppHarness h;

@@ -24,7 +24,8 @@ std::string visibleDiff(const CellScreen& got, const CellScreen& want) {
     for (int c = 0; c < kScreenCols; ++c) {
       const Cell& g = got.at(r, c);
       const Cell& w = want.at(r, c);
-      bool same = g.ch == w.ch && (g.ch == ' ' ? (g.attr & 0x70) == (w.attr & 0x70) : g.attr == w.attr);
+      bool same =
+          g.ch == w.ch && (g.ch == ' ' ? (g.attr & 0x70) == (w.attr & 0x70) : g.attr == w.attr);
       if (!same && out.size() < 400) {
         out += "(" + std::to_string(r) + "," + std::to_string(c) + ") ";
       }
@@ -57,7 +58,11 @@ DiskBuilder patchDisk() {
   patch(disk, 0, "ONE ONE TWO", {0, 0, 1});
   patch(disk, 1, "FREE & SUB", {3, 2});
   patch(disk, 2, "ALL THREE", {2, 1, 0});
-  patch(disk, 3, std::string_view("CTRL\x01\x1f\x80\xff" "END", 11), {1});
+  patch(disk, 3,
+        std::string_view("CTRL\x01\x1f\x80\xff"
+                         "END",
+                         11),
+        {1});
   patch(disk, 15, "LAST PATCH", {31});
   return disk;
 }
@@ -114,8 +119,7 @@ TEST(PatchView, SampleSizeOfEachPatch) {
       {0, "122880 b / 2.0s"},  // tones 1, 1 and 2: 3 + 2 units
       {1, "     0 b / 0.0s"},  // a free slot and a subtone
       {2, "122880 b / 2.0s"},  // the subtone adds nothing to its main tone
-      {3, " 49152 b / 0.8s"},
-      {15, "     0 b / 0.0s"},
+      {3, " 49152 b / 0.8s"}, {15, "     0 b / 0.0s"},
   };
   for (const Case& c : cases) {
     PatchHarness h;

@@ -68,8 +68,8 @@ TmuxPane::TmuxPane(const std::vector<std::string>& args) {
   std::string d = quoted(dir_.string());
   std::string command = "cd " + quoted(startDir().string()) +
                         " && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + binary +
-                        " 2> " + d + "/err; echo $? > " + d + "/exit.tmp; mv " + d +
-                        "/exit.tmp " + d + "/exit; exec sleep 600";
+                        " 2> " + d + "/err; echo $? > " + d + "/exit.tmp; mv " + d + "/exit.tmp " +
+                        d + "/exit; exec sleep 600";
   started_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", command}).status == 0;
 }
 

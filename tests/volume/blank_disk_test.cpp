@@ -21,7 +21,7 @@ std::array<uint8_t, kSectorBytes> blankSector(int logical) {
 
 // Expected bytes written out from the table of the blank disk, region by region.
 struct Region {
-  int from, to;  // inclusive
+  int from, to;                // inclusive
   std::vector<uint8_t> bytes;  // one byte repeated over the region, or the region's bytes
 };
 
@@ -107,7 +107,8 @@ TEST(BlankDisk, RootDirectoryByteForByte) {
 TEST(BlankDisk, SongAreaRestPatchesAndMemoSurroundingsAreZero) {
   for (int s = 8; s <= 133; ++s) {
     auto sector = blankSector(s);
-    for (int i = 0; i < kSectorBytes; ++i) ASSERT_EQ(sector[i], 0) << "sector " << s << " byte " << i;
+    for (int i = 0; i < kSectorBytes; ++i)
+      ASSERT_EQ(sector[i], 0) << "sector " << s << " byte " << i;
   }
   auto memo = blankSector(134);
   for (int i = 0; i < 51; ++i) EXPECT_EQ(memo[i], 0) << i;
@@ -116,11 +117,12 @@ TEST(BlankDisk, SongAreaRestPatchesAndMemoSurroundingsAreZero) {
 
 TEST(BlankDisk, MemoLinesAtTheirInterleavedPlaces) {
   auto memo = blankSector(134);
-  const std::string_view lines[5] = {" Formatted  ", "    with    ", "TONARC  V3.5", "=====by=====",
-                                     " T. Marovek "};
+  const std::string_view lines[5] = {" Formatted  ", "    with    ", "TONARC  V3.5",
+                                     "=====by=====", " T. Marovek "};
   for (int c = 0; c < 12; ++c) {
     EXPECT_EQ(memo[51 + c], lines[0][c]) << c;
-    for (int k = 2; k <= 5; ++k) EXPECT_EQ(memo[63 + 4 * c + (k - 2)], lines[k - 1][c]) << k << " " << c;
+    for (int k = 2; k <= 5; ++k)
+      EXPECT_EQ(memo[63 + 4 * c + (k - 2)], lines[k - 1][c]) << k << " " << c;
   }
 }
 
