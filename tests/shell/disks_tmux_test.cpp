@@ -38,40 +38,21 @@ void patternSampleBanks(DiskBuilder& disk, int seed) {
   }
 }
 
-void waitForMainScreen(TmuxPane& pane) {
+void waitForMainScreen(Pane& pane) {
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.waitForText(0, 11, "DRIVE 1 Information")) << pane.text(0, 0, 80);
-}
-
-// D, FILE, and the image `down` places down the chooser's list.
-void openImage(TmuxPane& pane, int down) {
-  pane.press("d");
-  pane.press("Right");
-  pane.press("Enter");
-  for (int i = 0; i < down; ++i) pane.press("Down");
-  pane.press("Enter");
-}
-
-void quit(TmuxPane& pane) {
-  pane.press("Escape");
-  pane.press("Right");
-  pane.press("Enter");
-  auto code = pane.waitForExit();
-  ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(*code, 0);
-  EXPECT_EQ(pane.errors(), "");
 }
 
 TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
   REQUIRE_TMUX();
   // The floppy drive is a plain file beside the start directory.
-  TmuxPane pane({"--floppy", "../floppy.img"});
+  Pane pane("../floppy.img");
   waitForMainScreen(pane);
   fs::path images = pane.startDir() / "D_IMAGES";
   DiskBuilder floppy;
   floppy.tone(0, "FLOPPY1", 0, 0, 2).memo({"ON FLOPPY"});
   patternSampleBanks(floppy, 1);
-  floppy.writeTo(pane.dir() / "floppy.img");
+  floppy.writeTo(pane.scratchDir() / "floppy.img");
   DiskBuilder other;
   other.tone(0, "OTHER", 1, 0, 3).memo({"ON IMAGE"});
   patternSampleBanks(other, 2);
@@ -87,7 +68,7 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
 
   // Roland>>PC: the floppy into COPY.sdk.
   pane.press("i");
-  ASSERT_TRUE(pane.waitForText(23, 0, statusRow("Reading or writing Roland disk image.")));
+  ASSERT_TRUE(pane.waitForText(23, 0, message("Reading or writing Roland disk image.")));
   pane.press("Enter");
   ASSERT_TRUE(pane.waitForText(7, 26, "╔═╣ Roland>>PC ╠")) << pane.text(7, 0, 80);
   EXPECT_TRUE(pane.waitForText(8, 28, "Filename:"));
@@ -95,7 +76,7 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
   EXPECT_EQ(pane.text(11, 2, 1), "▌");  // the Disk Image lamp
   pane.type("COPY");
   pane.press("Enter");
-  ASSERT_TRUE(pane.waitForText(23, 0, statusRow(kHelpLine), 60s)) << pane.text(23, 0, 80);
+  ASSERT_TRUE(pane.waitForText(23, 0, message(kHelpLine), 60s)) << pane.text(23, 0, 80);
   EXPECT_EQ(ScratchDir::read(images / "COPY.sdk"), floppy.bytes());
   EXPECT_EQ(pane.text(11, 2, 1), "│");
   EXPECT_EQ(pane.text(2, 2, 1), "▌");
@@ -107,8 +88,8 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
   pane.press("Down");  // COPY.sdk, OTHER.sdk
   pane.press("Enter");
   ASSERT_TRUE(pane.waitFor(
-      [&] { return ScratchDir::read(pane.dir() / "floppy.img") == other.bytes(); }, 60s));
-  ASSERT_TRUE(pane.waitForText(23, 0, statusRow(kHelpLine), 60s)) << pane.text(23, 0, 80);
+      [&] { return ScratchDir::read(pane.scratchDir() / "floppy.img") == other.bytes(); }, 60s));
+  ASSERT_TRUE(pane.waitForText(23, 0, message(kHelpLine), 60s)) << pane.text(23, 0, 80);
 
   // Both panels as they were: the floppy's panel is not read again.
   EXPECT_EQ(pane.text(2, 41, 8), "FLOPPY1 ");
@@ -123,7 +104,7 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
 
 TEST(TmuxDisks, FormatAnImageKeepsItsSampleBanks) {
   REQUIRE_TMUX();
-  TmuxPane pane;
+  Pane pane;
   waitForMainScreen(pane);
   fs::path image = pane.startDir() / "D_IMAGES" / "OLD.sdk";
   DiskBuilder old;
@@ -135,7 +116,7 @@ TEST(TmuxDisks, FormatAnImageKeepsItsSampleBanks) {
   ASSERT_TRUE(pane.waitForText(2, 41, "OLDTONE "));
   pane.press("f");
   ASSERT_TRUE(pane.waitForText(
-      23, 0, statusRow("This function will write W30 blank disk to your floppy or diskimage!!!")));
+      23, 0, message("This function will write W30 blank disk to your floppy or diskimage!!!")));
   pane.press("Right");
   pane.press("Enter");  // Format!
   ASSERT_TRUE(pane.waitForText(17, 11, " Formatted  ")) << pane.text(17, 0, 80);
@@ -163,7 +144,7 @@ TEST(TmuxDisks, FormatAnImageKeepsItsSampleBanks) {
 
 TEST(TmuxDisks, PatchViewShowsSizesAndTReturnsToTheTones) {
   REQUIRE_TMUX();
-  TmuxPane pane;
+  Pane pane;
   waitForMainScreen(pane);
   fs::path image = pane.startDir() / "D_IMAGES" / "P.sdk";
   DiskBuilder disk;

@@ -1,8 +1,7 @@
 #pragma once
-// The real tonarc binary in a private tmux server: one 80 x 25 pane runs it
-// in a fresh start directory, send-keys types, capture-pane reads the screen
-// back as the user sees it. The pane's shell records the exit code and the
-// error output, then stays.
+// The real tonarc binary in a private tmux server: send-keys types,
+// capture-pane reads the screen, and the start directory holds the files the
+// program made.
 
 #include <chrono>
 #include <filesystem>
@@ -13,31 +12,31 @@
 
 namespace tonarc::testing {
 
-struct ProcessOutcome {
-  int status = -1;  // exit code, or -1 when the program did not run
+struct Outcome {
+  int status = -1;
   std::string out;
 };
 
 // Runs a program without a shell, so no argument needs quoting.
-ProcessOutcome runProcess(const std::vector<std::string>& argv);
+Outcome run(const std::vector<std::string>& argv);
+
 bool tmuxAvailable();
 
-class TmuxPane {
+// One 80 x 25 pane running tonarc in a fresh start directory; the pane's
+// shell records the exit code, then stays.
+class Pane {
  public:
-  // args go to tonarc after the binary's name.
-  explicit TmuxPane(const std::vector<std::string>& args = {});
-  ~TmuxPane();
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
+  // floppy: the block device tonarc is given; by default a path where none is.
+  explicit Pane(const std::filesystem::path& floppy = {});
+  ~Pane();
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
 
   bool started() const { return started_; }
-  // The pane's own directory (for files beside the start directory, such as
-  // a floppy device file) and the directory tonarc starts in, inside it.
-  const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path startDir() const { return dir_ / "start"; }
+  std::filesystem::path scratchDir() const { return dir_; }
 
-  ProcessOutcome tmux(std::vector<std::string> args);
-
+  Outcome tmux(std::vector<std::string> args);
   // Columns [col, col + width) of a row, as UTF-8.
   std::string text(int row, int col, int width);
   // Waits until the cells from (row, col) read want.
@@ -45,13 +44,10 @@ class TmuxPane {
                    std::chrono::milliseconds limit = std::chrono::seconds(10));
   bool waitFor(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
-
-  // One key (a tmux key name such as "Enter", "Right" or "a") at a time, with
-  // a pause longer than the Esc timeout.
+  // One key at a time, with a pause longer than the Esc timeout.
   void press(const std::string& key);
   // Each character of text as its own key.
   void type(const std::string& text);
-
   std::optional<int> waitForExit();
   std::string errors();
 
@@ -61,7 +57,13 @@ class TmuxPane {
   bool started_ = false;
 };
 
-// Row 23 as a status message leaves it: a blank, the text, blanks to column 78.
-std::string statusRow(const std::string& text);
+// A status line row as capture-pane shows it: the text from column 1.
+std::string message(const std::string& text);
+
+// D, FILE, and the image `down` places down the chooser's list.
+void openImage(Pane& pane, int down);
+
+// Esc, Quit!, and checks the exit code 0 and an empty stderr.
+void quit(Pane& pane);
 
 }  // namespace tonarc::testing
