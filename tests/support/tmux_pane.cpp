@@ -93,10 +93,16 @@ std::string Pane::text(int row, int col, int width) {
   return utf8FromCp437(cells.substr(col, width));
 }
 
-bool Pane::waitForText(int row, int col, const std::string& want) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
+bool Pane::waitForText(int row, int col, const std::string& want,
+                       std::chrono::milliseconds limit) {
+  int width = static_cast<int>(cp437FromUtf8(want).size());
+  return waitFor([&] { return text(row, col, width) == want; }, limit);
+}
+
+bool Pane::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (text(row, col, static_cast<int>(cp437FromUtf8(want).size())) == want) return true;
+    if (condition()) return true;
     std::this_thread::sleep_for(30ms);
   }
   return false;
@@ -105,6 +111,10 @@ bool Pane::waitForText(int row, int col, const std::string& want) {
 void Pane::press(const std::string& key) {
   tmux({"send-keys", key});
   std::this_thread::sleep_for(80ms);
+}
+
+void Pane::type(const std::string& text) {
+  for (char c : text) press(std::string(1, c));
 }
 
 std::optional<int> Pane::waitForExit() {

@@ -3,7 +3,9 @@
 // capture-pane reads the screen, and the start directory holds the files the
 // program made.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,10 +39,15 @@ class Pane {
   Outcome tmux(std::vector<std::string> args);
   // Columns [col, col + width) of a row, as UTF-8.
   std::string text(int row, int col, int width);
-  // Waits up to 10 s for the text at row, col.
-  bool waitForText(int row, int col, const std::string& want);
+  // Waits until the cells from (row, col) read want.
+  bool waitForText(int row, int col, const std::string& want,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool waitFor(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
   // One key at a time, with a pause longer than the Esc timeout.
   void press(const std::string& key);
+  // Each character of text as its own key.
+  void type(const std::string& text);
   std::optional<int> waitForExit();
   std::string errors();
 
