@@ -104,6 +104,12 @@ class App {
 
 
   // --- image transfer, format, patch view ---
+  // Both drives' patch names, each with its selected patch number.
+  void drawPatchLists();
+  // Back from the patch view to the tone lists (T, and A after the about page).
+  void leavePatchView();
+  // Each drive's selected tone or patch number in its list header.
+  void drawSelectionNumbers();
 
 
   // --- tone copy and delete ---

@@ -1,8 +1,110 @@
+// The F command: the ActiveDrive's floppy or image becomes an empty W-30
+// Sound & Song disk, and is then read back as a new source.
+
+#include <algorithm>
+
 #include "shell/app.h"
+#include "ui/dialogs.h"
+#include "volume/blank_disk.h"
 
 namespace tonarc {
 
-// Not built yet: the key reaches it, and it does nothing.
-void App::formatBlankDisk() {}
+namespace {
+
+std::span<uint8_t, kSectorBytes> sectorOf(std::span<uint8_t> track, int index) {
+  return std::span<uint8_t, kSectorBytes>(track.data() + index * kSectorBytes, kSectorBytes);
+}
+
+}  // namespace
+
+void App::formatBlankDisk() {
+  DriveRecord& drive = drives_.active();
+  if (drive.sourceKind == SourceKind::NoSource) return;
+  Video& video = ui_.video;
+  if (runChoiceDialog(ui_, Choice::CancelOrFormat) != 2) {
+    video.attribute = 0x0F;
+    ui_.showMessage(3);
+    return;
+  }
+  video.attribute = 0x0F;
+  ui_.showMessage(21);
+
+  // Cancel at a prompt stops the format where it is; a sector that could not
+  // be written is passed over, and the end says so.
+  bool everySectorWritten = true;
+  bool diskChanged = false;
+  auto write = [&](int count, int first, std::span<const uint8_t> data) {
+    SectorOutcome outcome = sectorIO_.writeSectors(count, first, data);
+    if (outcome == SectorOutcome::WriteProtectCancelled ||
+        outcome == SectorOutcome::NotReadyCancelled) {
+      return false;
+    }
+    diskChanged = true;
+    if (outcome != SectorOutcome::Done) everySectorWritten = false;
+    return true;
+  };
+
+  // The drive's own tone buffers are not blanked here but read back from the
+  // disk at the end: a format given up half way must leave them holding what
+  // the disk holds, or the next tone command would write a catalogue the
+  // disk never had.
+  auto writeBlankDisk = [&] {
+    auto track = std::span<uint8_t>(workBuffer).first(kBlockBytes);
+    for (int s = 0; s < kSectorsPerTrack; ++s) fillBlankDiskSector(s, sectorOf(track, s));
+    if (!write(kSectorsPerTrack, sectors::kHeader, track)) return false;
+    std::fill(track.begin(), track.end(), 0);
+    // Sectors 9-134: the rest of the song volume, the patches and the memo.
+    for (int first = kSectorsPerTrack; first < sectors::kToneParameterArea;
+         first += kSectorsPerTrack) {
+      if (!write(kSectorsPerTrack, first, track)) return false;
+    }
+    // 32 free slots: the directory first, then the parameter area, as the
+    // tone commands write them back.
+    for (int s = 0; s < kSectorsPerTrack; ++s) {
+      fillBlankDiskSector(sectors::kToneParameterArea + s, sectorOf(track, s));
+    }
+    constexpr int kAreaSectors = sectors::kToneDirectory - sectors::kToneParameterArea;
+    if (!write(1, sectors::kToneDirectory, sectorOf(track, kAreaSectors))) return false;
+    if (!write(kAreaSectors, sectors::kToneParameterArea, track)) return false;
+    auto memo = std::span<uint8_t, kSectorBytes>(ioBuffer.data(), kSectorBytes);
+    fillBlankDiskSector(sectors::kMemo, memo);
+    return write(1, sectors::kMemo, memo);
+  };
+
+  bool finished = writeBlankDisk();
+  if (!finished && !diskChanged) {
+    video.attribute = 0x0F;
+    ui_.showMessage(3);
+    return;
+  }
+  if (finished && everySectorWritten) {
+    uint16_t saved = video.cursor;
+    video.attribute = 0x0F;
+    video.cursor = drive.statusPosition;
+    video.printString(driveStatusText(DriveStatusText::AllRight));
+    video.cursor = saved;
+  }
+  video.attribute = 0x0F;
+  ui_.showMessage(1);
+
+  // Read back as a new source, also after a format given up half way, so
+  // that the panel and the buffers show the disk as it now is.
+  if (!identifyDisk(drive.sourceKind)) {
+    // As after a failed choice of its source: no source, a blank panel.
+    dropSource(drive);
+    clearPanel();
+  } else if (static_cast<int>(drive.model) <= 2 && drive.diskType == DiskType::SoundAndSong) {
+    // The tone areas of a W-30, S-550 or S-330 disk, as choosing it reads them.
+    sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
+    sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+  }
+  countUnits();
+  showFreeMemory();
+  refreshToneLists();
+  drawSelectionNumber();
+  drawMemoBoxes();
+  video.attribute = 0x0F;
+  ui_.showMessage(!finished ? 3 : everySectorWritten ? 1 : 7);
+}
 
 }  // namespace tonarc

@@ -1,8 +1,184 @@
+// The I command: a whole floppy copied into a disk image file, or an image
+// file written onto the floppy.
+
+#include <string>
+
+#include "platform/cp437.h"
 #include "shell/app.h"
+#include "ui/dialogs.h"
+#include "ui/file_chooser.h"
+#include "ui/text_entry.h"
+#include "volume/image_transfer.h"
 
 namespace tonarc {
 
-// Not built yet: the key reaches it, and it does nothing.
-void App::transferImage() {}
+namespace {
+
+constexpr uint8_t kWindowAttr = 0x1B;
+constexpr int kBarCells = 20;
+constexpr int kSectorsPerCell = kDiskSectors / kBarCells;  // 72
+constexpr uint16_t kBarStart = at(9, 28);
+constexpr uint16_t kNameField = at(8, 37);
+constexpr int kNameChars = 8;
+constexpr int kNameCells = 12;  // up to the window's right edge
+
+// The Disk Image lamp lit and the Tone lamp out while the command runs.
+void showTransferLamp(Video& video, bool on) {
+  video.putCell(at(11, 2), on ? 0xDD : 0xB3, on ? 0x06 : 0x07);
+  video.putCell(at(2, 2), on ? 0xB3 : 0xDD, on ? 0x07 : 0x06);
+}
+
+// Message 22 on the status line and a bar cell turned for every 72 sectors.
+class TransferWindowProgress : public TransferProgress {
+ public:
+  explicit TransferWindowProgress(Ui& ui) : ui_(ui) {}
+  void sectorCopied(int logicalSector) override {
+    Video& video = ui_.video;
+    video.attribute = 0x0F;
+    ui_.showMessage(22);
+    int done = logicalSector + 1;
+    if (done % kSectorsPerCell == 0) {
+      video.putCell(static_cast<uint16_t>(kBarStart + done / kSectorsPerCell - 1), 0xB2,
+                    kWindowAttr);
+      ui_.present();
+    } else if (logicalSector == 0) {
+      ui_.present();
+    }
+  }
+
+ private:
+  Ui& ui_;
+};
+
+// A name as the window's name field shows it, shortened with a mark.
+std::string nameFieldText(const std::string& name) {
+  std::string shown = cp437FromUtf8(name);
+  if (shown.size() > kNameCells) shown = shown.substr(0, kNameCells - 1) + "~";
+  return shown;
+}
+
+struct Ending {
+  int message = 1;   // a message number, or -1 for text
+  std::string text;  // our own words, when message is -1
+};
+
+Ending said(std::string text) { return {-1, std::move(text)}; }
+
+Ending endingOf(const CopyResult& result) {
+  switch (result.end) {
+    case CopyEnd::Complete:
+      return {1, {}};
+    case CopyEnd::Abandoned:
+      return {3, {}};
+    case CopyEnd::FileFailed:
+      break;
+  }
+  return said(cp437FromUtf8(result.error));
+}
+
+const char* panelName(Drives& drives, const DriveRecord& drive) {
+  return drives.isDrive2(drive) ? "DRIVE 2" : "DRIVE 1";
+}
+
+// The panel that holds this file open as its source, if any.
+DriveRecord* panelShowing(Drives& drives, const std::filesystem::path& file) {
+  for (DriveRecord* drive : {&drives.drive1(), &drives.drive2()}) {
+    if (drive->sourceKind == SourceKind::Image && drive->image.sameFileAs(file)) return drive;
+  }
+  return nullptr;
+}
+
+Ending floppyToImage(App& app) {
+  Ui& ui = app.ui();
+  Drives& drives = app.drives();
+  Video& video = ui.video;
+  video.attribute = kWindowAttr;
+  video.cursor = kNameField;
+  std::string typed = textEntry(ui, kNameChars, EntryMode::Line).text;
+  if (typed.empty()) return {3, {}};
+  // A name is one file in D_IMAGES, never a way into another folder.
+  if (typed.find('/') != std::string::npos) return said("A file name cannot hold a \"/\"!");
+
+  auto header = std::span<uint8_t, kSectorBytes>(app.ioBuffer.data(), kSectorBytes);
+  {
+    ActiveDriveScope scope(drives, drives.transfer());
+    SectorOutcome outcome = app.sectorIO().readSectors(1, sectors::kHeader, header);
+    if (outcome == SectorOutcome::NotReadyCancelled) return {3, {}};
+    if (outcome == SectorOutcome::BadSectorEscaped) return {23, {}};
+  }
+  std::string name = utf8FromCp437(typed) + std::string(imageExtension(header));
+  std::filesystem::path target = workingDirectory(app.home(), masks::kImages) / name;
+  // Replacing it would leave the panel reading a file that is gone.
+  if (DriveRecord* panel = panelShowing(drives, target)) {
+    return said(cp437FromUtf8(name) + " is shown in " + panelName(drives, *panel) +
+                " and cannot be replaced!");
+  }
+
+  TransferWindowProgress progress(ui);
+  return endingOf(copyFloppyToImage(drives, app.sectorIO(), app.ioBuffer, target, progress));
+}
+
+Ending imageToFloppy(App& app) {
+  Ui& ui = app.ui();
+  Drives& drives = app.drives();
+  Video& video = ui.video;
+  video.cursor = at(6, 21);
+  auto chosen = chooseFile(ui, app.home(), masks::kImages);
+  if (!chosen) return {3, {}};
+  video.attribute = kWindowAttr;
+  video.cursor = kNameField;
+  video.printString(nameFieldText(chosen->name));
+
+  // A file a panel shows is already open and locked by us: read it there.
+  ImageFile opened;
+  ImageFile* source = nullptr;
+  if (DriveRecord* panel = panelShowing(drives, chosen->path)) {
+    source = &panel->image;
+  } else {
+    auto result = ImageFile::open(chosen->path);
+    if (auto* error = std::get_if<std::string>(&result)) return said(cp437FromUtf8(*error));
+    opened = std::move(std::get<ImageFile>(result));
+    source = &opened;
+  }
+
+  TransferWindowProgress progress(ui);
+  return endingOf(copyImageToFloppy(drives, app.sectorIO(), app.ioBuffer, *source, progress));
+}
+
+}  // namespace
+
+void App::transferImage() {
+  Video& video = ui_.video;
+  showTransferLamp(video, true);
+  uint16_t choice = runChoiceDialog(ui_, Choice::RolandOrPc);
+  if (choice == kCancelled) {
+    video.attribute = 0x0F;
+    ui_.showMessage(3);
+    showTransferLamp(video, false);
+    return;
+  }
+  bool toPc = choice == 1;
+
+  video.attribute = kWindowAttr;
+  video.cursor = at(7, 26);
+  video.openWindow(22, 2);
+  video.cursor = at(7, 28);
+  video.printString(cp437FromUtf8(toPc ? "╣ Roland>>PC ╠" : "╣ PC>>Roland ╠"));
+  video.cursor = at(8, 28);
+  video.printString("Filename:");
+  video.cursor = kBarStart;
+  video.repeatChar(0xFE, kBarCells);
+
+  Ending ending = toPc ? floppyToImage(*this) : imageToFloppy(*this);
+
+  video.closeWindow();
+  video.attribute = 0x0F;
+  if (ending.message >= 0) {
+    ui_.showMessage(ending.message);
+  } else {
+    ui_.showStatusText(ending.text);
+  }
+  showTransferLamp(video, false);
+}
 
 }  // namespace tonarc

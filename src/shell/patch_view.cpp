@@ -1,9 +1,173 @@
+// The S command: both lists show their disks' 16 patches instead of the 32
+// tones, with the selected patch's sample size below. The view only reads.
+
+#include <algorithm>
+#include <bitset>
+
 #include "shell/app.h"
+#include "shell/screen_template.h"
+#include "ui/dialogs.h"
+#include "wave/tone_block.h"
 
 namespace tonarc {
 
-// Not built yet: the key reaches it, and it does nothing.
-void App::showPatchView() {}
-void App::drawPatchSize() {}
+namespace {
+
+constexpr uint8_t kLampLit = 0xDD;
+constexpr uint8_t kLampOut = 0xB3;
+constexpr int kPatchNameChars = 12;
+constexpr int kToneRefFirst = 17;  // the bytes of a patch record that name tones
+constexpr int kToneRefLast = 234;
+constexpr uint32_t kBytesPerUnit = 24576;
+
+// The units of sample memory the tones a patch names take: each main tone
+// once, however often it is named; subtones and free slots take none.
+uint32_t patchUnits(const uint8_t* patch, const uint8_t* directory) {
+  std::bitset<kToneSlots> named;
+  for (int i = kToneRefFirst; i <= kToneRefLast; ++i) {
+    if (patch[i] < kToneSlots) named.set(patch[i]);
+  }
+  uint32_t units = 0;
+  for (int t = 0; t < kToneSlots; ++t) {
+    if (!named[t]) continue;
+    const uint8_t* entry = directory + t * kDirectoryEntryBytes;
+    if (entry[tone::kBank] == tone::kFreeBank || entry[tone::kSubtone] == 1) continue;
+    units += entry[tone::kUnitCount];
+  }
+  return units;
+}
+
+}  // namespace
+
+void App::showPatchView() {
+  if (requireSoundDisk() == kCancelled) return;
+  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    if (!drive->holdsSoundDisk()) continue;
+    ActiveDriveScope scope(drives_, *drive);
+    SectorOutcome outcome = sectorIO_.readSectors(8, sectors::kPatchArea, drive->patchBuffer);
+    // Patches that could not be read show blank, not another disk's.
+    if (outcome != SectorOutcome::Done)
+      std::fill(drive->patchBuffer.begin(), drive->patchBuffer.end(), 0);
+  }
+  Video& video = ui_.video;
+  video.putCell(at(2, 2), kLampOut, 0x07);
+  video.putCell(at(5, 2), kLampLit, 0x06);
+  markSelection(0x09);
+  viewMode_ = ViewMode::PatchView;
+  video.attribute = 0x07;
+  for (int row = 15; row <= 22; ++row) {
+    video.cursor = at(row, 0);
+    video.printString(screenTemplateRow(row + 8));
+  }
+  for (int col : {43, 63}) {
+    video.cursor = at(0, col);
+    video.printString("Patch");
+  }
+  drawPatchLists();
+  markSelection(0x1B);
+
+  for (;;) {
+    uint8_t key = ui_.readKey();
+    if (key == keys::kTab) {
+      switchDrive();
+    } else if (key == 'a' || key == 'A') {
+      showAboutPage();
+      // Tone commands must not run while the lists show patches.
+      leavePatchView();
+      return;
+    } else if (key == 't' || key == 'T') {
+      leavePatchView();
+      return;
+    } else if (key == keys::kEsc) {
+      if (runChoiceDialog(ui_, Choice::ContinueOrQuit) == 2) {
+        requestQuit();
+        return;
+      }
+    } else if (key == 0) {
+      uint8_t scanCode = ui_.readKey();
+      DriveRecord& drive = drives_.active();
+      if (!drive.holdsSoundDisk()) continue;
+      markSelection(0x09);
+      if (scanCode == scan::kUp && drive.selectedPatch > 0) --drive.selectedPatch;
+      if (scanCode == scan::kDown && drive.selectedPatch < kPatchCount - 1) ++drive.selectedPatch;
+      drawSelectionNumber();
+      markSelection(0x1B);
+    }
+  }
+}
+
+void App::leavePatchView() {
+  Video& video = ui_.video;
+  video.putCell(at(5, 2), kLampOut, 0x07);
+  video.putCell(at(2, 2), kLampLit, 0x06);
+  markSelection(0x09);
+  viewMode_ = ViewMode::ToneView;
+  video.attribute = 0x07;
+  for (int row = 15; row <= 22; ++row) {
+    video.cursor = at(row, 0);
+    video.printString(screenTemplateRow(row));
+  }
+  // The tone areas were never lent to the patches, so they stand as they were.
+  for (int col : {43, 63}) {
+    video.cursor = at(0, col);
+    video.printString("Tone ");
+  }
+  refreshToneLists();
+  drawSelectionNumbers();
+  markSelection(0x1B);
+  drawMemoBoxes();
+}
+
+void App::drawSelectionNumbers() {
+  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    ActiveDriveScope scope(drives_, *drive);
+    drawSelectionNumber();
+  }
+}
+
+void App::drawPatchLists() {
+  Video& video = ui_.video;
+  uint16_t saved = video.cursor;
+  drawSelectionNumbers();
+  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    int col = drives_.isDrive2(*drive) ? 61 : 41;
+    video.attribute = 0x09;
+    video.cursor = at(1, col);
+    if (!drive->holdsSoundDisk()) {
+      video.blankBox(17, kPatchCount);
+      continue;
+    }
+    for (int p = 0; p < kPatchCount; ++p) {
+      const uint8_t* name = drive->patchBuffer.data() + p * kPatchBytes;
+      std::string line(17, ' ');
+      for (int i = 0; i < kPatchNameChars; ++i) {
+        if (name[i] >= 0x20 && name[i] < 0x80) line[i] = static_cast<char>(name[i]);
+      }
+      video.cursor = at(1 + p, col);
+      video.printString(line);
+    }
+  }
+  video.cursor = saved;
+}
+
+void App::drawPatchSize() {
+  DriveRecord& drive = drives_.active();
+  // A drive without a usable disk has no patches to size.
+  uint32_t units = drive.holdsSoundDisk()
+                       ? patchUnits(drive.patchBuffer.data() + drive.selectedPatch * kPatchBytes,
+                                    drive.directoryBuffer.data())
+                       : 0;
+  Video& video = ui_.video;
+  uint16_t saved = video.cursor;
+  video.attribute = 0x0F;
+  video.cursor = at(15, 23);
+  video.printNumber(units * kBytesPerUnit, 6);
+  uint32_t tenths = units * 4;
+  video.cursor = at(15, 33);
+  video.printNumber(tenths / 10, 2);
+  video.cursor = at(15, 36);
+  video.printNumber(tenths % 10, 1);
+  video.cursor = saved;
+}
 
 }  // namespace tonarc

@@ -20,6 +20,9 @@ struct DriveRecord {
   ImageFile image;                  // open while sourceKind is Image
   std::array<uint8_t, kSectorBytes> directoryBuffer{};
   std::array<uint8_t, kToneAreaBytes> toneAreaBuffer{};
+  // The patch view's own copy of the PatchArea, so that patch records never
+  // stand where the tone commands take tone parameters from.
+  std::array<uint8_t, kPatchCount * kPatchBytes> patchBuffer{};
   int selectedTone = 0;   // slot 0-31 in toneAreaBuffer
   int selectedPatch = 0;  // record 0-15 in the patch buffer
   uint16_t statusPosition = 0;

@@ -1,0 +1,443 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/cp437.h"
+#include "support/app_harness.h"
+#include "support/disk_builder.h"
+
+namespace tonarc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A disk whose every sector from 1 on tells its own number and offsets, so
+// that a sector copied to the wrong place or left out shows.
+std::vector<uint8_t> patternedDisk(std::string_view model = "W-30    ") {
+  DiskBuilder disk;
+  disk.header(model, "W-30 Sound & Song Data Disk    ");
+  std::vector<uint8_t> bytes = disk.bytes();
+  for (int s = 1; s < kDiskSectors; ++s) {
+    for (int i = 0; i < kSectorBytes; ++i) {
+      bytes[static_cast<size_t>(s) * kSectorBytes + i] =
+          static_cast<uint8_t>(s * 7 + i * 13 + (s >> 8));
+    }
+  }
+  return bytes;
+}
+
+fs::path images(const AppHarness& h) { return h.home.path() / "D_IMAGES"; }
+
+void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string cellsText(const CellScreen& screen, int row, int col, int width) {
+  std::string bytes;
+  for (int c = col; c < col + width; ++c) bytes += static_cast<char>(screen.at(row, c).ch);
+  return utf8FromCp437(bytes);
+}
+
+std::string status(const AppHarness& h) { return h.row(23); }
+bool statusIs(const AppHarness& h, std::string_view text) {
+  return status(h).substr(1, text.size()) == text;
+}
+
+// I, Roland>>PC, then a name and Enter.
+void toPc(AppHarness& h, std::string_view name) {
+  h.console.type("i\r");
+  h.console.type(name);
+  h.console.type("\r");
+}
+
+// I, PC>>Roland, then the file `down` places down the chooser's list.
+void toRoland(AppHarness& h, int down = 0) {
+  h.console.type("i");
+  h.console.extended(scan::kRight);
+  h.console.type("\r");
+  for (int i = 0; i < down; ++i) h.console.extended(scan::kDown);
+  h.console.type("\r");
+}
+
+// D, FILE and the first image in D_IMAGES.
+void chooseImage(AppHarness& h) {
+  h.console.type("d");
+  h.console.extended(scan::kRight);
+  h.console.type("\r\r");
+}
+
+bool lockedByUs(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+}
+
+// Screens shown while the command ran: every present() is kept.
+class RecordingConsole : public HeadlessConsole {
+ public:
+  void present() override {
+    HeadlessConsole::present();
+    frames.push_back(screen());
+  }
+  std::vector<CellScreen> frames;
+};
+
+TEST(ImageTransfer, FloppyToImageCopiesAllSectorsWithTheBarFilling) {
+  RecordingConsole console;
+  FakeDiskette floppy;
+  ScratchDir home;
+  App app(console, floppy, home.path());
+  app.startUp();
+  floppy.disk = patternedDisk();
+  console.type("i\rDEMO\r");
+  try {
+    app.commandLoop();
+  } catch (const KeyScriptExhausted&) {
+  }
+
+  fs::path file = home.path() / "D_IMAGES" / "DEMO.sdk";
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), 737280u);
+  EXPECT_EQ(ScratchDir::read(file), floppy.disk);
+  EXPECT_EQ(filesIn(home.path() / "D_IMAGES"), std::vector<std::string>{"DEMO.sdk"});
+  EXPECT_EQ(floppy.writes, 0);
+  // The header, then every sector once, in order.
+  ASSERT_EQ(floppy.log.size(), 1u + kDiskSectors);
+  for (int s = 0; s < kDiskSectors; ++s) {
+    Chs want = chsOfSector(s);
+    const auto& access = floppy.log[1 + s];
+    EXPECT_EQ(access.count, 1);
+    EXPECT_EQ(access.at.cylinder * 100 + access.at.head * 10 + access.at.sector,
+              want.cylinder * 100 + want.head * 10 + want.sector)
+        << s;
+  }
+
+  // The last screen with the window open shows the bar full; one before it
+  // nineteen cells of twenty.
+  auto barCells = [](const CellScreen& screen) {
+    int done = 0;
+    for (int c = 28; c < 48; ++c) done += screen.at(9, c).ch == 0xB2;
+    return done;
+  };
+  int last = -1;
+  for (int k = 0; k < static_cast<int>(console.frames.size()); ++k) {
+    if (console.frames[k].at(7, 26).ch == 0xC9) last = k;
+  }
+  ASSERT_GE(last, 1);
+  const CellScreen& full = console.frames[last];
+  EXPECT_EQ(barCells(full), 20);
+  EXPECT_EQ(full.at(9, 47), (Cell{0xB2, 0x1B}));
+  EXPECT_EQ(cellsText(full, 23, 1, 37), "Reading or writing Roland disk image.");
+  EXPECT_EQ(barCells(console.frames[last - 1]), 19);
+
+  // Afterwards the window is gone, the help line and the Tone lamp are back.
+  const CellScreen& end = console.screen();
+  EXPECT_EQ(end.rowText(23).substr(1, 9), "[F]ormat ");
+  EXPECT_EQ(end.at(11, 2), (Cell{0xB3, 0x07}));
+  EXPECT_EQ(end.at(2, 2), (Cell{0xDD, 0x06}));
+  EXPECT_NE(end.at(7, 26).ch, 0xC9);
+}
+
+TEST(ImageTransfer, TheWindowTitleFieldBarAndLamp) {
+  AppHarness h;
+  h.console.type("i\r");
+  h.console.snapshot();
+  h.console.type("\r");
+  EXPECT_FALSE(h.runScript());
+  const CellScreen& open = h.console.snapshots()[0];
+  EXPECT_EQ(open.at(7, 26), (Cell{0xC9, 0x1B}));
+  EXPECT_EQ(open.at(10, 49), (Cell{0xBC, 0x1B}));
+  EXPECT_EQ(cellsText(open, 7, 26, 16), "╔═╣ Roland>>PC ╠");
+  EXPECT_EQ(cellsText(open, 8, 28, 9), "Filename:");
+  std::string bar;
+  for (int c = 28; c < 48; ++c) bar += static_cast<char>(open.at(9, c).ch);
+  EXPECT_EQ(bar, std::string(20, '\xFE'));
+  EXPECT_EQ(open.at(9, 48).ch, ' ');
+  EXPECT_EQ(open.at(11, 2), (Cell{0xDD, 0x06}));
+  EXPECT_EQ(open.at(2, 2), (Cell{0xB3, 0x07}));
+  EXPECT_TRUE(open.cursorVisible);
+  EXPECT_EQ(open.cursorRow * 100 + open.cursorCol, 8 * 100 + 37);
+}
+
+TEST(ImageTransfer, TheExtensionFollowsTheModel) {
+  struct Case {
+    const char* model;
+    const char* file;
+  };
+  const Case cases[] = {{"S-50    ", "DEMO.s50"},
+                        {"W-30    ", "DEMO.sdk"},
+                        {"S550    ", "DEMO.sdk"},
+                        {"S-10    ", "DEMO.sdk"}};
+  for (const Case& c : cases) {
+    AppHarness h;
+    h.floppy.disk = patternedDisk(c.model);
+    toPc(h, "DEMO");
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(filesIn(images(h)), std::vector<std::string>{c.file}) << c.model;
+    EXPECT_EQ(ScratchDir::read(images(h) / c.file), h.floppy.disk) << c.model;
+  }
+}
+
+TEST(ImageTransfer, GivingUpCreatesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(AppHarness&)> script;
+    const char* message;
+    int floppyReads;
+  };
+  const Case cases[] = {
+      {"Esc at the direction question", [](AppHarness& h) { h.console.type("i\x1b"); },
+       "User Abort!!!", 0},
+      {"an empty name", [](AppHarness& h) { h.console.type("i\r\r"); }, "User Abort!!!", 0},
+      {"Esc at the bad-sector question on sector 0",
+       [](AppHarness& h) {
+         h.floppy.failNext(diskstatus::kBadCrc, 5);
+         h.console.type("i\rDEMO\r\x1b");
+       },
+       "Invalid track 0 - cant read header!!!", 5},
+      {"Cancel at the insert-disk question on sector 0",
+       [](AppHarness& h) {
+         h.floppy.failAlways(diskstatus::kTimeout);
+         h.console.type("i\rDEMO\r");
+         h.console.extended(scan::kRight);
+         h.console.type("\r");
+       },
+       "User Abort!!!", 5},
+      {"Esc at the bad-sector question on sector 700",
+       [](AppHarness& h) {
+         h.floppy.failNext(diskstatus::kOk, 1 + 700);
+         h.floppy.failNext(diskstatus::kBadCrc, 5);
+         h.console.type("i\rDEMO\r\x1b");
+       },
+       "User Abort!!!", 1 + 700 + 5},
+      {"a name with a slash", [](AppHarness& h) { h.console.type("i\r../X\r"); },
+       "A file name cannot hold a \"/\"!", 0},
+  };
+  for (const Case& c : cases) {
+    AppHarness h;
+    h.floppy.disk = patternedDisk();
+    c.script(h);
+    EXPECT_FALSE(h.runScript()) << c.what;
+    EXPECT_TRUE(statusIs(h, c.message)) << c.what << ": " << status(h);
+    EXPECT_EQ(filesIn(images(h)), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(filesIn(h.home.path()).size(), 3u) << c.what;  // only the working directories
+    EXPECT_EQ(h.floppy.reads, c.floppyReads) << c.what;
+    EXPECT_EQ(h.cell(11, 2), (Cell{0xB3, 0x07})) << c.what;
+    EXPECT_EQ(h.cell(2, 2), (Cell{0xDD, 0x06})) << c.what;
+    EXPECT_EQ(h.console.screen().at(7, 26).ch == 0xC9, false) << c.what;
+  }
+}
+
+TEST(ImageTransfer, AnIgnoredBadSectorIsCopiedAsReadAndTheCopyGoesOn) {
+  AppHarness h;
+  h.floppy.disk = patternedDisk();
+  h.floppy.failNext(diskstatus::kOk, 1 + 20);
+  h.floppy.failNext(diskstatus::kBadCrc, 5);
+  h.console.type("i\rDEMO\r");
+  h.console.extended(scan::kRight);  // Ignore
+  h.console.type("\r");
+  EXPECT_FALSE(h.runScript());
+  auto copy = ScratchDir::read(images(h) / "DEMO.sdk");
+  ASSERT_EQ(copy.size(), 737280u);
+  // Sector 20 holds what the buffer held; every other sector is the disk's.
+  for (int s = 0; s < kDiskSectors; ++s) {
+    if (s == 20) continue;
+    ASSERT_EQ(std::memcmp(copy.data() + 512 * s, h.floppy.sector(s).data(), 512), 0) << s;
+  }
+  EXPECT_NE(std::memcmp(copy.data() + 512 * 20, h.floppy.sector(20).data(), 512), 0);
+  EXPECT_TRUE(statusIs(h, "[F]ormat "));
+}
+
+TEST(ImageTransfer, AGivenUpCopyLeavesAnOlderImageOfThatNameWhole) {
+  AppHarness h;
+  std::vector<uint8_t> old = DiskBuilder().tone(0, "OLD", 0, 0, 1).bytes();
+  writeFile(images(h) / "DEMO.sdk", old);
+  h.floppy.disk = patternedDisk();
+  h.floppy.failNext(diskstatus::kOk, 1 + 1000);
+  h.floppy.failAlways(diskstatus::kTimeout);
+  h.console.type("i\rDEMO\r\x1b");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_TRUE(statusIs(h, "User Abort!!!"));
+  EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), old);
+  EXPECT_EQ(filesIn(images(h)), std::vector<std::string>{"DEMO.sdk"});
+
+  // A whole copy then replaces it.
+  h.floppy.clearScript();
+  toPc(h, "DEMO");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), h.floppy.disk);
+  EXPECT_EQ(filesIn(images(h)), std::vector<std::string>{"DEMO.sdk"});
+}
+
+TEST(ImageTransfer, AnImageAPanelShowsIsNeverReplaced) {
+  AppHarness h;
+  std::vector<uint8_t> shown = DiskBuilder().tone(0, "SHOWN", 0, 0, 1).bytes();
+  DiskBuilder().tone(0, "SHOWN", 0, 0, 1).writeTo(images(h) / "DEMO.sdk");
+  h.console.key(keys::kTab);
+  chooseImage(h);
+  h.floppy.disk = patternedDisk();
+  toPc(h, "DEMO");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_TRUE(statusIs(h, "DEMO.sdk is shown in DRIVE 2 and cannot be replaced!")) << status(h);
+  EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), shown);
+  EXPECT_EQ(h.floppy.reads, 1);  // the header only
+  EXPECT_TRUE(h.app.drives().drive2().image.isOpen());
+  EXPECT_EQ(h.text(2, 61, 8), "SHOWN   ");
+}
+
+TEST(ImageTransfer, AFileThatCannotBeCreatedIsReportedAndNothingIsRead) {
+  AppHarness h;
+  fs::remove_all(images(h));
+  h.floppy.disk = patternedDisk();
+  toPc(h, "DEMO");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_TRUE(statusIs(h, "Cannot create image file: No such file or directory")) << status(h);
+  EXPECT_EQ(h.floppy.reads, 1);
+  EXPECT_FALSE(fs::exists(images(h)));
+}
+
+TEST(ImageTransfer, ImageToFloppyWritesEverySector) {
+  AppHarness h;
+  std::vector<uint8_t> image = patternedDisk();
+  writeFile(images(h) / "DEMO.sdk", image);
+  toRoland(h);
+  h.console.snapshot();
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.floppy.disk, image);
+  EXPECT_EQ(h.floppy.writes, kDiskSectors);
+  EXPECT_EQ(h.floppy.reads, 0);
+  EXPECT_TRUE(statusIs(h, "[F]ormat "));
+  EXPECT_FALSE(lockedByUs(images(h) / "DEMO.sdk"));  // closed again
+  EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), image);
+}
+
+TEST(ImageTransfer, AShortImageIsWrittenWithZerosPastItsEnd) {
+  AppHarness h;
+  std::vector<uint8_t> image = patternedDisk();
+  image.resize(512 * 100 + 100);
+  writeFile(images(h) / "SHORT.sdk", image);
+  h.floppy.disk.assign(kDiskBytes, 0xEE);
+  toRoland(h);
+  EXPECT_FALSE(h.runScript());
+  std::vector<uint8_t> want = image;
+  want.resize(kDiskBytes, 0);
+  EXPECT_EQ(h.floppy.disk, want);
+  EXPECT_EQ(h.floppy.writes, kDiskSectors);
+}
+
+TEST(ImageTransfer, AWriteProtectedFloppyAsksAndCancelEndsTheTransfer) {
+  AppHarness h;
+  DiskBuilder().tone(0, "IMAGE", 0, 0, 1).writeTo(images(h) / "DEMO.sdk");
+  std::vector<uint8_t> before = h.floppy.disk = patternedDisk();
+  h.floppy.failAlways(diskstatus::kWriteProtected);
+  toRoland(h);
+  h.console.snapshot();
+  h.console.extended(scan::kRight);  // Cancel
+  h.console.type("\r");
+  EXPECT_FALSE(h.runScript());
+  ASSERT_EQ(h.console.snapshots().size(), 1u);
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23).substr(1, 23), "Write protected disk!!!");
+  EXPECT_TRUE(statusIs(h, "User Abort!!!"));
+  EXPECT_EQ(h.floppy.disk, before);
+  EXPECT_EQ(h.floppy.writes, 5);
+  EXPECT_FALSE(lockedByUs(images(h) / "DEMO.sdk"));
+}
+
+TEST(ImageTransfer, ImageToFloppyRefusals) {
+  struct Case {
+    const char* what;
+    std::function<void(AppHarness&)> script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Esc in the file chooser",
+       [](AppHarness& h) {
+         h.console.type("i");
+         h.console.extended(scan::kRight);
+         h.console.type("\r\x1b");
+       },
+       "User Abort!!!"},
+      {"a file another program holds",
+       [](AppHarness& h) {
+         int fd = ::open((images(h) / "DEMO.sdk").c_str(), O_RDWR);
+         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+         toRoland(h);
+         EXPECT_FALSE(h.runScript());
+         ::close(fd);
+       },
+       "Image file is in use by another program"},
+  };
+  for (const Case& c : cases) {
+    AppHarness h;
+    DiskBuilder().writeTo(images(h) / "DEMO.sdk");
+    std::vector<uint8_t> before = h.floppy.disk = patternedDisk();
+    c.script(h);
+    EXPECT_FALSE(h.runScript()) << c.what;
+    EXPECT_TRUE(statusIs(h, c.message)) << c.what << ": " << status(h);
+    EXPECT_EQ(h.floppy.writes, 0) << c.what;
+    EXPECT_EQ(h.floppy.disk, before) << c.what;
+    EXPECT_EQ(h.cell(11, 2), (Cell{0xB3, 0x07})) << c.what;
+  }
+}
+
+TEST(ImageTransfer, BothPanelsKeepTheirSourcesBuffersAndScreen) {
+  AppHarness h;
+  std::vector<uint8_t> image = DiskBuilder().tone(0, "IMAGE", 0, 0, 2).memo({"IMAGE MEMO"}).bytes();
+  writeFile(images(h) / "A.sdk", image);
+  chooseImage(h);
+  h.floppy.disk = DiskBuilder().tone(3, "FLOPPY", 1, 0, 4).memo({"FLOPPY MEMO"}).bytes();
+  h.console.key(keys::kTab);
+  h.console.type("d\r");
+  h.console.key(keys::kTab);  // back to DRIVE 1
+  EXPECT_FALSE(h.runScript());
+  DriveRecord& d1 = h.app.drives().drive1();
+  DriveRecord& d2 = h.app.drives().drive2();
+  ASSERT_EQ(d1.sourceKind, SourceKind::Image);
+  ASSERT_EQ(d2.sourceKind, SourceKind::Floppy);
+  auto d1Area = d1.toneAreaBuffer;
+  auto d1Dir = d1.directoryBuffer;
+  auto d2Area = d2.toneAreaBuffer;
+  auto d2Dir = d2.directoryBuffer;
+  CellScreen before = h.console.screen();
+
+  // The floppy into an image, then DRIVE 1's own image onto the floppy: it
+  // is read through the panel's open file.
+  toPc(h, "COPY");
+  toRoland(h);
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(ScratchDir::read(images(h) / "COPY.sdk").size(), 737280u);
+  EXPECT_EQ(h.floppy.disk, image);
+
+  EXPECT_EQ(&h.app.drives().active(), &d1);
+  EXPECT_EQ(d1.sourceKind, SourceKind::Image);
+  EXPECT_TRUE(d1.image.isOpen());
+  EXPECT_TRUE(lockedByUs(images(h) / "A.sdk"));
+  EXPECT_EQ(d1.imageName, "A.sdk");
+  EXPECT_EQ(d2.sourceKind, SourceKind::Floppy);
+  EXPECT_EQ(d1.toneAreaBuffer, d1Area);
+  EXPECT_EQ(d1.directoryBuffer, d1Dir);
+  EXPECT_EQ(d2.toneAreaBuffer, d2Area);
+  EXPECT_EQ(d2.directoryBuffer, d2Dir);
+  EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+}
+
+}  // namespace
+}  // namespace tonarc::testing
