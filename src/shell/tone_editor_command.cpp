@@ -43,9 +43,9 @@ void App::editTone() {
   uint8_t* block = drive.selectedBlock();
   if (block[tone::kBank] >= tone::kFreeBank) return;
 
-  // Discarding reads both areas back from the disk; where a read fails, these
-  // put back what the buffers held before, so no discarded edit stays behind
-  // for the next command to write.
+  // What the buffers held when the editor opened: a discard keeps it where
+  // the disk cannot be read again, so no discarded edit stays behind for the
+  // next command to write.
   const auto toneAreaBefore = drive.toneAreaBuffer;
   const auto directoryBefore = drive.directoryBuffer;
 
@@ -119,16 +119,22 @@ void App::editTone() {
     syncDirectoryEntry(drive, drive.selectedTone);
     writeToneAreas();
   }
-  SectorOutcome areaRead =
-      sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
-  SectorOutcome directoryRead =
-      sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
+  // A read that fails may leave part of a sector in the buffer. The buffer
+  // then keeps what the disk is meant to hold: the areas just written, or
+  // those from before the editor opened.
+  const auto toneAreaKept = save ? drive.toneAreaBuffer : toneAreaBefore;
+  const auto directoryKept = save ? drive.directoryBuffer : directoryBefore;
+  if (sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer) !=
+      SectorOutcome::Done) {
+    drive.toneAreaBuffer = toneAreaKept;
+  }
+  if (sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer) !=
+      SectorOutcome::Done) {
+    drive.directoryBuffer = directoryKept;
+  }
   if (save) {
     refreshToneLists();
     markSelection(kBarAttr);
-  } else {
-    if (areaRead != SectorOutcome::Done) drive.toneAreaBuffer = toneAreaBefore;
-    if (directoryRead != SectorOutcome::Done) drive.directoryBuffer = directoryBefore;
   }
   video.attribute = 0x0F;
   ui_.showMessage(1);
