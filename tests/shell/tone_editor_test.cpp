@@ -434,13 +434,16 @@ TEST(ToneEditor, EditsTheActiveDriveOnly) {
 }
 
 TEST(ToneEditor, OpensOnlyOnAToneOfASoundDisk) {
-  // No source at all.
+  // No source at all. M is refused the same way, so the two screens differ
+  // only by what the editor drew.
   {
     AppHarness h;
-    CellScreen before = h.console.screen();
+    h.console.type("m");
+    h.console.snapshot();
     h.console.type("\r");
+    h.console.snapshot();
     EXPECT_FALSE(h.runScript());
-    EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+    EXPECT_EQ(screenDiff(h.console.snapshots().at(1), h.console.snapshots().at(0)), "");
     EXPECT_EQ(h.floppy.reads, 0);
   }
   // A free slot, and a block whose bank byte names no bank.
@@ -461,6 +464,110 @@ TEST(ToneEditor, OpensOnlyOnAToneOfASoundDisk) {
     EXPECT_EQ(screenDiff(h.snap(0), h.screenBefore), "");
     EXPECT_EQ(h.floppy.reads, h.readsBefore);
     EXPECT_EQ(h.app.drives().drive1().selectedTone, c.slot + 1);
+  }
+}
+
+// A subtone and a tone of bank B open like any main tone of bank A, and a
+// save changes their own block only.
+TEST(ToneEditor, EditsSubtonesAndTonesOfBankB) {
+  struct Case {
+    int slot;
+    const char* name;
+  };
+  const Case cases[] = {{1, "PIANO 2 "}, {2, "BASS    "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorHarness h(editorDisk(), c.slot);
+    h.keys("\r@\rX\r\x1b\r");
+    EXPECT_EQ(cells(h.snap(0), 3, 15, 18), std::string("Name    : ") + c.name);
+    std::vector<uint8_t> want = h.before;
+    std::string name = std::string("X") + std::string(7, ' ');
+    std::copy(name.begin(), name.end(), blockOf(want, c.slot));
+    syncEntry(want, c.slot);
+    EXPECT_EQ(firstDifference(h.floppy.disk, want), -1);
+    EXPECT_EQ(h.text(2 + c.slot, 41, 8), "X       ");
+  }
+}
+
+// A save whose writes the disk refuses: what the disk then holds is what the
+// buffers and the panel show, and a Retry that gets through saves.
+TEST(ToneEditor, SaveOnADiskThatRefusesTheWrites) {
+  struct Case {
+    const char* what;
+    int failingWrites;    // write tries answered "write-protected"
+    std::string answers;  // at the questions that follow
+    bool saved;
+  };
+  const Case cases[] = {
+      {"Cancel at both writes", 10, "\x1b\x1b", false},
+      {"Retry after unprotecting", 5, "\r", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorHarness h;
+    h.floppy.failNext(diskstatus::kWriteProtected, c.failingWrites);
+    h.keys("\r\rGRAND\rv>\x1b\r@" + c.answers);
+    EXPECT_EQ(cells(h.snap(0), 23, 1, 56), "Write protected disk!!! Unprotect disk and press [Retry]");
+
+    std::vector<uint8_t> want = h.before;
+    if (c.saved) {
+      std::memcpy(blockOf(want, 0), "GRAND   ", 8);
+      blockOf(want, 0)[tone::kOrigTone] = 62;
+      syncEntry(want, 0);
+    }
+    EXPECT_EQ(firstDifference(h.floppy.disk, want), -1);
+    DriveRecord& d1 = h.app.drives().drive1();
+    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
+    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes), 0);
+    EXPECT_EQ(h.text(2, 41, 8), c.saved ? "GRAND   " : "PIANO 1 ");
+    EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");
+  }
+}
+
+// A read-back that fails may leave part of a sector in the buffer (the fake
+// drive fills it with 0xE5). Whatever the user answers, the buffers end as
+// the disk is: a later command that writes them back brings nothing onto the
+// disk that it did not hold.
+TEST(ToneEditor, AFailedReadBackLeavesNothingOfTheFailedRead) {
+  struct Case {
+    const char* what;
+    bool save;
+    int transfersBefore;  // floppy transfers that get through first
+    std::string answer;   // at "Bad Sektor !!!"
+  };
+  const std::string ignore = ">\r", escape = "\x1b";
+  const Case cases[] = {
+      {"save, parameter area, Ignore", true, 2, ignore},
+      {"save, parameter area, Esc", true, 2, escape},
+      {"save, directory, Ignore", true, 3, ignore},
+      {"discard, parameter area, Ignore", false, 0, ignore},
+      {"discard, parameter area, Esc", false, 0, escape},
+      {"discard, directory, Ignore", false, 1, ignore},
+      {"discard, directory, Esc", false, 1, escape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorHarness h;
+    h.floppy.scribbleOnFailedReads = true;
+    h.floppy.failNext(diskstatus::kOk, c.transfersBefore);
+    h.floppy.failNext(diskstatus::kBadCrc, 5);
+    h.keys("\r\rGRAND\rv>vvvvvvv>\x1b" + std::string(c.save ? "\r" : "\x1b") + "@" + c.answer);
+    EXPECT_EQ(cells(h.snap(0), 23, 1, 14), "Bad Sektor !!!");
+
+    std::vector<uint8_t> want = h.before;
+    if (c.save) {
+      uint8_t* b = blockOf(want, 0);
+      std::memcpy(b, "GRAND   ", 8);
+      b[tone::kOrigTone] = 62;
+      b[tone::kFineTune] = 0xF7;  // -9
+      syncEntry(want, 0);
+    }
+    EXPECT_EQ(firstDifference(h.floppy.disk, want), -1);
+    DriveRecord& d1 = h.app.drives().drive1();
+    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
+    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes), 0);
+    EXPECT_EQ(h.text(2, 41, 8), c.save ? "GRAND   " : "PIANO 1 ");
+    EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");
   }
 }
 
