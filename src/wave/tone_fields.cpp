@@ -104,7 +104,8 @@ std::string formatField(const uint8_t* block, const ToneField& field) {
       text = value == 0 ? "Off" : "On ";
       break;
     case FieldForm::Signed:
-      text = (value < 0 ? "-" : " ") + rightAligned(static_cast<uint32_t>(value < 0 ? -value : value), 2);
+      text = (value < 0 ? "-" : " ") +
+             rightAligned(static_cast<uint32_t>(value < 0 ? -value : value), 2);
       break;
     case FieldForm::OutputAssign:
       text = " " + rightAligned(static_cast<uint32_t>(value) + 1, 1);

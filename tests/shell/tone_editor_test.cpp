@@ -88,12 +88,23 @@ struct EditorHarness : AppHarness {
   void keys(std::string_view script) {
     for (char k : script) {
       switch (k) {
-        case '^': console.extended(kUp); break;
-        case 'v': console.extended(kDown); break;
-        case '<': console.extended(kLeft); break;
-        case '>': console.extended(kRight); break;
-        case '@': console.snapshot(); break;
-        default: console.key(static_cast<uint8_t>(k));
+        case '^':
+          console.extended(kUp);
+          break;
+        case 'v':
+          console.extended(kDown);
+          break;
+        case '<':
+          console.extended(kLeft);
+          break;
+        case '>':
+          console.extended(kRight);
+          break;
+        case '@':
+          console.snapshot();
+          break;
+        default:
+          console.key(static_cast<uint8_t>(k));
       }
     }
     EXPECT_FALSE(runScript());
@@ -171,7 +182,8 @@ TEST(ToneEditor, UpAndDownStopAtTheFirstAndLastRow) {
     for (int i = 0; i < 13; ++i) {
       for (int c = 24; c <= 33; ++c) {
         uint8_t want = c == 24 || c == 33 ? 0x1F : i == current[k] ? 0x31 : 0x1B;
-        EXPECT_EQ(h.snap(k).at(3 + i, c).attr, want) << "step " << k << " row " << 3 + i << " col " << c;
+        EXPECT_EQ(h.snap(k).at(3 + i, c).attr, want)
+            << "step " << k << " row " << 3 + i << " col " << c;
       }
     }
   }
@@ -312,11 +324,9 @@ TEST(ToneEditor, NameEntry) {
     std::string name;
   };
   const Case cases[] = {
-      {"\r", "PIANO 1 "},           // nothing typed: the old name stays
-      {"AB\r", "AB      "},
-      {"NEWNAME12\r", "NEWNAME1"},  // eight characters at most
-      {"lo w\r", "lo w    "},
-      {"XY\x1b\r", "PIANO 1 "},     // Esc starts the line over
+      {"\r", "PIANO 1 "},                                      // nothing typed: the old name stays
+      {"AB\r", "AB      "},      {"NEWNAME12\r", "NEWNAME1"},  // eight characters at most
+      {"lo w\r", "lo w    "},    {"XY\x1b\r", "PIANO 1 "},     // Esc starts the line over
       {"XY\x1bZ\r", "Z       "},
   };
   for (const Case& c : cases) {
@@ -357,8 +367,8 @@ TEST(ToneEditor, SaveWritesBothAreasAndReadsThemBack) {
     bool write;
     int sector, count;
   };
-  const Step steps[] = {{true, 143, 1}, {true, 135, 8}, {false, 135, 8}, {false, 143, 1},
-                        {false, 143, 1}};
+  const Step steps[] = {
+      {true, 143, 1}, {true, 135, 8}, {false, 135, 8}, {false, 143, 1}, {false, 143, 1}};
   ASSERT_EQ(h.floppy.log.size() - h.logBefore, std::size(steps));
   for (size_t k = 0; k < std::size(steps); ++k) {
     const auto& access = h.floppy.log[h.logBefore + k];
@@ -375,7 +385,8 @@ TEST(ToneEditor, SaveWritesBothAreasAndReadsThemBack) {
   EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes), 0);
 
   // The window is gone, the list shows the new name, the help line is back.
-  for (int r = 2; r <= 16; ++r) EXPECT_EQ(cells(h.console.screen(), r, 13, 22), cells(h.screenBefore, r, 13, 22)) << r;
+  for (int r = 2; r <= 16; ++r)
+    EXPECT_EQ(cells(h.console.screen(), r, 13, 22), cells(h.screenBefore, r, 13, 22)) << r;
   EXPECT_EQ(h.text(2, 41, 8), "GRAND   ");
   EXPECT_EQ(h.cell(2, 41).attr, 0x1B);
   EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");
@@ -389,7 +400,8 @@ TEST(ToneEditor, DiscardLeavesDiskBuffersAndScreenAsTheyWere) {
   EXPECT_EQ(firstDifference(h.floppy.disk, h.before), -1);
   DriveRecord& d1 = h.app.drives().drive1();
   EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), h.before.data() + kAreaByte, kToneAreaBytes), 0);
-  EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), h.before.data() + kDirectoryByte, kSectorBytes), 0);
+  EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), h.before.data() + kDirectoryByte, kSectorBytes),
+            0);
   EXPECT_EQ(screenDiff(h.console.screen(), h.screenBefore), "");
   // Both areas were read again.
   ASSERT_EQ(h.floppy.log.size() - h.logBefore, 2u);
@@ -507,7 +519,8 @@ TEST(ToneEditor, SaveOnADiskThatRefusesTheWrites) {
     EditorHarness h;
     h.floppy.failNext(diskstatus::kWriteProtected, c.failingWrites);
     h.keys("\r\rGRAND\rv>\x1b\r@" + c.answers);
-    EXPECT_EQ(cells(h.snap(0), 23, 1, 56), "Write protected disk!!! Unprotect disk and press [Retry]");
+    EXPECT_EQ(cells(h.snap(0), 23, 1, 56),
+              "Write protected disk!!! Unprotect disk and press [Retry]");
 
     std::vector<uint8_t> want = h.before;
     if (c.saved) {
@@ -518,7 +531,8 @@ TEST(ToneEditor, SaveOnADiskThatRefusesTheWrites) {
     EXPECT_EQ(firstDifference(h.floppy.disk, want), -1);
     DriveRecord& d1 = h.app.drives().drive1();
     EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
-    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes), 0);
+    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes),
+              0);
     EXPECT_EQ(h.text(2, 41, 8), c.saved ? "GRAND   " : "PIANO 1 ");
     EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");
   }
@@ -565,7 +579,8 @@ TEST(ToneEditor, AFailedReadBackLeavesNothingOfTheFailedRead) {
     EXPECT_EQ(firstDifference(h.floppy.disk, want), -1);
     DriveRecord& d1 = h.app.drives().drive1();
     EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
-    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes), 0);
+    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes),
+              0);
     EXPECT_EQ(h.text(2, 41, 8), c.save ? "GRAND   " : "PIANO 1 ");
     EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");
   }
