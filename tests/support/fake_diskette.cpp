@@ -48,6 +48,8 @@ uint8_t FakeDiskette::read(Chs at, int count, std::span<uint8_t> buffer) {
   uint8_t status = nextStatus();
   if (transfers(status)) {
     std::copy_n(disk.begin() + offset, count * kSectorBytes, buffer.begin());
+  } else if (scribbleOnFailedReads) {
+    std::fill_n(buffer.begin(), count * kSectorBytes, uint8_t{0xE5});
   }
   return status;
 }

@@ -24,7 +24,8 @@ class FakeDiskette : public Diskette {
   std::vector<uint8_t> disk = std::vector<uint8_t>(kDiskBytes);
 
   // The next `times` reads or writes answer `status`. 0x00 and 0x11 transfer
-  // the data; every other status leaves disk and buffer as they were.
+  // the data; every other status leaves disk and buffer as they were (but
+  // see scribbleOnFailedReads).
   void failNext(uint8_t status, int times = 1);
   // Every operation after the script has run out answers `status`
   // (0x80 for an empty drive, say); kOk puts the disk back.
@@ -33,6 +34,10 @@ class FakeDiskette : public Diskette {
     script_.clear();
     steady_ = diskstatus::kOk;
   }
+
+  // A real drive's failed read may leave part of a sector in the buffer;
+  // with this set, every failed read fills its run of the buffer with 0xE5.
+  bool scribbleOnFailedReads = false;
 
   std::span<uint8_t> sector(int logical) {
     return std::span(disk).subspan(static_cast<size_t>(logical) * kSectorBytes, kSectorBytes);
