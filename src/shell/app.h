@@ -122,6 +122,12 @@ class App {
   void clearPanel();
   void dropSource(DriveRecord& drive);
   void showPanelFields();
+  // The ActiveDrive's disk read again as a new source after a command wrote
+  // to it: header, panel fields, tone areas and free memory. The caller
+  // redraws the tone lists, tone numbers and memos.
+  void readSourceAgain();
+  // After an image was written onto the floppy: the panel that shows it.
+  void showNewFloppy();
 
   Console& console_;
   Diskette& diskette_;

@@ -108,6 +108,21 @@ void App::dropSource(DriveRecord& drive) {
   drive.sourceKind = SourceKind::NoSource;
 }
 
+void App::readSourceAgain() {
+  DriveRecord& drive = drives_.active();
+  if (!identifyDisk(drive.sourceKind)) {
+    // As after a failed choice of its source: no source, a blank panel.
+    dropSource(drive);
+    clearPanel();
+  } else if (static_cast<int>(drive.model) <= 2 && drive.diskType == DiskType::SoundAndSong) {
+    // The tone areas of a W-30, S-550 or S-330 disk, as choosing it reads them.
+    sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
+    sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+  }
+  countUnits();
+  showFreeMemory();
+}
+
 bool App::identifyDisk(SourceKind kind) {
   DriveRecord& drive = drives_.active();
   drive.sourceKind = kind;

@@ -89,17 +89,7 @@ void App::formatBlankDisk() {
 
   // Read back as a new source, also after a format given up half way, so
   // that the panel and the buffers show the disk as it now is.
-  if (!identifyDisk(drive.sourceKind)) {
-    // As after a failed choice of its source: no source, a blank panel.
-    dropSource(drive);
-    clearPanel();
-  } else if (static_cast<int>(drive.model) <= 2 && drive.diskType == DiskType::SoundAndSong) {
-    // The tone areas of a W-30, S-550 or S-330 disk, as choosing it reads them.
-    sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
-    sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
-  }
-  countUnits();
-  showFreeMemory();
+  readSourceAgain();
   refreshToneLists();
   drawSelectionNumber();
   drawMemoBoxes();

@@ -32,7 +32,9 @@ void showTransferLamp(Video& video, bool on) {
 class TransferWindowProgress : public TransferProgress {
  public:
   explicit TransferWindowProgress(Ui& ui) : ui_(ui) {}
+  int sectorsDone() const { return done_; }
   void sectorCopied(int logicalSector) override {
+    ++done_;
     Video& video = ui_.video;
     video.attribute = 0x0F;
     ui_.showMessage(22);
@@ -48,6 +50,7 @@ class TransferWindowProgress : public TransferProgress {
 
  private:
   Ui& ui_;
+  int done_ = 0;
 };
 
 // A name as the window's name field shows it, shortened with a mark.
@@ -60,6 +63,7 @@ std::string nameFieldText(const std::string& name) {
 struct Ending {
   int message = 1;   // a message number, or -1 for text
   std::string text;  // our own words, when message is -1
+  bool floppyWritten = false;
 };
 
 Ending said(std::string text) { return {-1, std::move(text)}; }
@@ -142,10 +146,30 @@ Ending imageToFloppy(App& app) {
   }
 
   TransferWindowProgress progress(ui);
-  return endingOf(copyImageToFloppy(drives, app.sectorIO(), app.ioBuffer, *source, progress));
+  Ending ending = endingOf(copyImageToFloppy(drives, app.sectorIO(), app.ioBuffer, *source, progress));
+  ending.floppyWritten = progress.sectorsDone() > 0;
+  return ending;
 }
 
 }  // namespace
+
+// A panel that shows the floppy would otherwise keep the catalogue of the
+// disk that was there, and its next tone or memo command would write that
+// over the disk just copied.
+void App::showNewFloppy() {
+  bool shown = false;
+  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    if (drive->sourceKind != SourceKind::Floppy) continue;
+    ActiveDriveScope scope(drives_, *drive);
+    readSourceAgain();
+    shown = true;
+  }
+  if (!shown) return;
+  countUnits();  // the figures belong to the ActiveDrive again
+  refreshToneLists();
+  drawSelectionNumbers();
+  drawMemoBoxes();
+}
 
 void App::transferImage() {
   Video& video = ui_.video;
@@ -172,6 +196,7 @@ void App::transferImage() {
   Ending ending = toPc ? floppyToImage(*this) : imageToFloppy(*this);
 
   video.closeWindow();
+  if (ending.floppyWritten) showNewFloppy();
   video.attribute = 0x0F;
   if (ending.message >= 0) {
     ui_.showMessage(ending.message);

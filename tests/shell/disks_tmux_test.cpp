@@ -91,10 +91,11 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
       [&] { return ScratchDir::read(pane.scratchDir() / "floppy.img") == other.bytes(); }, 60s));
   ASSERT_TRUE(pane.waitForText(23, 0, message(kHelpLine), 60s)) << pane.text(23, 0, 80);
 
-  // Both panels as they were: the floppy's panel is not read again.
-  EXPECT_EQ(pane.text(2, 41, 8), "FLOPPY1 ");
+  // Both panels keep their sources; the floppy's panel shows the disk the
+  // floppy now holds.
+  EXPECT_EQ(pane.text(2, 41, 8), "OTHER   ");
   EXPECT_EQ(pane.text(3, 24, 15), "Diskette       ");
-  EXPECT_EQ(pane.text(17, 11, 12), "ON FLOPPY   ");
+  EXPECT_EQ(pane.text(17, 11, 12), "ON IMAGE    ");
   EXPECT_EQ(pane.text(2, 61, 8), "OTHER   ");
   EXPECT_EQ(pane.text(10, 24, 15), "OTHER.sdk      ");
   EXPECT_EQ(pane.text(17, 26, 12), "ON IMAGE    ");

@@ -398,7 +398,7 @@ TEST(ImageTransfer, ImageToFloppyRefusals) {
   }
 }
 
-TEST(ImageTransfer, BothPanelsKeepTheirSourcesBuffersAndScreen) {
+TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritten) {
   AppHarness h;
   std::vector<uint8_t> image = DiskBuilder().tone(0, "IMAGE", 0, 0, 2).memo({"IMAGE MEMO"}).bytes();
   writeFile(images(h) / "A.sdk", image);
@@ -418,25 +418,42 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesBuffersAndScreen) {
   auto d2Dir = d2.directoryBuffer;
   CellScreen before = h.console.screen();
 
-  // The floppy into an image, then DRIVE 1's own image onto the floppy: it
-  // is read through the panel's open file.
+  // The floppy into an image: nothing on screen or in the buffers changes.
   toPc(h, "COPY");
-  toRoland(h);
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(ScratchDir::read(images(h) / "COPY.sdk").size(), 737280u);
-  EXPECT_EQ(h.floppy.disk, image);
-
-  EXPECT_EQ(&h.app.drives().active(), &d1);
-  EXPECT_EQ(d1.sourceKind, SourceKind::Image);
-  EXPECT_TRUE(d1.image.isOpen());
-  EXPECT_TRUE(lockedByUs(images(h) / "A.sdk"));
-  EXPECT_EQ(d1.imageName, "A.sdk");
-  EXPECT_EQ(d2.sourceKind, SourceKind::Floppy);
   EXPECT_EQ(d1.toneAreaBuffer, d1Area);
   EXPECT_EQ(d1.directoryBuffer, d1Dir);
   EXPECT_EQ(d2.toneAreaBuffer, d2Area);
   EXPECT_EQ(d2.directoryBuffer, d2Dir);
   EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+
+  // DRIVE 1's own image onto the floppy, read through the panel's open file.
+  // DRIVE 2 then shows the disk the floppy now holds: its old catalogue
+  // would be written over the copy by the next tone or memo command.
+  toRoland(h);
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.floppy.disk, image);
+  EXPECT_EQ(&h.app.drives().active(), &d1);
+  EXPECT_EQ(d1.sourceKind, SourceKind::Image);
+  EXPECT_TRUE(d1.image.isOpen());
+  EXPECT_TRUE(lockedByUs(images(h) / "A.sdk"));
+  EXPECT_EQ(d1.imageName, "A.sdk");
+  EXPECT_EQ(d1.toneAreaBuffer, d1Area);
+  EXPECT_EQ(d1.directoryBuffer, d1Dir);
+  EXPECT_EQ(d2.sourceKind, SourceKind::Floppy);
+  EXPECT_TRUE(std::equal(d2.directoryBuffer.begin(), d2.directoryBuffer.end(),
+                         image.begin() + sectors::kToneDirectory * kSectorBytes));
+  EXPECT_TRUE(std::equal(d2.toneAreaBuffer.begin(), d2.toneAreaBuffer.end(),
+                         image.begin() + sectors::kToneParameterArea * kSectorBytes));
+  EXPECT_EQ(cellsText(h.console.screen(), 2, 61, 8), "IMAGE   ");
+  EXPECT_EQ(cellsText(h.console.screen(), 5, 61, 8), "        ");  // FLOPPY was slot 3
+  EXPECT_EQ(cellsText(h.console.screen(), 17, 26, 12), cellsText(h.console.screen(), 17, 11, 12));
+  // DRIVE 1's part of the screen is as it was.
+  for (int row = 0; row < 23; ++row) {
+    EXPECT_EQ(cellsText(h.console.screen(), row, 41, 19), cellsText(before, row, 41, 19)) << row;
+  }
+  EXPECT_TRUE(statusIs(h, "[F]ormat "));
 }
 
 }  // namespace
