@@ -74,6 +74,31 @@ DiskBuilder& DiskBuilder::memo(const std::vector<std::string>& lines) {
   return *this;
 }
 
+DiskBuilder& DiskBuilder::addresses(int slot, uint32_t start, uint32_t end, uint32_t loop) {
+  writeSampleAddress(block(slot), tone::kStart, start);
+  writeSampleAddress(block(slot), tone::kEnd, end);
+  writeSampleAddress(block(slot), tone::kLoop, loop);
+  sync(slot);
+  return *this;
+}
+
+DiskBuilder& DiskBuilder::blockByte(int slot, int offset, uint8_t value) {
+  block(slot)[offset] = value;
+  sync(slot);
+  return *this;
+}
+
+DiskBuilder& DiskBuilder::noisySamples(uint32_t seed) {
+  uint32_t x = seed * 2654435761u + 12345u;
+  for (size_t i = size_t{sectors::kBankA} * kSectorBytes; i < bytes_.size(); ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes_[i] = static_cast<uint8_t>(x);
+  }
+  return *this;
+}
+
 std::filesystem::path DiskBuilder::writeTo(const std::filesystem::path& file) const {
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));

@@ -26,6 +26,13 @@ class DiskBuilder {
   // A directory entry's bytes only, as a damaged or foreign catalogue may hold them.
   DiskBuilder& rawEntry(int slot, std::span<const uint8_t, 16> entry);
   DiskBuilder& memo(const std::vector<std::string>& lines);
+  // The three sample addresses of a slot's block.
+  DiskBuilder& addresses(int slot, uint32_t start, uint32_t end, uint32_t loop);
+  // One byte of a slot's block; the directory entry follows bytes 0-15.
+  DiskBuilder& blockByte(int slot, int offset, uint8_t value);
+  // Fills sectors 144-1439 with bytes that differ from sector to sector.
+  DiskBuilder& noisySamples(uint32_t seed = 1);
+  const uint8_t* toneBlock(int slot) { return block(slot); }
 
   std::vector<uint8_t>& bytes() { return bytes_; }
   std::span<uint8_t> sector(int logical) {
