@@ -192,7 +192,6 @@ WaveImport::Outcome WaveImport::pickFiles() {
   showMessage(20);
   entries_.reserve(kMaxEntries);
   bool roomUsedUp = false;
-  const fs::path dir = workingDirectory(app_.home(), masks::kWaves);
   for (;;) {
     video_.cursor = at(5, 1);
     std::optional<ChosenFile> chosen = chooseFile(ui_, app_.home(), masks::kWaves);
@@ -230,12 +229,9 @@ WaveImport::Outcome WaveImport::pickFiles() {
       showText("Wave file holds no samples!");
       return Outcome::Ended;
     }
-    auto showSize = [&] {
-      video_.attribute = kEntryAttr;
-      video_.cursor = at(row, col + 19);
-      video_.printNumber(static_cast<uint32_t>(std::min<uint64_t>(entry.sizing.size, 99999999)), 8);
-    };
-    showSize();
+    video_.attribute = kEntryAttr;
+    video_.cursor = at(row, col + 19);
+    video_.printNumber(static_cast<uint32_t>(std::min<uint64_t>(entry.sizing.fileSize, 99999999)), 8);
     video_.cursor = at(row, col + 15);
     video_.printNumber(entry.info.bitsPerSample, 2);
 
@@ -250,10 +246,7 @@ WaveImport::Outcome WaveImport::pickFiles() {
         endWithMessage(11);
         return Outcome::Ended;
       }
-      entry.sizing.size = *cut;
-      // A loop that begins in the part cut away would lie beyond the tone.
-      if (entry.sizing.loopStart && *entry.sizing.loopStart >= *cut / 2) entry.sizing.loopStart.reset();
-      showSize();
+      entry.sizing.cutTo(*cut);
       showMessage(16);
       roomUsedUp = true;
     }
@@ -282,11 +275,12 @@ void WaveImport::makeTones() {
     const Entry& entry = entries_[k];
     int slot = mainSlot;
     if (k > 0) {
+      // There are at least as many free slots as entries.
       slot = 0;
-      while (drive_.toneBlock(slot)[tone::kBank] != tone::kFreeBank) ++slot;
+      while (slot < kToneSlots - 1 && drive_.toneBlock(slot)[tone::kBank] != tone::kFreeBank) ++slot;
     }
     uint8_t* block = drive_.toneBlock(slot);
-    const std::string stem = fs::path(entry.file.name).stem().string();
+    const std::string stem = entry.file.name.substr(0, entry.file.name.find('.'));
     ImportedTone made;
     made.slot = slot;
     made.name = cp437FromUtf8(stem);

@@ -10,16 +10,21 @@ namespace tonarc {
 
 ImportSizing sizeForImport(const WaveInfo& info) {
   ImportSizing sizing;
-  uint64_t frames = info.frames;
+  sizing.fileSize = 2 * info.frames;
+  sizing.size = sizing.fileSize;
   if (info.loop) {
-    uint64_t kept = std::min<uint64_t>(frames, info.loop->end);
-    if (info.loop->start < kept) {
+    uint64_t kept = std::min<uint64_t>(info.frames, info.loop->end);
+    if (kept > 0 && info.loop->start <= kept) {
       sizing.loopStart = info.loop->start;
-      frames = kept;
+      sizing.size = 2 * kept;
     }
   }
-  sizing.size = 2 * frames;
   return sizing;
+}
+
+void ImportSizing::cutTo(uint64_t bytes) {
+  size = std::min(size, bytes);
+  if (loopStart && *loopStart > size / 2) loopStart.reset();
 }
 
 std::optional<uint64_t> ImportBudget::cutSize() const {
@@ -120,7 +125,8 @@ StreamResult writeImportStream(SectorIO& io, std::span<const StreamedTone> tones
       if (out.filled == kSamplesPerBlock && !out.flush()) return StreamResult::Cancelled;
     }
     file.reset();
-    setPcmSample(work, out.filled++, tone.loopStart ? atLoop : last);
+    const bool loopInside = tone.loopStart && *tone.loopStart < tone.samples;
+    setPcmSample(work, out.filled++, loopInside ? atLoop : last);
     if (out.filled == kSamplesPerBlock && !out.flush()) return StreamResult::Cancelled;
   }
   if (out.filled > 0 && !out.flush()) return StreamResult::Cancelled;
