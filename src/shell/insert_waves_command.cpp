@@ -162,7 +162,10 @@ bool WaveImport::chooseBank() {
     bank_ = 0;
   } else {
     uint16_t answer = runChoiceDialog(ui_, Choice::RamAorB);
-    if (answer == kCancelled) return false;
+    if (answer == kCancelled) {
+      showMessage(1);
+      return false;
+    }
     bank_ = answer == 1 ? 0 : 1;
   }
   int freeUnits = bank_ == 0 ? count.freeA : count.freeB;
@@ -296,7 +299,9 @@ void WaveImport::makeTones() {
     fillImportedBlock(block, made);
     syncDirectoryEntry(drive_, slot);
     next = made.start + made.samples + 1;
-    stream_.push_back({entry.file.path, entry.file.name, entry.info, made.samples, made.loopStart});
+    std::optional<uint32_t> forwardLoop;
+    if (block[tone::kLoopMode] == 0) forwardLoop = readSampleAddress(block, tone::kLoop) - made.start;
+    stream_.push_back({entry.file.path, entry.file.name, entry.info, made.samples, forwardLoop});
   }
   video_.closeWindow();
 }

@@ -75,7 +75,9 @@ struct StreamedTone {
   std::string name;
   WaveInfo info;
   uint32_t samples = 0;
-  std::optional<uint32_t> loopStart;
+  // The loop point, counted from the tone's start, when the tone loops
+  // forward: playback goes on from there after the extra slot.
+  std::optional<uint32_t> forwardLoop;
 };
 
 class ImportProgress {
@@ -88,9 +90,10 @@ enum class StreamResult : uint8_t { Written, Cancelled };
 
 // Writes the tones' samples one after another, each followed by its extra
 // slot, from the first sector of `firstUnit`; zeros fill up the last unit.
-// The extra slot repeats the sample at the tone's loop point, or its last
-// sample when it has no loop (or loops from that very slot), so that
-// neither the jump back to the loop nor the end clicks.
+// The extra slot holds the sample that playback reaches next: the one at
+// the loop point of a forward loop, else a repeat of the tone's last sample
+// (also when the loop begins at the extra slot itself), so that neither the
+// jump back to the loop nor the end clicks.
 // Cancelled as soon as a block write ends with NotReadyCancelled.
 StreamResult writeImportStream(SectorIO& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,

@@ -151,6 +151,35 @@ WaveReadResult parseWaveInfo(std::span<const uint8_t> bytes) {
   return readWaveInfo(source);
 }
 
+namespace {
+
+// The first channel's sample of the frame at f, as 16-bit PCM.
+int16_t decodeSample(SampleEncoding encoding, const uint8_t* f) {
+  switch (encoding) {
+    case SampleEncoding::Unsigned8:
+      return f[0] == 0 ? 0 : static_cast<int16_t>(static_cast<uint16_t>((f[0] ^ 0x80) << 8));
+    case SampleEncoding::Signed16:
+      return static_cast<int16_t>(get16(f));
+    case SampleEncoding::Signed24:
+      return static_cast<int16_t>(get16(f + 1));
+    case SampleEncoding::Signed32:
+      return static_cast<int16_t>(get16(f + 2));
+    case SampleEncoding::Float32: {
+      uint32_t bits = get32(f);
+      float x;
+      std::memcpy(&x, &bits, sizeof x);
+      double scaled = std::floor(static_cast<double>(x) * 32768.0);
+      if (std::isnan(scaled)) return 0;
+      if (scaled < -32768.0) return -32768;
+      if (scaled > 32767.0) return 32767;
+      return static_cast<int16_t>(scaled);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 void convertFrames(const WaveInfo& info, std::span<uint8_t> region, size_t frames) {
   const size_t step = info.frameBytes;
   if (info.encoding == SampleEncoding::Unsigned8 && step == 1) {
@@ -160,33 +189,14 @@ void convertFrames(const WaveInfo& info, std::span<uint8_t> region, size_t frame
   // Every frame is at least 2 bytes wide here, so sample i (written at 2i)
   // never reaches a frame that is still to be read.
   for (size_t i = 0; i < frames; ++i) {
-    const uint8_t* f = &region[i * step];
-    int16_t value = 0;
-    switch (info.encoding) {
-      case SampleEncoding::Unsigned8:
-        value = f[0] == 0 ? 0 : static_cast<int16_t>(static_cast<uint16_t>((f[0] ^ 0x80) << 8));
-        break;
-      case SampleEncoding::Signed16:
-        value = static_cast<int16_t>(get16(f));
-        break;
-      case SampleEncoding::Signed24:
-        value = static_cast<int16_t>(get16(f + 1));
-        break;
-      case SampleEncoding::Signed32:
-        value = static_cast<int16_t>(get16(f + 2));
-        break;
-      case SampleEncoding::Float32: {
-        uint32_t bits = get32(f);
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        double scaled = std::floor(static_cast<double>(x) * 32768.0);
-        if (!(scaled >= -32768.0)) scaled = std::isnan(scaled) ? 0.0 : -32768.0;
-        if (scaled > 32767.0) scaled = 32767.0;
-        value = static_cast<int16_t>(scaled);
-        break;
-      }
-    }
-    setPcmSample(region, i, value);
+    setPcmSample(region, i, decodeSample(info.encoding, &region[i * step]));
+  }
+}
+
+void convertFramesTo(const WaveInfo& info, std::span<const uint8_t> from, size_t stride,
+                     std::span<uint8_t> pcm, size_t frames) {
+  for (size_t i = 0; i < frames; ++i) {
+    setPcmSample(pcm, i, decodeSample(info.encoding, &from[i * stride]));
   }
 }
 

@@ -67,5 +67,12 @@ WaveReadResult parseWaveInfo(std::span<const uint8_t> bytes);
 // `region`: 8-bit data is widened, 24- and 32-bit data loses its low bits,
 // float is scaled and clipped. region holds max(frames * frameBytes, 2 * frames) bytes.
 void convertFrames(const WaveInfo& info, std::span<uint8_t> region, size_t frames);
+// The same from frames that lie `stride` bytes apart in `from` (each with at
+// least its first channel's sample) into PCM samples 0 ... frames - 1 of pcm.
+void convertFramesTo(const WaveInfo& info, std::span<const uint8_t> from, size_t stride,
+                     std::span<uint8_t> pcm, size_t frames);
+
+// Bytes of one channel's sample within a frame.
+inline size_t sampleBytes(const WaveInfo& info) { return info.frameBytes / info.channels; }
 
 }  // namespace tonarc
