@@ -44,7 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kBankSamples = kSamplesPerUnit * kUnitsPerBank;  // 221184
+constexpr uint32_t kBankSamples = kSamplesPerUnit * kUnitsPerBank;     // 221184
 constexpr uint64_t kBankPackedBytes = uint64_t{kBankSamples} * 3 / 2;  // 331776
 
 class NoDrive : public Diskette {
@@ -70,7 +70,8 @@ class NoProgress : public ImportProgress {
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   auto created = PcFile::create(path);
   auto* file = std::get_if<PcFile>(&created);
-  if (!file || !file->write(bytes) || !file->close()) throw std::runtime_error("cannot write " + path.string());
+  if (!file || !file->write(bytes) || !file->close())
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 void put16(std::vector<uint8_t>& v, uint32_t x) {
@@ -146,8 +147,8 @@ class Bench {
 };
 
 void reportHeap(benchmark::State& state, size_t before) {
-  state.counters["heap_bytes"] = benchmark::Counter(
-      static_cast<double>(heapBytes.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["heap_bytes"] = benchmark::Counter(static_cast<double>(heapBytes.load() - before),
+                                                    benchmark::Counter::kAvgIterations);
 }
 
 // Bank A, all 18 units, to a WAVE file: "All" of a tone that fills the bank.
@@ -161,7 +162,8 @@ void BM_ExportFullBank(benchmark::State& state) {
   for (auto _ : state) {
     auto created = PcFile::create(out);
     PcFile& file = std::get<PcFile>(created);
-    if (!exportTone(bench.io(), plan, file, bench.ioBuffer(), bench.workBuffer()) || !file.close()) {
+    if (!exportTone(bench.io(), plan, file, bench.ioBuffer(), bench.workBuffer()) ||
+        !file.close()) {
       state.SkipWithError("export failed");
       break;
     }

@@ -234,7 +234,8 @@ WaveImport::Outcome WaveImport::pickFiles() {
     }
     video_.attribute = kEntryAttr;
     video_.cursor = at(row, col + 19);
-    video_.printNumber(static_cast<uint32_t>(std::min<uint64_t>(entry.sizing.fileSize, 99999999)), 8);
+    video_.printNumber(static_cast<uint32_t>(std::min<uint64_t>(entry.sizing.fileSize, 99999999)),
+                       8);
     video_.cursor = at(row, col + 15);
     video_.printNumber(entry.info.bitsPerSample, 2);
 
@@ -280,7 +281,8 @@ void WaveImport::makeTones() {
     if (k > 0) {
       // There are at least as many free slots as entries.
       slot = 0;
-      while (slot < kToneSlots - 1 && drive_.toneBlock(slot)[tone::kBank] != tone::kFreeBank) ++slot;
+      while (slot < kToneSlots - 1 && drive_.toneBlock(slot)[tone::kBank] != tone::kFreeBank)
+        ++slot;
     }
     uint8_t* block = drive_.toneBlock(slot);
     const std::string stem = entry.file.name.substr(0, entry.file.name.find('.'));
@@ -300,7 +302,8 @@ void WaveImport::makeTones() {
     syncDirectoryEntry(drive_, slot);
     next = made.start + made.samples + 1;
     std::optional<uint32_t> forwardLoop;
-    if (block[tone::kLoopMode] == 0) forwardLoop = readSampleAddress(block, tone::kLoop) - made.start;
+    if (block[tone::kLoopMode] == 0)
+      forwardLoop = readSampleAddress(block, tone::kLoop) - made.start;
     stream_.push_back({entry.file.path, entry.file.name, entry.info, made.samples, forwardLoop});
   }
   video_.closeWindow();

@@ -71,7 +71,8 @@ class BlockWriter {
     packBlock(workBuffer_, ioBuffer_);
     // A block beyond the disk is not written.
     if (sector_ + kSectorsPerBlock <= kDiskSectors &&
-        io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_) == SectorOutcome::NotReadyCancelled) {
+        io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_) ==
+            SectorOutcome::NotReadyCancelled) {
       return false;
     }
     sector_ += kSectorsPerBlock;

@@ -50,9 +50,9 @@ std::variant<WaveInfo, WaveError> decodeFormat(const uint8_t* body, uint32_t siz
     code = get16(guid);
   }
   if (code != kPcm && code != kFloat) {
-    return error(WaveError::Kind::Unsupported, offset,
-                 "Compressed wave (format " + std::to_string(code) +
-                     "): only PCM and float can be read!");
+    return error(
+        WaveError::Kind::Unsupported, offset,
+        "Compressed wave (format " + std::to_string(code) + "): only PCM and float can be read!");
   }
   if (info.channels == 0 || info.bitsPerSample == 0 || info.frameBytes == 0) {
     return error(WaveError::Kind::BadFormat, offset, "Wave format chunk is damaged!");
@@ -72,10 +72,18 @@ std::variant<WaveInfo, WaveError> decodeFormat(const uint8_t* body, uint32_t siz
     return info;
   }
   switch (container) {
-    case 1: info.encoding = SampleEncoding::Unsigned8; break;
-    case 2: info.encoding = SampleEncoding::Signed16; break;
-    case 3: info.encoding = SampleEncoding::Signed24; break;
-    case 4: info.encoding = SampleEncoding::Signed32; break;
+    case 1:
+      info.encoding = SampleEncoding::Unsigned8;
+      break;
+    case 2:
+      info.encoding = SampleEncoding::Signed16;
+      break;
+    case 3:
+      info.encoding = SampleEncoding::Signed24;
+      break;
+    case 4:
+      info.encoding = SampleEncoding::Signed32;
+      break;
     default:
       return error(WaveError::Kind::Unsupported, offset,
                    std::to_string(info.bitsPerSample) + "-bit waves cannot be read!");
@@ -115,8 +123,10 @@ WaveReadResult readWaveInfo(ByteSource& source) {
       uint32_t want = size < bytes.size() ? size : static_cast<uint32_t>(bytes.size());
       size_t got = source.readAt(body, std::span(bytes).first(want));
       auto decoded = decodeFormat(bytes.data(), static_cast<uint32_t>(got), offset);
-      if (auto* info = std::get_if<WaveInfo>(&decoded)) format = *info;
-      else formatError = std::get<WaveError>(decoded);
+      if (auto* info = std::get_if<WaveInfo>(&decoded))
+        format = *info;
+      else
+        formatError = std::get<WaveError>(decoded);
     } else if (isTag(head.data(), "data") && !haveData) {
       haveData = true;
       dataOffset = body;

@@ -19,7 +19,7 @@ enum class SampleEncoding : uint8_t {
   Signed16,
   Signed24,
   Signed32,
-  Float32,    // IEEE, full scale at +-1.0
+  Float32,  // IEEE, full scale at +-1.0
 };
 
 struct SampleLoop {
@@ -29,13 +29,13 @@ struct SampleLoop {
 
 struct WaveInfo {
   SampleEncoding encoding = SampleEncoding::Signed16;
-  uint16_t formatTag = 1;       // as stored: 1 PCM, 3 float, 0xFFFE extensible
+  uint16_t formatTag = 1;  // as stored: 1 PCM, 3 float, 0xFFFE extensible
   uint16_t channels = 1;
   uint16_t bitsPerSample = 16;  // as stored
   uint16_t frameBytes = 2;      // one sample of every channel
   uint32_t sampleRate = 0;
-  uint64_t dataOffset = 0;      // of the first sample byte in the file
-  uint32_t dataBytes = 0;       // as the "data" chunk's header says
+  uint64_t dataOffset = 0;  // of the first sample byte in the file
+  uint32_t dataBytes = 0;   // as the "data" chunk's header says
   // Whole frames the file really holds: those the header promises, or fewer
   // when the file ends early.
   uint64_t frames = 0;

@@ -41,7 +41,8 @@ uint16_t word(int16_t pcm) { return static_cast<uint16_t>(pcm) & 0xFFF0; }
 
 std::vector<int16_t> ramp(int count, int tag) {
   std::vector<int16_t> s;
-  for (int i = 0; i < count; ++i) s.push_back(static_cast<int16_t>((i * 97 + tag * 4099) % 65536 - 32768));
+  for (int i = 0; i < count; ++i)
+    s.push_back(static_cast<int16_t>((i * 97 + tag * 4099) % 65536 - 32768));
   return s;
 }
 
@@ -206,7 +207,8 @@ TEST(InsertWaves, TwoFilesBecomeAMainToneAndASubtoneInAnEmptyBank) {
   EXPECT_EQ(h.text(3, 41, 8), "TWO     ");
   EXPECT_EQ(h.text(4, 24, 6), "417792");  // 17 free units
   EXPECT_EQ(h.text(5, 24, 6), "442368");
-  EXPECT_EQ(h.row(23), message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone"));
+  EXPECT_EQ(h.row(23),
+            message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone"));
 }
 
 TEST(InsertWaves, AnEightBitFileTakesTwoBytesPerSample) {
@@ -338,7 +340,8 @@ TEST(InsertWaves, RatesAndSampleFormats) {
     stereo24 = riffWave(chunks);
   }
   std::vector<uint16_t> stereo24Words;
-  for (int i = 0; i < 5000; ++i) stereo24Words.push_back(static_cast<uint16_t>((i * 1000) >> 8) & 0xFFF0);
+  for (int i = 0; i < 5000; ++i)
+    stereo24Words.push_back(static_cast<uint16_t>((i * 1000) >> 8) & 0xFFF0);
   stereo24Words.push_back(stereo24Words.back());
   const Case cases[] = {
       {"15 kHz keeps its pitch", wave16({0x1234, 0x5678}, 15000), 1, {0x1230, 0x5670, 0x5670}},
@@ -432,10 +435,18 @@ TEST(InsertWaves, FixtureFilesImportTheirFirstChannel) {
       const uint8_t* f = bytes.data() + c.dataOffset + static_cast<size_t>(i) * c.frameBytes;
       int16_t v = 0;
       switch (c.kind) {
-        case Kind::U8: v = static_cast<int16_t>(f[0] == 0 ? 0 : (f[0] - 128) * 256); break;
-        case Kind::S16: v = static_cast<int16_t>(f[0] | (f[1] << 8)); break;
-        case Kind::S24: v = static_cast<int16_t>(f[1] | (f[2] << 8)); break;
-        case Kind::S32: v = static_cast<int16_t>(f[2] | (f[3] << 8)); break;
+        case Kind::U8:
+          v = static_cast<int16_t>(f[0] == 0 ? 0 : (f[0] - 128) * 256);
+          break;
+        case Kind::S16:
+          v = static_cast<int16_t>(f[0] | (f[1] << 8));
+          break;
+        case Kind::S24:
+          v = static_cast<int16_t>(f[1] | (f[2] << 8));
+          break;
+        case Kind::S32:
+          v = static_cast<int16_t>(f[2] | (f[3] << 8));
+          break;
         case Kind::F32: {
           float x;
           std::memcpy(&x, f, 4);
@@ -457,8 +468,10 @@ TEST(InsertWaves, FixtureFilesImportTheirFirstChannel) {
       want.push_back(want.back());
     }
     const int units = static_cast<int>((2 * (end + 1) + 24575) / 24576);
-    expectNewTone(h, 0, {std::string(c.file).substr(0, std::min<size_t>(8, std::string(c.file).find('.'))),
-                         0, 0, 0, 0, 0, units, 0, end, loop, c.loop ? 0 : 2});
+    expectNewTone(
+        h, 0,
+        {std::string(c.file).substr(0, std::min<size_t>(8, std::string(c.file).find('.'))), 0, 0, 0,
+         0, 0, units, 0, end, loop, c.loop ? 0 : 2});
     expectArea(h, 0, 0, units, want);
     expectUntouchedBut(h, 144, 144 + 36 * units - 1);
   }
@@ -473,7 +486,8 @@ TEST(InsertWaves, RefusalsWriteNothing) {
     std::function<void(ImportHarness&)> files;
   };
   auto okWave = [](ImportHarness& h) { h.wave("OK.WAV", wave16(ramp(100, 1))); };
-  const std::string help = "[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone";
+  const std::string help =
+      "[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone";
   const Case cases[] = {
       {"selected slot not free", 0, "", "Tone is not free!!!", okWave},
       {"Esc at the bank choice", 1, "\x1b", help, okWave},
@@ -490,7 +504,8 @@ TEST(InsertWaves, RefusalsWriteNothing) {
        [](ImportHarness& h) { h.fixture("test-8000Hz-le-1ch-1byte-ulaw.wav"); }},
       {"no samples", 1, "\r\r", "Wave file holds no samples!",
        [](ImportHarness& h) { h.wave("EMPTY.WAV", wave16({})); }},
-      {"a second file refused after a good one", 1, "\r\r\rv\r", "File is not a Microsoft Wavefile!",
+      {"a second file refused after a good one", 1, "\r\r\rv\r",
+       "File is not a Microsoft Wavefile!",
        [](ImportHarness& h) {
          h.wave("A.WAV", wave16(ramp(10, 1)));
          h.wave("B.WAV", std::vector<uint8_t>(60, 0));

@@ -43,7 +43,8 @@ TEST(TmuxWaveExchange, InsertAWaveThenPutTheToneBack) {
   std::vector<uint8_t> wave = wave16(samples, 15000, 500, 20000);
   {
     std::ofstream out(pane.startDir() / "WAVES" / "TMUXWAVE.WAV", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
+    out.write(reinterpret_cast<const char*>(wave.data()),
+              static_cast<std::streamsize>(wave.size()));
   }
 
   openImage(pane, 0);
@@ -64,10 +65,12 @@ TEST(TmuxWaveExchange, InsertAWaveThenPutTheToneBack) {
   // 20001 sample slots take two units of bank A.
   ASSERT_TRUE(pane.waitForText(4, 41, "TMUXWAVE")) << pane.text(4, 0, 80);
   EXPECT_TRUE(pane.waitForText(4, 24, "344064 b / 5.6s")) << pane.text(4, 0, 80);
-  EXPECT_TRUE(pane.waitForText(23, 0, message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone")));
+  EXPECT_TRUE(pane.waitForText(
+      23, 0, message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone")));
 
   pane.press("p");
-  ASSERT_TRUE(pane.waitForText(23, 0, message("Want you copy all tone with subtones or only this part of tone?")));
+  ASSERT_TRUE(pane.waitForText(
+      23, 0, message("Want you copy all tone with subtones or only this part of tone?")));
   pane.press("Right");
   pane.press("Enter");
   fs::path exported = pane.startDir() / "WAVES" / "TMUXWAVE.wav";

@@ -28,7 +28,8 @@ TEST(WaveRoundTrip, ExportedAndImportedAgainTheToneIsTheSame) {
     int intoBank;
   };
   const Case cases[] = {
-      {"own range of a 15 kHz tone in bank B, into bank A", 1, 1, 2, 1, 1000, 20000, 15000, false, 0},
+      {"own range of a 15 kHz tone in bank B, into bank A", 1, 1, 2, 1, 1000, 20000, 15000, false,
+       0},
       {"the whole area of a tone from address 0, into bank B", 0, 0, 3, 0, 0, 30001, 123, true, 1},
   };
   for (const Case& c : cases) {

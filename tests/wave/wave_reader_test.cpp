@@ -66,31 +66,46 @@ TEST(WaveReader, SampleFormatsBecomeTheFirstChannelIn16Bits) {
     uint32_t rate = 44100;
   };
   std::vector<Case> cases;
-  cases.push_back({"16-bit mono, the layout this system writes", wave16({0x1234, -2, 32767, -32768}, 30000),
-                   {0x1234, -2, 32767, -32768}, 30000});
-  cases.push_back({"8-bit unsigned, 0 taken for silence", wave8({0x00, 0x01, 0x80, 0xFF}, 15000),
-                   {0, static_cast<int16_t>(0x8100), 0, 0x7F00}, 15000});
-  cases.push_back({"16-bit stereo", file(fmtBody(1, 2, 44100, 16), {0x34, 0x12, 0xFF, 0xFF, 0x00, 0x80, 0x01, 0x00}),
+  cases.push_back({"16-bit mono, the layout this system writes",
+                   wave16({0x1234, -2, 32767, -32768}, 30000),
+                   {0x1234, -2, 32767, -32768},
+                   30000});
+  cases.push_back({"8-bit unsigned, 0 taken for silence",
+                   wave8({0x00, 0x01, 0x80, 0xFF}, 15000),
+                   {0, static_cast<int16_t>(0x8100), 0, 0x7F00},
+                   15000});
+  cases.push_back({"16-bit stereo",
+                   file(fmtBody(1, 2, 44100, 16), {0x34, 0x12, 0xFF, 0xFF, 0x00, 0x80, 0x01, 0x00}),
                    {0x1234, static_cast<int16_t>(0x8000)}});
-  cases.push_back({"8-bit stereo", file(fmtBody(1, 2, 44100, 8), {0x90, 0x10, 0x00, 0xFF, 0x7F, 0x80}),
+  cases.push_back({"8-bit stereo",
+                   file(fmtBody(1, 2, 44100, 8), {0x90, 0x10, 0x00, 0xFF, 0x7F, 0x80}),
                    {0x1000, 0, static_cast<int16_t>(0xFF00)}});
-  cases.push_back({"24-bit drops the low byte", file(fmtBody(1, 1, 44100, 24), {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80}),
+  cases.push_back({"24-bit drops the low byte",
+                   file(fmtBody(1, 1, 44100, 24), {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80}),
                    {0x5634, static_cast<int16_t>(0x8000)}});
-  cases.push_back({"24-bit stereo", file(fmtBody(1, 2, 44100, 24), {0x12, 0x34, 0x56, 1, 2, 3, 0xAA, 0xBB, 0xCC, 4, 5, 6}),
-                   {0x5634, static_cast<int16_t>(0xCCBB)}});
-  cases.push_back({"32-bit drops the low two bytes", file(fmtBody(1, 1, 44100, 32), {0x11, 0x22, 0x33, 0x44, 0xFF, 0xFF, 0xFF, 0xFF}),
+  cases.push_back(
+      {"24-bit stereo",
+       file(fmtBody(1, 2, 44100, 24), {0x12, 0x34, 0x56, 1, 2, 3, 0xAA, 0xBB, 0xCC, 4, 5, 6}),
+       {0x5634, static_cast<int16_t>(0xCCBB)}});
+  cases.push_back({"32-bit drops the low two bytes",
+                   file(fmtBody(1, 1, 44100, 32), {0x11, 0x22, 0x33, 0x44, 0xFF, 0xFF, 0xFF, 0xFF}),
                    {0x4433, -1}});
-  cases.push_back({"float scaled and clipped",
-                   file(fmtBody(3, 1, 44100, 32), floats({0.5f, -1.0f, 1.0f, 2.0f, -3.0f, 0.0f, -1e-9f,
-                                                          std::numeric_limits<float>::quiet_NaN(),
-                                                          std::numeric_limits<float>::infinity()})),
-                   {16384, -32768, 32767, 32767, -32768, 0, -1, 0, 32767}});
-  cases.push_back({"float stereo", file(fmtBody(3, 2, 44100, 32), floats({0.25f, 0.9f, -0.25f, 0.9f})),
+  cases.push_back(
+      {"float scaled and clipped",
+       file(fmtBody(3, 1, 44100, 32), floats({0.5f, -1.0f, 1.0f, 2.0f, -3.0f, 0.0f, -1e-9f,
+                                              std::numeric_limits<float>::quiet_NaN(),
+                                              std::numeric_limits<float>::infinity()})),
+       {16384, -32768, 32767, 32767, -32768, 0, -1, 0, 32767}});
+  cases.push_back({"float stereo",
+                   file(fmtBody(3, 2, 44100, 32), floats({0.25f, 0.9f, -0.25f, 0.9f})),
                    {8192, -8192}});
-  cases.push_back({"extensible 16-bit PCM", file(extensibleFmt(1, 16, 1), {0x34, 0x12, 0xCD, 0xAB}),
+  cases.push_back({"extensible 16-bit PCM",
+                   file(extensibleFmt(1, 16, 1), {0x34, 0x12, 0xCD, 0xAB}),
                    {0x1234, static_cast<int16_t>(0xABCD)}});
-  cases.push_back({"extensible float stereo", file(extensibleFmt(2, 32, 3), floats({-0.5f, 0.1f})), {-16384}});
-  cases.push_back({"extensible 24-bit", file(extensibleFmt(1, 24, 1), {0x00, 0x00, 0x40}), {0x4000}});
+  cases.push_back(
+      {"extensible float stereo", file(extensibleFmt(2, 32, 3), floats({-0.5f, 0.1f})), {-16384}});
+  cases.push_back(
+      {"extensible 24-bit", file(extensibleFmt(1, 24, 1), {0x00, 0x00, 0x40}), {0x4000}});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,7 +227,8 @@ TEST(WaveReader, RefusesWhatItCannotReadWithAReason) {
 
   const Case cases[] = {
       {"empty file", {}, Kind::NotRiff, "File is not a Microsoft Wavefile!"},
-      {"not RIFF", std::vector<uint8_t>(64, 'R'), Kind::NotRiff, "File is not a Microsoft Wavefile!"},
+      {"not RIFF", std::vector<uint8_t>(64, 'R'), Kind::NotRiff,
+       "File is not a Microsoft Wavefile!"},
       {"RIFF of another form", avi, Kind::NotWave, "File is not a Microsoft Wavefile!"},
       {"mu-law", file(fmtBody(7, 1, 8000, 8), twoSamples), Kind::Unsupported,
        "Compressed wave (format 7): only PCM and float can be read!"},
@@ -229,9 +245,11 @@ TEST(WaveReader, RefusesWhatItCannotReadWithAReason) {
       {"40-bit integer", file(fmtBody(1, 1, 8000, 40), std::vector<uint8_t>(10)), Kind::Unsupported,
        "40-bit waves cannot be read!"},
       {"no format chunk", riffWave(noFormat), Kind::NoFormat, "Wave file has no format chunk!"},
-      {"format chunk too short", riffWave(shortFormat), Kind::NoFormat, "Wave format chunk is too short!"},
+      {"format chunk too short", riffWave(shortFormat), Kind::NoFormat,
+       "Wave format chunk is too short!"},
       {"no data chunk", riffWave(noData), Kind::NoData, "Wave file has no sample data!"},
-      {"frame size that does not fit", riffWave(badAlign), Kind::BadFormat, "Wave format chunk is damaged!"},
+      {"frame size that does not fit", riffWave(badAlign), Kind::BadFormat,
+       "Wave format chunk is damaged!"},
       {"no channels", riffWave(noChannels), Kind::BadFormat, "Wave format chunk is damaged!"},
   };
   for (const Case& c : cases) {
