@@ -1,8 +1,75 @@
+// P: the selected tone to the PC, as a WAVE file with its loop and a tone
+// file of its parameters, both in WAVES and named after the tone.
+
+#include "platform/cp437.h"
 #include "shell/app.h"
+#include "ui/dialogs.h"
+#include "ui/file_chooser.h"
+#include "wave/tone_block.h"
+#include "wave/tone_file.h"
+#include "wave/wave_export.h"
 
 namespace tonarc {
 
-// Not built yet: the key reaches it, and it does nothing.
-void App::putToneToPc() {}
+namespace {
+constexpr uint8_t kErrorAttr = 0x8C;
+}
+
+void App::putToneToPc() {
+  if (requireSoundDisk() == kCancelled) return;
+  DriveRecord& drive = drives_.active();
+  const uint8_t* block = drive.selectedBlock();
+  // A bank above B is no tone either: it has no samples on this disk.
+  if (block[tone::kBank] >= tone::kFreeBank) return;
+
+  ExportMode mode = ExportMode::OwnRange;
+  if (block[tone::kSubtone] == 0) {
+    uint16_t answer = runChoiceDialog(ui_, Choice::AllOrTone);
+    if (answer == kCancelled) return;
+    if (answer == 1) mode = ExportMode::WholeArea;
+  }
+  Video& video = ui_.video;
+  video.attribute = 0x0F;
+  ui_.showMessage(2);
+
+  const std::filesystem::path dir = workingDirectory(home_, masks::kWaves);
+  const std::string base = utf8FromCp437(exportBaseName(block + tone::kName));
+  auto showFailure = [&] {
+    video.attribute = kErrorAttr;
+    ui_.showMessage(6);
+  };
+
+  auto wave = PcFile::create(dir / (base + ".wav"));
+  if (auto* file = std::get_if<PcFile>(&wave)) {
+    bool written = exportTone(sectorIO_, planExport(block, mode), *file, ioBuffer, workBuffer);
+    if (file->close() && written) {
+      video.attribute = 0x0F;
+      ui_.showMessage(1);
+    } else {
+      showFailure();
+    }
+  } else {
+    showFailure();
+  }
+
+  video.attribute = 0x0F;
+  ui_.showMessage(29);
+  // A subtone's parameters are those of its main tone; a main tone number
+  // outside the area (a damaged block) stands for the tone itself.
+  int mainSlot = block[tone::kMainTone] < kToneSlots ? block[tone::kMainTone] : drive.selectedTone;
+  auto toneFile = PcFile::create(dir / (base + ".ton"));
+  auto* file = std::get_if<PcFile>(&toneFile);
+  if (file == nullptr) {
+    showFailure();
+    return;
+  }
+  file->write(makeToneFile(drive.toneBlock(mainSlot)));
+  if (!file->close()) {
+    showFailure();
+    return;
+  }
+  video.attribute = 0x0F;
+  ui_.showMessage(1);
+}
 
 }  // namespace tonarc

@@ -10,16 +10,21 @@ namespace tonarc {
 
 ImportSizing sizeForImport(const WaveInfo& info) {
   ImportSizing sizing;
-  uint64_t frames = info.frames;
+  sizing.fileSize = 2 * info.frames;
+  sizing.size = sizing.fileSize;
   if (info.loop) {
-    uint64_t kept = std::min<uint64_t>(frames, info.loop->end);
-    if (info.loop->start < kept) {
+    uint64_t kept = std::min<uint64_t>(info.frames, info.loop->end);
+    if (kept > 0 && info.loop->start <= kept) {
       sizing.loopStart = info.loop->start;
-      frames = kept;
+      sizing.size = 2 * kept;
     }
   }
-  sizing.size = 2 * frames;
   return sizing;
+}
+
+void ImportSizing::cutTo(uint64_t bytes) {
+  size = std::min(size, bytes);
+  if (loopStart && *loopStart > size / 2) loopStart.reset();
 }
 
 std::optional<uint64_t> ImportBudget::cutSize() const {
@@ -66,7 +71,8 @@ class BlockWriter {
     packBlock(workBuffer_, ioBuffer_);
     // A block beyond the disk is not written.
     if (sector_ + kSectorsPerBlock <= kDiskSectors &&
-        io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_) == SectorOutcome::NotReadyCancelled) {
+        io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_) ==
+            SectorOutcome::NotReadyCancelled) {
       return false;
     }
     sector_ += kSectorsPerBlock;
@@ -87,31 +93,67 @@ class BlockWriter {
 
 }  // namespace
 
+namespace {
+
+// Reads `frames` frames from `offset` of the file into `to`, `stride` bytes
+// apart: whole frames when stride is the frame's width, else only the first
+// channel's sample of each. What the file does not hold reads as zeros,
+// which every sample format but 8-bit takes for silence, and 8-bit widening
+// takes 0 for silence too.
+void readFrames(PcFile* file, const WaveInfo& info, uint64_t offset, size_t frames, size_t stride,
+                std::span<uint8_t> to) {
+  const size_t frameBytes = info.frameBytes;
+  std::span<uint8_t> raw = to.first(frames * stride);
+  size_t got = 0;
+  if (file && stride == frameBytes) {
+    got = file->readAt(offset, raw);
+  } else if (file) {
+    const size_t sample = sampleBytes(info);
+    for (size_t i = 0; i < frames; ++i) {
+      size_t n = file->readAt(offset + i * frameBytes, raw.subspan(i * stride, sample));
+      got = i * stride + n;
+      if (n < sample) break;
+    }
+  }
+  std::fill(raw.begin() + static_cast<ptrdiff_t>(got), raw.end(), 0);
+}
+
+}  // namespace
+
 StreamResult writeImportStream(SectorIO& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,
                                PcmBlock workBuffer, ImportProgress& progress) {
   BlockWriter out(io, firstSectorOfUnit(bank, firstUnit), ioBuffer, workBuffer);
   const std::span<uint8_t> work(workBuffer);
+  const std::span<uint8_t> staging(ioBuffer);
 
   for (const StreamedTone& tone : tones) {
     progress.readingFile(tone.name);
     std::optional<PcFile> file = PcFile::openForReading(tone.path);
-    const size_t frameBytes = tone.info.frameBytes;
-    uint64_t offset = tone.info.dataOffset;
+    PcFile* source = file ? &*file : nullptr;
+    const WaveInfo& info = tone.info;
+    const size_t frameBytes = info.frameBytes;
+    // Frames of one or two bytes turn into PCM in place, in the free end of
+    // the work buffer. Wider frames are read into the packed buffer, which
+    // is free until the work buffer is full, and converted from there; a
+    // frame wider than that buffer is read one sample at a time.
+    const bool inPlace = frameBytes <= 2;
+    const size_t stride = frameBytes <= staging.size() ? frameBytes : sampleBytes(info);
+    uint64_t offset = info.dataOffset;
     int16_t last = 0, atLoop = 0;
     for (uint32_t done = 0; done < tone.samples;) {
-      // The frames are read into the free end of the work buffer and turned
-      // into PCM where they lie.
       std::span<uint8_t> region = work.subspan(2 * out.filled);
-      size_t k = std::min<size_t>({tone.samples - done, kSamplesPerBlock - out.filled,
-                                   region.size() / frameBytes});
-      std::span<uint8_t> raw = region.first(k * frameBytes);
-      size_t got = file ? file->readAt(offset, raw) : 0;
-      // What the file no longer holds is silence.
-      std::fill(raw.begin() + static_cast<ptrdiff_t>(got), raw.end(), 0);
-      convertFrames(tone.info, region, k);
-      if (tone.loopStart && *tone.loopStart >= done && *tone.loopStart < done + k) {
-        atLoop = pcmSample(work, out.filled + (*tone.loopStart - done));
+      size_t k = std::min<size_t>(tone.samples - done, kSamplesPerBlock - out.filled);
+      if (inPlace) {
+        readFrames(source, info, offset, k, frameBytes, region);
+        convertFrames(info, region, k);
+      } else {
+        k = std::min(k, staging.size() / stride);
+        readFrames(source, info, offset, k, stride, staging);
+        convertFramesTo(info, staging, stride, region, k);
+      }
+      if (tone.forwardLoop && *tone.forwardLoop >= done && *tone.forwardLoop < done + k) {
+        atLoop = pcmSample(work, out.filled + (*tone.forwardLoop - done));
       }
       last = pcmSample(work, out.filled + k - 1);
       out.filled += k;
@@ -120,7 +162,8 @@ StreamResult writeImportStream(SectorIO& io, std::span<const StreamedTone> tones
       if (out.filled == kSamplesPerBlock && !out.flush()) return StreamResult::Cancelled;
     }
     file.reset();
-    setPcmSample(work, out.filled++, tone.loopStart ? atLoop : last);
+    const bool loopInside = tone.forwardLoop && *tone.forwardLoop < tone.samples;
+    setPcmSample(work, out.filled++, loopInside ? atLoop : last);
     if (out.filled == kSamplesPerBlock && !out.flush()) return StreamResult::Cancelled;
   }
   if (out.filled > 0 && !out.flush()) return StreamResult::Cancelled;

@@ -18,12 +18,16 @@ namespace tonarc {
 
 // What one file gives its tone.
 struct ImportSizing {
-  uint64_t size = 0;  // PCM bytes: two per sample the tone takes
+  uint64_t fileSize = 0;  // PCM bytes of every sample the file holds
+  uint64_t size = 0;      // PCM bytes the tone takes: two per sample
   std::optional<uint32_t> loopStart;
+  // Keeps the first `bytes` only; a loop that begins past them goes.
+  void cutTo(uint64_t bytes);
 };
 
 // Two bytes per frame the file holds, cut at the sampler loop's end. A loop
-// that does not begin inside the data it keeps is no loop.
+// must begin within the samples kept (at the slot just after them at the
+// latest), else it is no loop and nothing is cut.
 ImportSizing sizeForImport(const WaveInfo& info);
 
 // The room of the chosen bank and what the picked files take of it. Every
@@ -71,7 +75,9 @@ struct StreamedTone {
   std::string name;
   WaveInfo info;
   uint32_t samples = 0;
-  std::optional<uint32_t> loopStart;
+  // The loop point, counted from the tone's start, when the tone loops
+  // forward: playback goes on from there after the extra slot.
+  std::optional<uint32_t> forwardLoop;
 };
 
 class ImportProgress {
@@ -84,8 +90,10 @@ enum class StreamResult : uint8_t { Written, Cancelled };
 
 // Writes the tones' samples one after another, each followed by its extra
 // slot, from the first sector of `firstUnit`; zeros fill up the last unit.
-// The extra slot repeats the sample at the tone's loop point (or its last
-// sample when it has no loop), so that neither a loop nor the end clicks.
+// The extra slot holds the sample that playback reaches next: the one at
+// the loop point of a forward loop, else a repeat of the tone's last sample
+// (also when the loop begins at the extra slot itself), so that neither the
+// jump back to the loop nor the end clicks.
 // Cancelled as soon as a block write ends with NotReadyCancelled.
 StreamResult writeImportStream(SectorIO& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,

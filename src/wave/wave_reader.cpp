@@ -50,9 +50,9 @@ std::variant<WaveInfo, WaveError> decodeFormat(const uint8_t* body, uint32_t siz
     code = get16(guid);
   }
   if (code != kPcm && code != kFloat) {
-    return error(WaveError::Kind::Unsupported, offset,
-                 "Compressed wave (format " + std::to_string(code) +
-                     "): only PCM and float can be read!");
+    return error(
+        WaveError::Kind::Unsupported, offset,
+        "Compressed wave (format " + std::to_string(code) + "): only PCM and float can be read!");
   }
   if (info.channels == 0 || info.bitsPerSample == 0 || info.frameBytes == 0) {
     return error(WaveError::Kind::BadFormat, offset, "Wave format chunk is damaged!");
@@ -72,10 +72,18 @@ std::variant<WaveInfo, WaveError> decodeFormat(const uint8_t* body, uint32_t siz
     return info;
   }
   switch (container) {
-    case 1: info.encoding = SampleEncoding::Unsigned8; break;
-    case 2: info.encoding = SampleEncoding::Signed16; break;
-    case 3: info.encoding = SampleEncoding::Signed24; break;
-    case 4: info.encoding = SampleEncoding::Signed32; break;
+    case 1:
+      info.encoding = SampleEncoding::Unsigned8;
+      break;
+    case 2:
+      info.encoding = SampleEncoding::Signed16;
+      break;
+    case 3:
+      info.encoding = SampleEncoding::Signed24;
+      break;
+    case 4:
+      info.encoding = SampleEncoding::Signed32;
+      break;
     default:
       return error(WaveError::Kind::Unsupported, offset,
                    std::to_string(info.bitsPerSample) + "-bit waves cannot be read!");
@@ -115,8 +123,10 @@ WaveReadResult readWaveInfo(ByteSource& source) {
       uint32_t want = size < bytes.size() ? size : static_cast<uint32_t>(bytes.size());
       size_t got = source.readAt(body, std::span(bytes).first(want));
       auto decoded = decodeFormat(bytes.data(), static_cast<uint32_t>(got), offset);
-      if (auto* info = std::get_if<WaveInfo>(&decoded)) format = *info;
-      else formatError = std::get<WaveError>(decoded);
+      if (auto* info = std::get_if<WaveInfo>(&decoded))
+        format = *info;
+      else
+        formatError = std::get<WaveError>(decoded);
     } else if (isTag(head.data(), "data") && !haveData) {
       haveData = true;
       dataOffset = body;
@@ -151,6 +161,35 @@ WaveReadResult parseWaveInfo(std::span<const uint8_t> bytes) {
   return readWaveInfo(source);
 }
 
+namespace {
+
+// The first channel's sample of the frame at f, as 16-bit PCM.
+int16_t decodeSample(SampleEncoding encoding, const uint8_t* f) {
+  switch (encoding) {
+    case SampleEncoding::Unsigned8:
+      return f[0] == 0 ? 0 : static_cast<int16_t>(static_cast<uint16_t>((f[0] ^ 0x80) << 8));
+    case SampleEncoding::Signed16:
+      return static_cast<int16_t>(get16(f));
+    case SampleEncoding::Signed24:
+      return static_cast<int16_t>(get16(f + 1));
+    case SampleEncoding::Signed32:
+      return static_cast<int16_t>(get16(f + 2));
+    case SampleEncoding::Float32: {
+      uint32_t bits = get32(f);
+      float x;
+      std::memcpy(&x, &bits, sizeof x);
+      double scaled = std::floor(static_cast<double>(x) * 32768.0);
+      if (std::isnan(scaled)) return 0;
+      if (scaled < -32768.0) return -32768;
+      if (scaled > 32767.0) return 32767;
+      return static_cast<int16_t>(scaled);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 void convertFrames(const WaveInfo& info, std::span<uint8_t> region, size_t frames) {
   const size_t step = info.frameBytes;
   if (info.encoding == SampleEncoding::Unsigned8 && step == 1) {
@@ -160,33 +199,14 @@ void convertFrames(const WaveInfo& info, std::span<uint8_t> region, size_t frame
   // Every frame is at least 2 bytes wide here, so sample i (written at 2i)
   // never reaches a frame that is still to be read.
   for (size_t i = 0; i < frames; ++i) {
-    const uint8_t* f = &region[i * step];
-    int16_t value = 0;
-    switch (info.encoding) {
-      case SampleEncoding::Unsigned8:
-        value = f[0] == 0 ? 0 : static_cast<int16_t>(static_cast<uint16_t>((f[0] ^ 0x80) << 8));
-        break;
-      case SampleEncoding::Signed16:
-        value = static_cast<int16_t>(get16(f));
-        break;
-      case SampleEncoding::Signed24:
-        value = static_cast<int16_t>(get16(f + 1));
-        break;
-      case SampleEncoding::Signed32:
-        value = static_cast<int16_t>(get16(f + 2));
-        break;
-      case SampleEncoding::Float32: {
-        uint32_t bits = get32(f);
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        double scaled = std::floor(static_cast<double>(x) * 32768.0);
-        if (!(scaled >= -32768.0)) scaled = std::isnan(scaled) ? 0.0 : -32768.0;
-        if (scaled > 32767.0) scaled = 32767.0;
-        value = static_cast<int16_t>(scaled);
-        break;
-      }
-    }
-    setPcmSample(region, i, value);
+    setPcmSample(region, i, decodeSample(info.encoding, &region[i * step]));
+  }
+}
+
+void convertFramesTo(const WaveInfo& info, std::span<const uint8_t> from, size_t stride,
+                     std::span<uint8_t> pcm, size_t frames) {
+  for (size_t i = 0; i < frames; ++i) {
+    setPcmSample(pcm, i, decodeSample(info.encoding, &from[i * stride]));
   }
 }
 

@@ -19,7 +19,7 @@ enum class SampleEncoding : uint8_t {
   Signed16,
   Signed24,
   Signed32,
-  Float32,    // IEEE, full scale at +-1.0
+  Float32,  // IEEE, full scale at +-1.0
 };
 
 struct SampleLoop {
@@ -29,13 +29,13 @@ struct SampleLoop {
 
 struct WaveInfo {
   SampleEncoding encoding = SampleEncoding::Signed16;
-  uint16_t formatTag = 1;       // as stored: 1 PCM, 3 float, 0xFFFE extensible
+  uint16_t formatTag = 1;  // as stored: 1 PCM, 3 float, 0xFFFE extensible
   uint16_t channels = 1;
   uint16_t bitsPerSample = 16;  // as stored
   uint16_t frameBytes = 2;      // one sample of every channel
   uint32_t sampleRate = 0;
-  uint64_t dataOffset = 0;      // of the first sample byte in the file
-  uint32_t dataBytes = 0;       // as the "data" chunk's header says
+  uint64_t dataOffset = 0;  // of the first sample byte in the file
+  uint32_t dataBytes = 0;   // as the "data" chunk's header says
   // Whole frames the file really holds: those the header promises, or fewer
   // when the file ends early.
   uint64_t frames = 0;
@@ -67,5 +67,12 @@ WaveReadResult parseWaveInfo(std::span<const uint8_t> bytes);
 // `region`: 8-bit data is widened, 24- and 32-bit data loses its low bits,
 // float is scaled and clipped. region holds max(frames * frameBytes, 2 * frames) bytes.
 void convertFrames(const WaveInfo& info, std::span<uint8_t> region, size_t frames);
+// The same from frames that lie `stride` bytes apart in `from` (each with at
+// least its first channel's sample) into PCM samples 0 ... frames - 1 of pcm.
+void convertFramesTo(const WaveInfo& info, std::span<const uint8_t> from, size_t stride,
+                     std::span<uint8_t> pcm, size_t frames);
+
+// Bytes of one channel's sample within a frame.
+inline size_t sampleBytes(const WaveInfo& info) { return info.frameBytes / info.channels; }
 
 }  // namespace tonarc

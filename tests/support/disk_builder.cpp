@@ -82,6 +82,23 @@ DiskBuilder& DiskBuilder::addresses(int slot, uint32_t start, uint32_t end, uint
   return *this;
 }
 
+DiskBuilder& DiskBuilder::blockByte(int slot, int offset, uint8_t value) {
+  block(slot)[offset] = value;
+  sync(slot);
+  return *this;
+}
+
+DiskBuilder& DiskBuilder::noisySamples(uint32_t seed) {
+  uint32_t x = seed * 2654435761u + 12345u;
+  for (size_t i = size_t{sectors::kBankA} * kSectorBytes; i < bytes_.size(); ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes_[i] = static_cast<uint8_t>(x);
+  }
+  return *this;
+}
+
 DiskBuilder& DiskBuilder::fillSamples(int bank, int firstUnit, int unitCount, int tag) {
   for (int s = firstUnit * kSamplesPerUnit; s < (firstUnit + unitCount) * kSamplesPerUnit; ++s) {
     putSampleWord(bytes_, bank, s, samplePattern(tag, s));

@@ -36,8 +36,13 @@ class DiskBuilder {
   // A directory entry's bytes only, as a damaged or foreign catalogue may hold them.
   DiskBuilder& rawEntry(int slot, std::span<const uint8_t, 16> entry);
   DiskBuilder& memo(const std::vector<std::string>& lines);
-  // The start, end and loop addresses of a slot's block (and its entry).
+  // The three sample addresses of a slot's block.
   DiskBuilder& addresses(int slot, uint32_t start, uint32_t end, uint32_t loop);
+  // One byte of a slot's block; the directory entry follows bytes 0-15.
+  DiskBuilder& blockByte(int slot, int offset, uint8_t value);
+  // Fills sectors 144-1439 with bytes that differ from sector to sector.
+  DiskBuilder& noisySamples(uint32_t seed = 1);
+  const uint8_t* toneBlock(int slot) { return block(slot); }
   // Fills whole units of a bank with samplePattern(tag, ...), so that data
   // moved elsewhere can be told sample by sample.
   DiskBuilder& fillSamples(int bank, int firstUnit, int unitCount, int tag);
