@@ -46,40 +46,34 @@ void App::selectSource() {
 
   if (drive.sourceKind == SourceKind::Image) dropSource(drive);
 
-  if (choice == 1) {
-    if (!identifyDisk(SourceKind::Floppy)) {
-      clearPanel();
-      return;
+  // Every way that ends without a disk leaves the drive without a source and
+  // its panel blank, so nothing shown belongs to a disk the drive no longer has.
+  auto giveUp = [&](std::string_view utf8Message) {
+    dropSource(drive);
+    clearPanel();
+    if (!utf8Message.empty()) {
+      ui_.video.attribute = 0x0F;
+      ui_.showStatusText(cp437FromUtf8(utf8Message));
     }
+  };
+
+  if (choice == 1) {
+    if (!identifyDisk(SourceKind::Floppy)) return giveUp("");
   } else {
     ui_.video.cursor = at(6, 21);
     auto chosen = chooseFile(ui_, home_, masks::kImages);
     if (!chosen) {
-      if (drive.sourceKind == SourceKind::NoSource) clearPanel();
+      if (drive.sourceKind == SourceKind::NoSource) giveUp("");
       return;
     }
     if (other.sourceKind == SourceKind::Image && other.image.sameFileAs(chosen->path)) {
-      dropSource(drive);
-      clearPanel();
-      ui_.video.attribute = 0x0F;
-      ui_.showStatusText(cp437FromUtf8(chosen->name) + " is already shown in " + otherName + "!");
-      return;
+      return giveUp(chosen->name + " is already shown in " + otherName + "!");
     }
     auto opened = ImageFile::open(chosen->path);
-    if (auto* error = std::get_if<std::string>(&opened)) {
-      dropSource(drive);
-      clearPanel();
-      ui_.video.attribute = 0x0F;
-      ui_.showStatusText(cp437FromUtf8(*error));
-      return;
-    }
+    if (auto* error = std::get_if<std::string>(&opened)) return giveUp(*error);
     drive.image = std::move(std::get<ImageFile>(opened));
     drive.imageName = chosen->name;
-    if (!identifyDisk(SourceKind::Image)) {
-      dropSource(drive);
-      clearPanel();
-      return;
-    }
+    if (!identifyDisk(SourceKind::Image)) return giveUp("");
   }
 
   if (drive.model == ModelKind::S50 || drive.model == ModelKind::S10 ||
