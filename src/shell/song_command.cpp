@@ -132,11 +132,12 @@ class SongCommand {
     video_.attribute = kListAttr;
     video_.cursor = at(2, 71);
     video_.printNumber(state.freeSectors(), 4);
-    video_.attribute = kSongAttr;
     for (int i = 0; i < songarea::kMaxSongs; ++i) {
+      video_.attribute = kListAttr;
       video_.cursor = at(kFirstSongRow + i, 40);
       video_.repeatChar(' ', kListInnerCols);
       if (i >= state.songCount) continue;
+      video_.attribute = kSongAttr;
       const SongListEntry& song = state.songs[i];
       video_.cursor = at(kFirstSongRow + i, 41);
       // Every byte shows, a NUL as a blank, so a title never ends early.
@@ -182,9 +183,13 @@ class SongCommand {
       showStatus(cp437FromUtf8(result.message));
       return false;
     }
+    // The tracks left out are the surprise; a cut is what the user chose.
     if (result.figures.leftOutTracks > 0) {
       showStatus("A song holds 16 tracks: the last " + std::to_string(result.figures.leftOutTracks) +
                  " tracks of the file were left out!");
+    } else if (result.cut) {
+      showStatus("Song cut to fit the disk: " + std::to_string(result.sectorsWritten) + " of " +
+                 std::to_string(result.songSectors) + " sectors written!");
     }
     return true;
   }

@@ -294,8 +294,9 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
   second[0] = options.songNumber;
   std::copy(options.title.begin(), options.title.end(), header.begin() + kTitle);
 
-  // A format-0 file's one track is the conductor and also W-30 track 0.
-  const bool singleTrack = file.format == 0 && file.tracks.size() == 1;
+  // A file of one track (format 0, or format 1 without a second track) has
+  // its conductor and its music in it: that track is also W-30 track 0.
+  const bool singleTrack = file.tracks.size() == 1;
   const uint64_t division = file.division;
   const TickScale scale = tickScaleFor(file.division);
 
@@ -526,6 +527,7 @@ MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const Son
   }
   SongImage& image = std::get<SongImage>(built);
   result.figures = image.figures;
+  result.songSectors = image.totalSectors;
   prompts.showFigures(image.figures, freeSectors);
 
   // The estimate decides as it always has; a song that comes out longer than

@@ -105,6 +105,7 @@ struct MidiToSongResult {
   std::string message;
   SongFigures figures;
   bool cut = false;
+  uint64_t songSectors = 0;  // what the whole song takes, cut or not
   uint32_t sectorsWritten = 0;
   uint32_t sizeBytes = 0;
 };

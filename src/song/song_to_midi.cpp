@@ -160,10 +160,14 @@ std::array<uint8_t, kMidiTemplateBytes> midiFileTemplate() {
 }
 
 std::string midiFileName(const SongSector& songHeader) {
+  // Besides the dot and "/", the characters a DOS or FAT name cannot hold:
+  // the file may well go to such a stick or share.
+  static constexpr std::string_view kRefused = "./\\:*?\"<>|\x7F";
   std::string name;
   for (int i = 0; i < 8; ++i) {
     uint8_t c = songHeader[kTitle + i];
-    name += c == '.' || c == '/' || c <= 0x20 ? '_' : static_cast<char>(c);
+    bool refused = c <= 0x20 || kRefused.find(static_cast<char>(c)) != std::string_view::npos;
+    name += refused ? '_' : static_cast<char>(c);
   }
   return utf8FromCp437(name) + ".mid";
 }
@@ -186,6 +190,8 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   if (power != 0 && bar % beat == 0 && bar / beat >= 1 && bar / beat <= 255) {
     file[33] = static_cast<uint8_t>(bar / beat);
     file[34] = static_cast<uint8_t>(power);
+    // A metronome click per beat: 24 MIDI clocks are a quarter note.
+    file[35] = static_cast<uint8_t>(beat / 4);
   }
 
   EventCollector events;

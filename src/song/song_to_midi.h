@@ -19,8 +19,9 @@ constexpr int kMidiTemplateBytes = 42;
 std::array<uint8_t, kMidiTemplateBytes> midiFileTemplate();
 
 // The first eight characters of the title (SongHeader bytes 8-15), with ".",
-// "/" and every byte of 0x20 or below as "_", and ".mid": a name that can
-// never leave the folder it is written to. UTF-8, from code page 437.
+// every byte of 0x20 or below, DEL and each of / \ : * ? " < > | as "_", and
+// ".mid": a name that can never leave the folder it is written to, and that a
+// FAT file system takes as well. UTF-8, from code page 437.
 std::string midiFileName(const SongSector& songHeader);
 
 // The whole file. sectors[0] is the SongHeader, then the song's other
