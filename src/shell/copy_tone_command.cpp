@@ -1,8 +1,103 @@
+// The C command: the selected tone of the active drive, with its samples,
+// into the selected slot of the other drive.
+
 #include "shell/app.h"
+#include "tones/tone_library.h"
+#include "ui/dialogs.h"
+#include "wave/tone_block.h"
 
 namespace tonarc {
 
-// Not built yet: the key reaches it, and it does nothing.
-void App::copyTone() {}
+namespace {
+
+std::string_view copyProblemText(CopyProblem problem) {
+  switch (problem) {
+    case CopyProblem::EmptyRange:
+      return "Tone end is not above its start - nothing to copy!";
+    case CopyProblem::NoSampleData:
+      return "Tone has no sample data in its bank - nothing to copy!";
+    case CopyProblem::None:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+void App::copyTone() {
+  DriveRecord& source = drives_.active();
+  if (!source.holdsSoundDisk()) return;
+  const int sourceSlot = source.selectedTone;
+  const uint8_t* block = source.selectedBlock();
+  if (block[tone::kBank] == tone::kFreeBank) return;
+  Video& video = ui_.video;
+
+  // A subtone brings only the range it plays.
+  CopyMode mode = CopyMode::Part;
+  if (block[tone::kSubtone] != 1) {
+    uint16_t choice = runChoiceDialog(ui_, Choice::AllOrTone);
+    video.attribute = 0x0F;
+    ui_.showMessage(1);
+    if (choice == kCancelled) return;
+    mode = choice == 1 ? CopyMode::Whole : CopyMode::Part;
+  }
+
+  DriveRecord& target = drives_.other(source);
+  if (!target.holdsSoundDisk()) return;
+  if (target.selectedBlock()[tone::kBank] != tone::kFreeBank) {
+    video.attribute = 0x0F;
+    ui_.showMessage(25);
+    return;
+  }
+  CopyPlan plan = planCopy(block, mode);
+  if (plan.problem != CopyProblem::None) {
+    video.attribute = 0x0F;
+    ui_.showStatusText(copyProblemText(plan.problem));
+    return;
+  }
+
+  // From here on every way out puts the ActiveDrive back at the source.
+  ActiveDriveScope atTarget(drives_, target);
+  countUnits();
+  CopyTarget to;
+  to.slot = target.selectedTone;
+  const MemoryCount& count = memoryCount_;
+  if (count.freeA == 0 && count.freeB == 0) {
+    video.attribute = 0x0F;
+    ui_.showMessage(11);
+    return;
+  }
+  if (count.freeA == 0) {
+    to.bank = 1;
+  } else if (count.freeB == 0) {
+    to.bank = 0;
+  } else {
+    uint16_t choice = runChoiceDialog(ui_, Choice::RamAorB);
+    if (choice == kCancelled) return;
+    to.bank = choice == 1 ? 0 : 1;
+  }
+  to.unit = to.bank == 0 ? count.usedA : count.usedB;
+  const int freeUnits = to.bank == 0 ? count.freeA : count.freeB;
+
+  if (plan.unitCount > freeUnits) {
+    if (runChoiceDialog(ui_, Choice::CutOrCancelWave) != 1) return;
+    plan.unitCount = freeUnits;
+  }
+
+  video.attribute = 0x0F;
+  ui_.showMessage(10);
+  SampleBuffers buffers{ioBuffer, workBuffer};
+  if (!copySampleBlocks(drives_, sectorIO_, source, target, plan, to, buffers)) {
+    // The target's catalogue stays as it was: the units written are still free.
+    video.attribute = 0x0F;
+    ui_.showMessage(3);
+    return;
+  }
+  placeCopiedTone(source, sourceSlot, target, plan, to);
+  writeToneAreas();
+  countUnits();
+  showFreeMemory();
+  refreshToneLists();
+}
 
 }  // namespace tonarc

@@ -74,6 +74,50 @@ DiskBuilder& DiskBuilder::memo(const std::vector<std::string>& lines) {
   return *this;
 }
 
+DiskBuilder& DiskBuilder::addresses(int slot, uint32_t start, uint32_t end, uint32_t loop) {
+  writeSampleAddress(block(slot), tone::kStart, start);
+  writeSampleAddress(block(slot), tone::kEnd, end);
+  writeSampleAddress(block(slot), tone::kLoop, loop);
+  sync(slot);
+  return *this;
+}
+
+DiskBuilder& DiskBuilder::fillSamples(int bank, int firstUnit, int unitCount, int tag) {
+  for (int s = firstUnit * kSamplesPerUnit; s < (firstUnit + unitCount) * kSamplesPerUnit; ++s) {
+    putSampleWord(bytes_, bank, s, samplePattern(tag, s));
+  }
+  return *this;
+}
+
+uint16_t samplePattern(int tag, int sample) {
+  return static_cast<uint16_t>((tag * 0x2F1 + sample * 7 + (sample >> 12) * 0x35) & 0xFFF);
+}
+
+namespace {
+// The byte of a disk image where the packed pair holding the sample begins.
+size_t pairOffset(int bank, int sample) {
+  return static_cast<size_t>(firstSectorOfUnit(bank, 0)) * kSectorBytes +
+         static_cast<size_t>(sample / 2) * 3;
+}
+}  // namespace
+
+uint16_t sampleWord(std::span<const uint8_t> disk, int bank, int sample) {
+  const uint8_t* pair = disk.data() + pairOffset(bank, sample);
+  if (sample % 2 == 0) return static_cast<uint16_t>((pair[0] << 4) | (pair[1] >> 4));
+  return static_cast<uint16_t>((pair[2] << 4) | (pair[1] & 0x0F));
+}
+
+void putSampleWord(std::span<uint8_t> disk, int bank, int sample, uint16_t word) {
+  uint8_t* pair = disk.data() + pairOffset(bank, sample);
+  if (sample % 2 == 0) {
+    pair[0] = static_cast<uint8_t>(word >> 4);
+    pair[1] = static_cast<uint8_t>(((word & 0x0F) << 4) | (pair[1] & 0x0F));
+  } else {
+    pair[2] = static_cast<uint8_t>(word >> 4);
+    pair[1] = static_cast<uint8_t>((pair[1] & 0xF0) | (word & 0x0F));
+  }
+}
+
 std::filesystem::path DiskBuilder::writeTo(const std::filesystem::path& file) const {
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));

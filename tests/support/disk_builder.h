@@ -12,6 +12,16 @@
 
 namespace tonarc::testing {
 
+// A recognisable 12-bit word for sample `sample` (counted from the start of a
+// bank) of a fill with `tag`: no two of 4096 neighbours are alike, and the
+// same sample of another tag differs too.
+uint16_t samplePattern(int tag, int sample);
+
+// The packed 12-bit samples of a disk image or floppy, by bank and the
+// sample's number from the start of the bank.
+uint16_t sampleWord(std::span<const uint8_t> disk, int bank, int sample);
+void putSampleWord(std::span<uint8_t> disk, int bank, int sample, uint16_t word);
+
 class DiskBuilder {
  public:
   // A disk with the header the blank format writes: "W-30" and the Sound &
@@ -26,6 +36,11 @@ class DiskBuilder {
   // A directory entry's bytes only, as a damaged or foreign catalogue may hold them.
   DiskBuilder& rawEntry(int slot, std::span<const uint8_t, 16> entry);
   DiskBuilder& memo(const std::vector<std::string>& lines);
+  // The start, end and loop addresses of a slot's block (and its entry).
+  DiskBuilder& addresses(int slot, uint32_t start, uint32_t end, uint32_t loop);
+  // Fills whole units of a bank with samplePattern(tag, ...), so that data
+  // moved elsewhere can be told sample by sample.
+  DiskBuilder& fillSamples(int bank, int firstUnit, int unitCount, int tag);
 
   std::vector<uint8_t>& bytes() { return bytes_; }
   std::span<uint8_t> sector(int logical) {

@@ -1,0 +1,87 @@
+#include "wave/pc_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tonarc {
+
+size_t MemorySource::readAt(uint64_t offset, std::span<uint8_t> buffer) {
+  if (offset >= bytes_.size()) return 0;
+  size_t n = std::min<uint64_t>(buffer.size(), bytes_.size() - offset);
+  std::copy_n(bytes_.begin() + static_cast<ptrdiff_t>(offset), n, buffer.begin());
+  return n;
+}
+
+PcFile::PcFile(PcFile&& other) noexcept : fd_(other.fd_), failed_(other.failed_) { other.fd_ = -1; }
+
+PcFile& PcFile::operator=(PcFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    failed_ = other.failed_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+PcFile::~PcFile() { close(); }
+
+std::optional<PcFile> PcFile::openForReading(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return PcFile(fd);
+}
+
+std::variant<PcFile, std::string> PcFile::create(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::string(std::strerror(errno));
+  return PcFile(fd);
+}
+
+uint64_t PcFile::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+size_t PcFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
+  size_t done = 0;
+  while (fd_ >= 0 && done < buffer.size()) {
+    ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                        static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool PcFile::write(std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (!failed_ && done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failed_ = true;
+    else done += static_cast<size_t>(n);
+  }
+  return !failed_;
+}
+
+bool PcFile::close() {
+  if (fd_ < 0) return !failed_;
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  return !failed_;
+}
+
+}  // namespace tonarc

@@ -1,0 +1,79 @@
+#include "wave/wave_export.h"
+
+#include <algorithm>
+
+#include "wave/tone_block.h"
+#include "wave/wave_writer.h"
+
+namespace tonarc {
+
+namespace {
+
+// A block read from the disk, or silence where it could not be read, so
+// that no stale buffer contents reach the file.
+void readBlock(SectorIO& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer) {
+  if (io.readSectors(kSectorsPerBlock, sector, ioBuffer) != SectorOutcome::Done) {
+    std::fill(ioBuffer.begin(), ioBuffer.end(), 0);
+  }
+  unpackBlock(ioBuffer, workBuffer);
+}
+
+int64_t clampTo(int64_t v, int64_t low, int64_t high) { return std::min(std::max(v, low), high); }
+
+}  // namespace
+
+ExportPlan planExport(const uint8_t* block, ExportMode mode) {
+  ExportPlan plan;
+  plan.bank = block[tone::kBank] == 0 ? 0 : 1;
+  plan.firstUnit = block[tone::kFirstUnit];
+  plan.sampleRate = sampleRateOf(block[tone::kRateCode]);
+  const int64_t start = readSampleAddress(block, tone::kStart);
+  const int64_t end = readSampleAddress(block, tone::kEnd);
+  const int64_t loop = readSampleAddress(block, tone::kLoop);
+  const int64_t unitsLeft = std::max(0, kUnitsPerBank - plan.firstUnit);
+  const int64_t bankEnd = unitsLeft * kSamplesPerUnit;
+
+  int64_t first = 0, last = 0;
+  if (mode == ExportMode::WholeArea) {
+    last = std::min<int64_t>(block[tone::kUnitCount], unitsLeft) * kSamplesPerUnit;
+  } else {
+    first = start;
+    last = std::max(first, std::min(end, bankEnd));
+  }
+  const int64_t count = last - first;
+  plan.first = static_cast<uint32_t>(first);
+  plan.count = static_cast<uint32_t>(count);
+  const int64_t loopEnd = clampTo(end - first, 0, count);
+  plan.loopEnd = static_cast<uint32_t>(loopEnd);
+  plan.loopStart = static_cast<uint32_t>(clampTo(loop - first, 0, loopEnd));
+  return plan;
+}
+
+bool exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
+                PcmBlock workBuffer) {
+  out.write(waveHeader(plan.dataBytes(), plan.sampleRate, kWaveTrailerBytes));
+  uint32_t address = plan.first;
+  uint32_t remaining = plan.count;
+  while (remaining > 0 && !out.failed()) {
+    SampleLocation at = locateSample(plan.bank, plan.firstUnit, address);
+    readBlock(io, at.sector, ioBuffer, workBuffer);
+    uint32_t n = std::min<uint32_t>(remaining, kSamplesPerBlock - at.index);
+    out.write(std::span<const uint8_t>(workBuffer).subspan(2u * at.index, 2u * n));
+    address += n;
+    remaining -= n;
+  }
+  out.write(waveTrailer(plan.loopStart, plan.loopEnd));
+  return !out.failed();
+}
+
+bool writeSampleDump(SectorIO& io, PcFile& out, PackedBlock ioBuffer, PcmBlock workBuffer) {
+  out.write(waveHeader(kDumpDataBytes, 30000, 0));
+  for (int sector = sectors::kBankA; sector < kDiskSectors && !out.failed();
+       sector += kSectorsPerBlock) {
+    readBlock(io, sector, ioBuffer, workBuffer);
+    out.write(workBuffer);
+  }
+  return !out.failed();
+}
+
+}  // namespace tonarc

@@ -1,0 +1,44 @@
+#pragma once
+// Sample data from the disk to a WAVE file, one SampleBlock at a time: an
+// exported tone, and the raw dump of both banks.
+
+#include <cstdint>
+
+#include "volume/sector_io.h"
+#include "wave/pc_file.h"
+#include "wave/sample_conversion.h"
+
+namespace tonarc {
+
+enum class ExportMode : uint8_t {
+  WholeArea,  // every sample of the tone's units
+  OwnRange,   // the samples start ... end - 1
+};
+
+struct ExportPlan {
+  int bank = 0;
+  int firstUnit = 0;
+  uint32_t first = 0;  // first sample address written, counted from the area's start
+  uint32_t count = 0;  // samples written
+  uint32_t loopStart = 0;  // counted from the first sample written
+  uint32_t loopEnd = 0;
+  uint32_t sampleRate = 30000;
+  uint32_t dataBytes() const { return 2 * count; }
+};
+
+// What exporting the tone of `block` in `mode` writes. A range that runs
+// past the bank is cut at the bank's end; one whose end is not above its
+// start holds no samples; the loop points always lie within the samples.
+ExportPlan planExport(const uint8_t* block, ExportMode mode);
+
+// Writes header, samples and trailer. A block that cannot be read is written
+// as silence. False when the file could not be written whole.
+bool exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
+                PcmBlock workBuffer);
+
+constexpr uint32_t kDumpDataBytes = 2u * kSamplesPerUnit * kUnitsPerBank * 2u;  // 884736
+
+// The samples of sectors 144-1439 behind a 44-byte header: always 884780 bytes.
+bool writeSampleDump(SectorIO& io, PcFile& out, PackedBlock ioBuffer, PcmBlock workBuffer);
+
+}  // namespace tonarc

@@ -1,0 +1,94 @@
+#pragma once
+// WAVE files into a bank: how much room each takes, the tone blocks they
+// become, and the one stream of samples written from the bank's first free
+// unit, a SampleBlock at a time.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "volume/sector_io.h"
+#include "wave/sample_conversion.h"
+#include "wave/wave_reader.h"
+
+namespace tonarc {
+
+// What one file gives its tone.
+struct ImportSizing {
+  uint64_t size = 0;  // PCM bytes: two per sample the tone takes
+  std::optional<uint32_t> loopStart;
+};
+
+// Two bytes per frame the file holds, cut at the sampler loop's end. A loop
+// that does not begin inside the data it keeps is no loop.
+ImportSizing sizeForImport(const WaveInfo& info);
+
+// The room of the chosen bank and what the picked files take of it. Every
+// tone takes its samples and one more slot, the one at its `end` address.
+class ImportBudget {
+ public:
+  explicit ImportBudget(uint64_t room) : room_(room) {}
+  bool fits(uint64_t size) const { return taken_ + size + kExtraSlotBytes <= room_; }
+  // The size a file may keep after Cut; none when not one sample fits.
+  std::optional<uint64_t> cutSize() const;
+  void add(uint64_t size) { taken_ += size + kExtraSlotBytes; }
+  // Units the stream needs, rounded up.
+  int unitCount() const { return static_cast<int>((taken_ + kPcmUnitBytes - 1) / kPcmUnitBytes); }
+  static constexpr uint64_t kExtraSlotBytes = 2;
+
+ private:
+  uint64_t room_;
+  uint64_t taken_ = 0;
+};
+
+struct ImportedTone {
+  int slot = 0;
+  std::string name;  // code page 437, at most 8 characters used
+  int mainSlot = 0;  // the slot of the run's first tone
+  uint8_t rateCode = 0;
+  int bank = 0;
+  int firstUnit = 0;
+  int unitCount = 0;
+  uint32_t start = 0;  // sample address
+  uint32_t samples = 0;
+  std::optional<uint32_t> loopStart;
+  bool fromToneFile = false;  // the block already holds a tone file's parameters
+};
+
+// 1 for a file recorded at 15 kHz, so that such a tone keeps its pitch; else 0.
+constexpr uint8_t rateCodeFor(uint32_t sampleRate) { return sampleRate == 15000 ? 1 : 0; }
+
+// Fills a slot's block for an imported tone: its name, place and addresses,
+// and the defaults of a new tone unless a tone file supplied them.
+void fillImportedBlock(uint8_t* block, const ImportedTone& tone);
+
+// One tone of the stream: its file, read again as it is written.
+struct StreamedTone {
+  std::filesystem::path path;
+  std::string name;
+  WaveInfo info;
+  uint32_t samples = 0;
+  std::optional<uint32_t> loopStart;
+};
+
+class ImportProgress {
+ public:
+  virtual ~ImportProgress() = default;
+  virtual void readingFile(std::string_view name) = 0;
+};
+
+enum class StreamResult : uint8_t { Written, Cancelled };
+
+// Writes the tones' samples one after another, each followed by its extra
+// slot, from the first sector of `firstUnit`; zeros fill up the last unit.
+// The extra slot repeats the sample at the tone's loop point (or its last
+// sample when it has no loop), so that neither a loop nor the end clicks.
+// Cancelled as soon as a block write ends with NotReadyCancelled.
+StreamResult writeImportStream(SectorIO& io, std::span<const StreamedTone> tones, int bank,
+                               int firstUnit, int unitCount, PackedBlock ioBuffer,
+                               PcmBlock workBuffer, ImportProgress& progress);
+
+}  // namespace tonarc

@@ -1,0 +1,62 @@
+#pragma once
+// The real tonarc binary in a private tmux server: send-keys types,
+// capture-pane reads the screen, and the start directory holds the files the
+// program made.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tonarc::testing {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a program without a shell, so no argument needs quoting.
+Outcome run(const std::vector<std::string>& argv);
+
+bool tmuxAvailable();
+
+// One 80 x 25 pane running tonarc in a fresh start directory; the pane's
+// shell records the exit code, then stays.
+class Pane {
+ public:
+  // floppy: the block device tonarc is given; by default a path where none is.
+  explicit Pane(const std::filesystem::path& floppy = {});
+  ~Pane();
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+
+  bool started() const { return started_; }
+  std::filesystem::path startDir() const { return dir_ / "start"; }
+  std::filesystem::path scratchDir() const { return dir_; }
+
+  Outcome tmux(std::vector<std::string> args);
+  // Columns [col, col + width) of a row, as UTF-8.
+  std::string text(int row, int col, int width);
+  // Waits up to 10 s for the text at row, col.
+  bool waitForText(int row, int col, const std::string& want);
+  // One key at a time, with a pause longer than the Esc timeout.
+  void press(const std::string& key);
+  std::optional<int> waitForExit();
+  std::string errors();
+
+ private:
+  std::string socket_;
+  std::filesystem::path dir_;
+  bool started_ = false;
+};
+
+// A status line row as capture-pane shows it: the text from column 1.
+std::string message(const std::string& text);
+
+// D, FILE, and the image `down` places down the chooser's list.
+void openImage(Pane& pane, int down);
+
+// Esc, Quit!, and checks the exit code 0 and an empty stderr.
+void quit(Pane& pane);
+
+}  // namespace tonarc::testing
