@@ -119,7 +119,7 @@ class SongCommand {
       if (choice == 1) {
         if (!midiToSong(*state)) break;
       } else if (choice == 2) {
-        if (state->songCount > 0) chooseSongToWrite(*state);
+        if (state->songCount > 0) convertSongToMidi(*state);
       } else {
         break;
       }
@@ -183,18 +183,24 @@ class SongCommand {
       showStatus(cp437FromUtf8(result.message));
       return false;
     }
-    // The tracks left out are the surprise; a cut is what the user chose.
-    if (result.figures.leftOutTracks > 0) {
-      showStatus("A song holds 16 tracks: the last " + std::to_string(result.figures.leftOutTracks) +
+    // Whatever of the file did not go into the song is said, both at once.
+    const std::string leftOut = std::to_string(result.figures.leftOutTracks);
+    const std::string cut = std::to_string(result.sectorsWritten) + " of " +
+                            std::to_string(result.songSectors) + " sectors written";
+    if (result.cut && result.figures.leftOutTracks > 0) {
+      showStatus("Song cut to fit the disk: " + cut + "; the last " + leftOut +
+                 " tracks left out!");
+    } else if (result.figures.leftOutTracks > 0) {
+      showStatus("A song holds 16 tracks: the last " + leftOut +
                  " tracks of the file were left out!");
     } else if (result.cut) {
-      showStatus("Song cut to fit the disk: " + std::to_string(result.sectorsWritten) + " of " +
-                 std::to_string(result.songSectors) + " sectors written!");
+      showStatus("Song cut to fit the disk: " + cut + "!");
     }
     return true;
   }
 
-  void chooseSongToWrite(const SongAreaState& state) {
+  // W30>>MID: the highlight bar picks a song, Enter writes it, Esc returns.
+  void convertSongToMidi(const SongAreaState& state) {
     int row = kFirstSongRow;
     const int lastRow = kFirstSongRow + state.songCount - 1;
     auto paint = [&](uint8_t attr) { video_.fillAttributes(at(row, 41), kListInnerCols, attr); };

@@ -22,7 +22,7 @@ class Reader {
   }
 
   // One to four bytes, seven bits each, most significant first.
-  std::optional<uint32_t> varLength(bool& tooLong) {
+  std::optional<uint32_t> readVarLength(bool& tooLong) {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
       auto b = byte();
@@ -94,7 +94,7 @@ std::optional<MidiError> readTrack(Reader& in, int number, MidiTrack& track) {
                      : error(in.position(), "MIDI file ends inside track " + std::to_string(number));
     };
     MidiEvent event;
-    auto delta = in.varLength(tooLong);
+    auto delta = in.readVarLength(tooLong);
     if (!delta) return truncated();
     event.delta = *delta;
     const size_t statusAt = in.position();
@@ -131,13 +131,13 @@ std::optional<MidiError> readTrack(Reader& in, int number, MidiTrack& track) {
         if (!type) return truncated();
         event.metaType = *type;
       }
-      auto length = in.varLength(tooLong);
+      auto length = in.readVarLength(tooLong);
       if (!length) return truncated();
       event.dataOffset = static_cast<uint32_t>(in.position());
       event.dataLength = *length;
       if (!in.skip(*length)) return truncated();
     } else {
-      return error(statusAt, "MIDI file: status byte " + hex(*first) + where);
+      return error(statusAt, "MIDI file: no event starts with byte " + hex(*first) + where);
     }
 
     track.events.push_back(event);
