@@ -137,34 +137,6 @@ class TrackWriter {
   uint64_t time_ = 0;
 };
 
-// The note lengths of a track in file ticks, by event index, found in one
-// pass: a note lasts until the next note-off of its key on its channel after
-// it (every note still sounding on that key ends there too), or until the
-// end of the track.
-std::vector<uint64_t> noteLengths(const MidiTrack& track) {
-  std::vector<uint64_t> lengths(track.events.size(), 0);
-  std::vector<std::vector<uint32_t>> open(16 * 128);
-  std::vector<uint64_t> startTimes(track.events.size(), 0);
-  uint64_t now = 0;
-  for (size_t i = 0; i < track.events.size(); ++i) {
-    const MidiEvent& e = track.events[i];
-    now += e.delta;
-    if (!e.isChannel()) continue;
-    if (e.isNoteOn()) {
-      startTimes[i] = now;
-      open[e.channel() * 128 + (e.data1 & 0x7F)].push_back(static_cast<uint32_t>(i));
-    } else if (e.isNoteOff()) {
-      auto& sounding = open[e.channel() * 128 + (e.data1 & 0x7F)];
-      for (uint32_t on : sounding) lengths[on] = now - startTimes[on];
-      sounding.clear();
-    }
-  }
-  for (auto& sounding : open) {
-    for (uint32_t on : sounding) lengths[on] = now - startTimes[on];
-  }
-  return lengths;
-}
-
 void writeSysEx(TrackWriter& writer, uint8_t delta, std::span<const uint8_t> data) {
   // The closing byte (normally 0xF7) is left off; at most 499 bytes are kept.
   size_t kept = std::min<size_t>(data.size(), 500);
@@ -232,6 +204,41 @@ void convertTrack(const MidiFile& file, const MidiTrack& track, TrackWriter& wri
 }
 
 }  // namespace
+
+std::vector<uint64_t> noteLengths(const MidiTrack& track) {
+  constexpr int32_t kNone = -1;
+  const size_t count = track.events.size();
+  std::vector<uint64_t> lengths(count, 0);
+  std::vector<uint64_t> startTimes(count, 0);
+  // The notes sounding on each channel and key, newest first, linked through
+  // their event indices: a note-off ends them all at once.
+  std::array<int32_t, 16 * 128> sounding;
+  sounding.fill(kNone);
+  std::vector<int32_t> older(count, kNone);
+  auto endAll = [&](int32_t& first, uint64_t now) {
+    for (int32_t on = first; on != kNone; on = older[static_cast<size_t>(on)]) {
+      lengths[static_cast<size_t>(on)] = now - startTimes[static_cast<size_t>(on)];
+    }
+    first = kNone;
+  };
+  uint64_t now = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const MidiEvent& e = track.events[i];
+    now += e.delta;
+    if (!e.isChannel()) continue;
+    int32_t& key = sounding[e.channel() * 128 + (e.data1 & 0x7F)];
+    if (e.isNoteOn()) {
+      startTimes[i] = now;
+      older[i] = key;
+      key = static_cast<int32_t>(i);
+    } else if (e.isNoteOff()) {
+      endAll(key, now);
+    }
+  }
+  // The end of the track ends what still sounds.
+  for (int32_t& key : sounding) endAll(key, now);
+  return lengths;
+}
 
 uint64_t TickScale::scale(uint64_t ticks) const {
   // Split so that no product overflows: the remainder is below the denominator.

@@ -52,6 +52,12 @@ struct TickScale {
 };
 TickScale tickScaleFor(uint16_t division);
 
+// The length in file ticks of every note-on of a track, by event index (0
+// for the other events): up to the first note-off of its key on its channel
+// after it, or to the end of the track; a note struck again on a sounding key
+// ends with the first. Found in one pass over the track.
+std::vector<uint64_t> noteLengths(const MidiTrack& track);
+
 struct SongFigures {
   int tracks = 0;             // W-30 tracks
   uint32_t events = 0;        // the events counted by the first pass
