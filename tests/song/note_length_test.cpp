@@ -38,9 +38,9 @@ std::vector<uint64_t> lengthsByForwardSearch(const MidiTrack& track) {
 struct TrackShape {
   const char* what;
   int events;
-  int channels;   // notes go to channels 0 .. channels - 1
-  int keys;       // and to keys 60 .. 60 + keys - 1: few keys, many overlaps
-  int offChance;  // percent of events that are note-offs
+  int channels;      // notes go to channels 0 .. channels - 1
+  int keys;          // and to keys 60 .. 60 + keys - 1: few keys, many overlaps
+  int offChance;     // percent of events that are note-offs
   bool otherEvents;  // controllers, metas, system exclusive in between
   uint32_t maxDelta;
 };
@@ -56,9 +56,16 @@ MidiTrack synthesizedTrack(const TrackShape& shape, unsigned seed) {
     uint32_t delta = random() % 3 == 0 ? 0 : random() % (shape.maxDelta + 1);
     if (shape.otherEvents && chance(10)) {
       switch (random() % 3) {
-        case 0: t.raw(delta, {0xB3, 7, 100}); running = 0xB3; break;
-        case 1: t.text(delta, 0x06, "marker"); break;  // running status stays
-        default: t.sysEx(delta, {0x41, 0x10, 0xF7}); break;
+        case 0:
+          t.raw(delta, {0xB3, 7, 100});
+          running = 0xB3;
+          break;
+        case 1:
+          t.text(delta, 0x06, "marker");
+          break;  // running status stays
+        default:
+          t.sysEx(delta, {0x41, 0x10, 0xF7});
+          break;
       }
       continue;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "song/midi_file.h"
+#include "song/midi_to_song.h"
 #include "support/disk_builder.h"
 #include "support/fake_diskette.h"
 #include "support/scripted_prompts.h"
@@ -39,8 +40,9 @@ class TrackBytes {
     return meta(delta, type, std::vector<uint8_t>(s.begin(), s.end()));
   }
   TrackBytes& tempo(uint32_t delta, uint32_t micros) {
-    return meta(delta, 0x51, {static_cast<uint8_t>(micros >> 16), static_cast<uint8_t>(micros >> 8),
-                              static_cast<uint8_t>(micros)});
+    return meta(delta, 0x51,
+                {static_cast<uint8_t>(micros >> 16), static_cast<uint8_t>(micros >> 8),
+                 static_cast<uint8_t>(micros)});
   }
   TrackBytes& timeSignature(uint32_t delta, uint8_t beats, uint8_t power) {
     return meta(delta, 0x58, {beats, power, 24, 8});
@@ -68,12 +70,12 @@ class TrackBytes {
 };
 
 inline std::vector<uint8_t> midiFile(uint16_t format, uint16_t division,
-                                     const std::vector<TrackBytes>& tracks,
-                                     int trackCount = -1) {
+                                     const std::vector<TrackBytes>& tracks, int trackCount = -1) {
   std::vector<uint8_t> out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
   appendBigEndian(out, format, 2);
-  appendBigEndian(out, trackCount < 0 ? static_cast<uint32_t>(tracks.size())
-                                      : static_cast<uint32_t>(trackCount), 2);
+  appendBigEndian(
+      out,
+      trackCount < 0 ? static_cast<uint32_t>(tracks.size()) : static_cast<uint32_t>(trackCount), 2);
   appendBigEndian(out, division, 2);
   for (const TrackBytes& t : tracks) {
     auto c = t.chunk();
@@ -118,6 +120,52 @@ inline uint16_t fat12(std::span<const uint8_t> fat, int n) {
   uint16_t word = static_cast<uint16_t>(fat[at] | (fat[at + 1] << 8));
   return n % 2 == 0 ? word & 0x0FFF : word >> 4;
 }
+
+// A song's directory entry as the instrument or this program leaves it.
+inline void putSongEntry(std::span<uint8_t> directory, int songIndex, int firstCluster,
+                         uint32_t size, uint8_t firstByte = 'S') {
+  uint8_t* e = directory.data() + 32 * (2 + songIndex);
+  std::memcpy(e, "SONG63  DAT", 11);
+  e[0] = firstByte;
+  e[11] = 0x20;
+  e[26] = static_cast<uint8_t>(firstCluster);
+  e[27] = static_cast<uint8_t>(firstCluster >> 8);
+  for (int i = 0; i < 4; ++i) e[28 + i] = static_cast<uint8_t>(size >> (8 * i));
+}
+
+inline int logicalSector(Chs at) { return at.cylinder * 18 + at.head * 9 + at.sector - 1; }
+
+// The first logical sector of every write, in order.
+inline std::vector<int> writtenSectors(const FakeDiskette& floppy) {
+  std::vector<int> out;
+  for (const FakeDiskette::Access& a : floppy.log) {
+    if (a.write) out.push_back(logicalSector(a.at));
+  }
+  return out;
+}
+
+inline std::string bytesText(std::span<const uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The conversion's questions answered from the test: the figures shown are
+// kept, the cut question gets the answer given.
+struct ScriptedConversion : ConversionPrompts {
+  bool cut = false;
+  int figuresShown = 0;
+  int cutAsked = 0;
+  SongFigures figures;
+  uint32_t freeSectors = 0;
+  void showFigures(const SongFigures& f, uint32_t free) override {
+    ++figuresShown;
+    figures = f;
+    freeSectors = free;
+  }
+  bool askCut() override {
+    ++cutAsked;
+    return cut;
+  }
+};
 
 // A floppy with the sector layer around it, the ActiveDrive on it.
 struct SongFloppy {
