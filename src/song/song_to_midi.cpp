@@ -178,8 +178,10 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   if (!sectors.empty()) header = sectors[0];
 
   const uint8_t tempoByte = header[kTempo];
-  // A song without a tempo plays at the file format's default.
-  const uint32_t micros = tempoByte == 0 ? 500000 : 60000000 / tempoByte;
+  // A song without a tempo plays at the file format's default; below 4
+  // quarter notes a minute the tempo event holds no more than its slowest.
+  const uint32_t micros =
+      tempoByte == 0 ? 500000 : std::min<uint32_t>(60000000 / tempoByte, 0xFFFFFF);
   file[26] = static_cast<uint8_t>(micros >> 16);
   file[27] = static_cast<uint8_t>(micros >> 8);
   file[28] = static_cast<uint8_t>(micros);
