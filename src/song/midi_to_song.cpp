@@ -91,9 +91,13 @@ class TrackWriter {
 
   // Turns the file ticks since the last record into song ticks, writes the
   // long waits they need and returns what is left for the record's delta.
+  // The record's time is the file time from the track's start scaled, so
+  // what each delta loses to truncation is not lost again with every record.
   uint8_t advance(uint64_t pendingFileTicks) {
-    uint64_t delta = scale_.scale(pendingFileTicks);
-    time_ += delta;
+    fileTime_ += pendingFileTicks;
+    const uint64_t now = scale_.scale(fileTime_);
+    uint64_t delta = now - time_;
+    time_ = now;
     while (delta >= 256) {
       // A wait longer than one record holds takes several.
       uint64_t units = std::min<uint64_t>(delta / 256, 0xFFFF);
@@ -134,7 +138,8 @@ class TrackWriter {
   uint8_t song_, track_;
   SongSector sector_{};
   int records_ = 0;
-  uint64_t time_ = 0;
+  uint64_t time_ = 0;      // song ticks of the records written
+  uint64_t fileTime_ = 0;  // file ticks up to the last record written
 };
 
 void writeSysEx(TrackWriter& writer, uint8_t delta, std::span<const uint8_t> data) {

@@ -201,6 +201,17 @@ TEST(MidiToSong, OtherDivisionsGiveTheSameSongTicks) {
   }
 }
 
+TEST(MidiToSong, WhatTruncationTakesFromOneDeltaIsNotLostForGood) {
+  // Ten rests of 7 ticks at division 120 are 56 song ticks, not 10 x 5.
+  TrackBytes t;
+  for (int i = 0; i < 10; ++i) t.raw(7, {0xB0, 1, static_cast<uint8_t>(i)});
+  t.end();
+  SongImage image = build(midiFile(1, 120, {conductor(), t}));
+  std::vector<int> deltas;
+  for (const Record& r : records(image)) deltas.push_back(r[1]);
+  EXPECT_EQ(deltas, (std::vector<int>{5, 6, 5, 6, 6, 5, 6, 5, 6, 6}));
+}
+
 TEST(MidiToSong, TickScaleFromTheDivision) {
   struct Case {
     uint16_t division;
