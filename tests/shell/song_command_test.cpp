@@ -231,6 +231,35 @@ TEST(SongCommand, ATooLongSongShowsItsFiguresAndIsCutOrCancelled) {
   }
 }
 
+TEST(SongCommand, WhatDidNotGoIntoTheSongIsSaid) {
+  std::vector<TrackBytes> tracks{conductor()};
+  for (int i = 0; i < 19; ++i) {
+    TrackBytes t;
+    t.raw(0, {static_cast<uint8_t>(0x90 | (i % 16)), 60, 100}).end(10);
+    tracks.push_back(t);
+  }
+  struct Case {
+    int clustersTaken;  // by a song already there
+    const char* message;
+  } cases[] = {
+      {0, "A song holds 16 tracks: the last 3 tracks of the file were left out!"},
+      {40, "Song cut to fit the disk: 10 of 19 sectors written; the last 3 tracks left out!"},
+  };
+  for (const Case& c : cases) {
+    SongHarness h(DiskType::SoundAndSong, [&](DiskBuilder& disk) {
+      if (c.clustersTaken > 0) putSongEntry(disk.sector(7), 0, 4, c.clustersTaken * 1024u);
+    });
+    h.addMidi("MANY.MID", midiFile(1, 96, tracks));
+    h.console.type("g\r\r");
+    if (c.clustersTaken > 0) h.console.key(0x0D);  // Cut
+    h.console.snapshot();
+    h.console.key(0x1B);
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(textOf(h.shot(0), 23, 0, 80), padded(std::string(" ") + c.message, 80));
+    EXPECT_EQ(textOf(h.shot(0), c.clustersTaken > 0 ? 4 : 3, 41, 8), "MANY.MID");
+  }
+}
+
 TEST(SongCommand, ARefusedFileEndsTheCommandWithItsReason) {
   SongHarness h;
   fs::create_symlink(fs::path(TONARC_FIXTURES) / "midi" / "test-corrupt-file-missing-byte.mid",
