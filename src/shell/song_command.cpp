@@ -1,8 +1,255 @@
+// The song exchange (G): the disk's songs and free song space in the
+// SongListWindow, MID>>W30 from a file in SEQUENCE, W30>>MID into the home
+// directory.
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
 #include "shell/app.h"
+#include "song/midi_to_song.h"
+#include "song/song_area.h"
+#include "song/song_to_midi.h"
+#include "ui/dialogs.h"
+#include "ui/file_chooser.h"
 
 namespace tonarc {
 
-// Not built yet: the key reaches it, and it does nothing.
-void App::convertSong() {}
+namespace {
+
+constexpr uint8_t kListAttr = 0x1F, kSongAttr = 0x1B, kBarAttr = 0x30, kInfoAttr = 0x70;
+constexpr uint8_t kMessageAttr = 0x0F;
+constexpr int kFirstSongRow = 3;
+constexpr int kListInnerCols = 38;
+// No MIDI file a song can hold comes near this; it keeps a stray huge file
+// from being read into memory whole.
+constexpr uintmax_t kLargestMidiFile = 8u << 20;
+
+// A name in at most width cells, shortened with a mark.
+std::string fitted(const std::string& cp437, size_t width) {
+  if (cp437.size() <= width) return cp437;
+  return cp437.substr(0, width - 1) + "~";
+}
+
+// The whole file, or why it could not be read.
+std::variant<std::vector<uint8_t>, std::string> readWholeFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return ec.message();
+  if (size > kLargestMidiFile) return std::string("MIDI file is too big!");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string(std::strerror(errno));
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+// The ConversionInfoWindow and the Cut|Cancel question.
+class ConversionInfoWindow : public ConversionPrompts {
+ public:
+  ConversionInfoWindow(Ui& ui, std::string fileName) : ui_(ui), fileName_(std::move(fileName)) {}
+  ~ConversionInfoWindow() override { close(); }
+  ConversionInfoWindow(const ConversionInfoWindow&) = delete;
+  ConversionInfoWindow& operator=(const ConversionInfoWindow&) = delete;
+
+  void showFigures(const SongFigures& figures, uint32_t freeSectors) override {
+    Video& video = ui_.video;
+    const uint16_t savedCursor = video.cursor;
+    video.attribute = kInfoAttr;
+    video.cursor = at(5, 48);
+    video.openWindow(27, 4);
+    open_ = true;
+    auto text = [&](int row, int col, std::string_view s) {
+      video.cursor = at(row, col);
+      video.printString(s);
+    };
+    auto number = [&](int row, int col, uint64_t value, int width) {
+      video.cursor = at(row, col);
+      video.printNumber(static_cast<uint32_t>(std::min<uint64_t>(value, 999999)), width);
+    };
+    text(5, 50, cp437FromUtf8("╣ Song Info ╠"));
+    text(6, 50, "Filename:" + fitted(cp437FromUtf8(fileName_), 17));
+    text(7, 50, "Free space on disk:");
+    number(7, 69, freeSectors, 6);
+    text(8, 50, "Estimated lenght:");
+    number(8, 69, figures.estimatedLength, 6);
+    text(9, 50, "Tracks:");
+    number(9, 57, static_cast<uint64_t>(figures.tracks), 2);
+    text(9, 61, " Events:");
+    number(9, 69, figures.events, 6);
+    video.cursor = savedCursor;
+    ui_.present();
+  }
+
+  bool askCut() override { return runChoiceDialog(ui_, Choice::CutOrCancelMidi) == 1; }
+
+  void close() {
+    if (open_) ui_.video.closeWindow();
+    open_ = false;
+  }
+
+ private:
+  Ui& ui_;
+  std::string fileName_;
+  bool open_ = false;
+};
+
+class SongCommand {
+ public:
+  SongCommand(App& app, DriveRecord& drive) : app_(app), ui_(app.ui()), video_(ui_.video), drive_(drive) {}
+
+  void run() {
+    video_.attribute = kListAttr;
+    video_.cursor = at(2, 39);
+    video_.openWindow(kListInnerCols, 15);
+    video_.cursor = at(2, 41);
+    video_.printString(cp437FromUtf8("╣ Song Info ╠"));
+    video_.cursor = at(2, 58);
+    video_.printString(cp437FromUtf8("╣ Free space:     ╠"));
+
+    for (;;) {
+      auto state = loadSongArea(app_.sectorIO(), drive_.diskType);
+      if (!state) break;
+      showSongs(*state);
+      uint16_t choice = runChoiceDialog(ui_, Choice::MidOrW30);
+      if (choice == 1) {
+        if (!midiToSong(*state)) break;
+      } else if (choice == 2) {
+        if (state->songCount > 0) convertSongToMidi(*state);
+      } else {
+        break;
+      }
+    }
+    video_.closeWindow();
+  }
+
+ private:
+  void showSongs(const SongAreaState& state) {
+    video_.attribute = kListAttr;
+    video_.cursor = at(2, 71);
+    video_.printNumber(state.freeSectors(), 4);
+    for (int i = 0; i < songarea::kMaxSongs; ++i) {
+      video_.attribute = kListAttr;
+      video_.cursor = at(kFirstSongRow + i, 40);
+      video_.repeatChar(' ', kListInnerCols);
+      if (i >= state.songCount) continue;
+      video_.attribute = kSongAttr;
+      const SongListEntry& song = state.songs[i];
+      video_.cursor = at(kFirstSongRow + i, 41);
+      // Every byte shows, a NUL as a blank, so a title never ends early.
+      std::string title;
+      for (uint8_t c : song.title) title += c == 0 ? ' ' : static_cast<char>(c);
+      video_.printString(title);
+      video_.cursor = at(kFirstSongRow + i, 71);
+      video_.printNumber(song.lengthSectors, 4);
+    }
+  }
+
+  void showStatus(const std::string& cp437) {
+    video_.attribute = kMessageAttr;
+    ui_.showStatusText(cp437);
+  }
+
+  // False when the command ends: the user stopped or the file was refused.
+  bool midiToSong(const SongAreaState& state) {
+    if (state.full()) {
+      showStatus("The disk holds 14 songs: there is no room for another!");
+      return false;
+    }
+    const uint16_t savedCursor = video_.cursor;
+    video_.attribute = 0x19;
+    video_.cursor = at(5, 1);
+    auto chosen = chooseFile(ui_, app_.home(), masks::kSequences);
+    video_.cursor = savedCursor;
+    if (!chosen) return false;
+
+    auto read = readWholeFile(chosen->path);
+    if (auto* failed = std::get_if<std::string>(&read)) {
+      showStatus(cp437FromUtf8(chosen->name + ": " + *failed));
+      return false;
+    }
+    const SongTitle title = songTitleFromFileName(cp437FromUtf8(chosen->name));
+    ConversionInfoWindow info(ui_, chosen->name);
+    MidiToSongResult result = convertMidiToSong(std::get<std::vector<uint8_t>>(read), title,
+                                                state, app_.sectorIO(), info);
+    info.close();
+    using Kind = MidiToSongResult::Kind;
+    if (result.kind == Kind::Cancelled) return false;
+    if (result.kind != Kind::Stored) {
+      showStatus(cp437FromUtf8(result.message));
+      return false;
+    }
+    // Whatever of the file did not go into the song is said, both at once.
+    const std::string leftOut = std::to_string(result.figures.leftOutTracks);
+    const std::string cut = std::to_string(result.sectorsWritten) + " of " +
+                            std::to_string(result.songSectors) + " sectors written";
+    if (result.cut && result.figures.leftOutTracks > 0) {
+      showStatus("Song cut to fit the disk: " + cut + "; the last " + leftOut +
+                 " tracks left out!");
+    } else if (result.figures.leftOutTracks > 0) {
+      showStatus("A song holds 16 tracks: the last " + leftOut +
+                 " tracks of the file were left out!");
+    } else if (result.cut) {
+      showStatus("Song cut to fit the disk: " + cut + "!");
+    }
+    return true;
+  }
+
+  // W30>>MID: the highlight bar picks a song, Enter writes it, Esc returns.
+  void convertSongToMidi(const SongAreaState& state) {
+    int row = kFirstSongRow;
+    const int lastRow = kFirstSongRow + state.songCount - 1;
+    auto paint = [&](uint8_t attr) { video_.fillAttributes(at(row, 41), kListInnerCols, attr); };
+    paint(kBarAttr);
+    for (;;) {
+      uint8_t key = ui_.readKey();
+      if (key == keys::kEsc) {
+        paint(kSongAttr);
+        return;
+      }
+      if (key == keys::kEnter) {
+        writeMidiFile(row - kFirstSongRow);
+        continue;
+      }
+      if (key != 0) continue;
+      uint8_t scanCode = ui_.readKey();
+      int next = scanCode == scan::kUp ? row - 1 : scanCode == scan::kDown ? row + 1 : row;
+      if (next < kFirstSongRow || next > lastRow || next == row) continue;
+      paint(kSongAttr);
+      row = next;
+      paint(kBarAttr);
+    }
+  }
+
+  void writeMidiFile(int index) {
+    auto sectors = readSongSectors(app_.sectorIO(), index, drive_.diskType);
+    if (!sectors) return;
+    const std::string name = midiFileName(sectors->front());
+    const std::vector<uint8_t> bytes = songToMidi(*sectors);
+    std::ofstream out(app_.home() / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) showStatus(cp437FromUtf8(name + " could not be written!"));
+  }
+
+  App& app_;
+  Ui& ui_;
+  Video& video_;
+  DriveRecord& drive_;
+};
+
+}  // namespace
+
+void App::convertSong() {
+  DriveRecord& drive = drives_.active();
+  const bool songDisk = drive.sourceKind != SourceKind::NoSource &&
+                        (drive.holdsSoundDisk() || drive.diskType == DiskType::SongOnly);
+  if (!songDisk) return;
+  SongCommand(*this, drive).run();
+}
 
 }  // namespace tonarc

@@ -1,0 +1,585 @@
+#include "song/midi_to_song.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tonarc {
+
+namespace {
+
+using namespace songfile;
+
+void putLe16(uint8_t* p, uint64_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void putLe32(uint8_t* p, uint64_t v) {
+  putLe16(p, v);
+  putLe16(p + 2, v >> 16);
+}
+
+uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+struct TimeSignature {
+  uint64_t time = 0;        // file ticks
+  uint8_t beatLength = 96;  // song ticks
+  uint16_t barLength = 384; // song ticks
+  uint64_t barFileTicks = 0;
+};
+
+struct BarSegment {
+  uint8_t beatLength;
+  uint16_t barLength;
+  uint64_t bars;
+};
+
+// What the first pass learns of one track of the file.
+struct TrackPlan {
+  int fileIndex = 0;
+  int w30Track = -1;  // -1: not converted
+};
+
+MidiError refuse(const MidiEvent& event, std::string message) {
+  return MidiError{event.dataOffset, std::move(message)};
+}
+
+// The sectors of the song in disk order: those within the limit are kept,
+// every one is counted.
+class SectorSink {
+ public:
+  SectorSink(std::vector<SongSector>& out, uint64_t limit) : out_(out), limit_(limit) {}
+  void put(const SongSector& sector) {
+    if (total_ < limit_) out_.push_back(sector);
+    ++total_;
+  }
+  // Sectors that would be put but need not be built: the limit is reached.
+  bool full() const { return total_ >= limit_; }
+  void count(uint64_t sectors) { total_ += sectors; }
+  uint64_t total() const { return total_; }
+
+ private:
+  std::vector<SongSector>& out_;
+  uint64_t limit_;
+  uint64_t total_ = 0;
+};
+
+// Bar and step sectors begin with the song number, the track byte, the
+// track's running time and the record count.
+void beginRecordSector(SongSector& sector, uint8_t fill, uint8_t song, uint8_t track,
+                       uint64_t time) {
+  sector.fill(fill);
+  sector[0] = song;
+  sector[1] = track;
+  putLe32(sector.data() + 2, time);
+  sector[6] = 0x00;
+  sector[7] = kRecordsPerSector;
+}
+
+// The step sectors of one W-30 track.
+class TrackWriter {
+ public:
+  TrackWriter(SectorSink& sink, const TickScale& scale, uint8_t song, uint8_t track)
+      : sink_(sink), scale_(scale), song_(song), track_(track) {
+    begin();
+  }
+
+  void flushIfFull() {
+    if (records_ == kRecordsPerSector) flush();
+  }
+  bool full() const { return records_ == kRecordsPerSector; }
+  const TickScale& scale() const { return scale_; }
+
+  // Turns the file ticks since the last record into song ticks, writes the
+  // long waits they need and returns what is left for the record's delta.
+  // The record's time is the file time from the track's start scaled, so
+  // what each delta loses to truncation is not lost again with every record.
+  uint8_t advance(uint64_t pendingFileTicks) {
+    fileTime_ += pendingFileTicks;
+    const uint64_t now = scale_.scale(fileTime_);
+    uint64_t delta = now - time_;
+    time_ = now;
+    while (delta >= 256) {
+      // A wait longer than one record holds takes several.
+      uint64_t units = std::min<uint64_t>(delta / 256, 0xFFFF);
+      const uint8_t wait[kRecordBytes] = {0xFE, 0, static_cast<uint8_t>(units),
+                                          static_cast<uint8_t>(units >> 8), 0, 0};
+      place(wait);
+      delta -= units * 256;
+      flushIfFull();
+    }
+    return static_cast<uint8_t>(delta);
+  }
+
+  void place(const uint8_t (&record)[kRecordBytes]) {
+    std::memcpy(sector_.data() + kSectorHeaderBytes + kRecordBytes * records_, record,
+                kRecordBytes);
+    ++records_;
+  }
+
+  void finish() {
+    sector_[6] = static_cast<uint8_t>(records_ >> 8);
+    sector_[7] = static_cast<uint8_t>(records_);
+    sink_.put(sector_);
+  }
+
+  void flush() {
+    sink_.put(sector_);
+    begin();
+  }
+
+ private:
+  void begin() {
+    beginRecordSector(sector_, 0xFF, song_, track_, time_);
+    records_ = 0;
+  }
+
+  SectorSink& sink_;
+  const TickScale& scale_;
+  uint8_t song_, track_;
+  SongSector sector_{};
+  int records_ = 0;
+  uint64_t time_ = 0;      // song ticks of the records written
+  uint64_t fileTime_ = 0;  // file ticks up to the last record written
+};
+
+void writeSysEx(TrackWriter& writer, uint8_t delta, std::span<const uint8_t> data) {
+  // The closing byte (normally 0xF7) is left off; at most 499 bytes are kept.
+  size_t kept = std::min<size_t>(data.size(), 500);
+  kept = kept == 0 ? 0 : kept - 1;
+  size_t pos = 0;
+  auto take = [&](uint8_t (&record)[kRecordBytes], int from) {
+    for (int i = from; i < kRecordBytes; ++i) record[i] = pos < kept ? data[pos++] : 0xFF;
+  };
+  uint8_t first[kRecordBytes] = {midi::kSysEx, delta};
+  take(first, 2);
+  writer.place(first);
+  while (pos < kept) {
+    uint8_t record[kRecordBytes];
+    if (writer.full()) {
+      // A message that runs into a new sector goes on with F0, 0.
+      writer.flush();
+      record[0] = midi::kSysEx;
+      record[1] = 0;
+      take(record, 2);
+    } else {
+      take(record, 0);
+    }
+    writer.place(record);
+  }
+}
+
+void convertTrack(const MidiFile& file, const MidiTrack& track, TrackWriter& writer) {
+  const std::vector<uint64_t> lengths = noteLengths(track);
+  uint64_t pending = 0;
+  for (size_t i = 0; i < track.events.size(); ++i) {
+    const MidiEvent& e = track.events[i];
+    writer.flushIfFull();
+    pending += e.delta;
+    if (e.isMeta(midi::kEndOfTrack)) {
+      writer.finish();
+      return;
+    }
+    if (e.status == midi::kSysEx) {
+      uint8_t delta = writer.advance(pending);
+      pending = 0;
+      writeSysEx(writer, delta, file.data(e));
+      continue;
+    }
+    if (!e.isChannel() || e.isNoteOff()) continue;
+    uint8_t delta = writer.advance(pending);
+    pending = 0;
+    uint8_t record[kRecordBytes] = {e.status, delta, e.data1, e.data2, 0, 0};
+    switch (e.kind()) {
+      case 0x90:
+        putLe16(record + 4, std::min<uint64_t>(writer.scale().scale(lengths[i]), 0xFFFF));
+        break;
+      case 0xA0:
+        record[2] = static_cast<uint8_t>(e.data1 + 12);
+        break;
+      case 0xC0:
+      case 0xD0:
+        record[2] = std::min<uint8_t>(e.data1, 15);
+        record[3] = 0;
+        break;
+      default:
+        break;
+    }
+    writer.place(record);
+  }
+}
+
+}  // namespace
+
+std::vector<uint64_t> noteLengths(const MidiTrack& track) {
+  constexpr int32_t kNone = -1;
+  const size_t count = track.events.size();
+  std::vector<uint64_t> lengths(count, 0);
+  std::vector<uint64_t> startTimes(count, 0);
+  // The notes sounding on each channel and key, newest first, linked through
+  // their event indices: a note-off ends them all at once.
+  std::array<int32_t, 16 * 128> sounding;
+  sounding.fill(kNone);
+  std::vector<int32_t> older(count, kNone);
+  auto endAll = [&](int32_t& first, uint64_t now) {
+    for (int32_t on = first; on != kNone; on = older[static_cast<size_t>(on)]) {
+      lengths[static_cast<size_t>(on)] = now - startTimes[static_cast<size_t>(on)];
+    }
+    first = kNone;
+  };
+  uint64_t now = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const MidiEvent& e = track.events[i];
+    now += e.delta;
+    if (!e.isChannel()) continue;
+    int32_t& key = sounding[e.channel() * 128 + (e.data1 & 0x7F)];
+    if (e.isNoteOn()) {
+      startTimes[i] = now;
+      older[i] = key;
+      key = static_cast<int32_t>(i);
+    } else if (e.isNoteOff()) {
+      endAll(key, now);
+    }
+  }
+  // The end of the track ends what still sounds.
+  for (int32_t& key : sounding) endAll(key, now);
+  return lengths;
+}
+
+uint64_t TickScale::scale(uint64_t ticks) const {
+  // Split so that no product overflows: the remainder is below the denominator.
+  return ticks / denominator * numerator + ticks % denominator * numerator / denominator;
+}
+
+TickScale tickScaleFor(uint16_t division) {
+  if (division == 0) return TickScale{};
+  if (division % kSongTicksPerQuarter == 0) return TickScale{1, division / 96u};
+  // The decimal expansion of division / 96, to the place where it ends, at most 8.
+  uint64_t power = 10;
+  for (int places = 1; places < 8 && division * power % 96 != 0; ++places) power *= 10;
+  return TickScale{power, division * power / 96};
+}
+
+SongSector songHeaderTemplate() {
+  SongSector h{};
+  h[0x000] = 0x3F;
+  h[0x001] = 0x80;
+  h[0x007] = 0x54;
+  std::fill_n(h.begin() + kTitle, songarea::kTitleBytes, ' ');
+  h[kLength] = 2;
+  h[kBarCount + 1] = 0x01;
+  const uint8_t fixed[8] = {0x00, 0x07, 0x25, 0x7F, 0x07, 0x25, 0x40, 0x36};
+  std::copy_n(fixed, 8, h.begin() + 0x02D);
+  h[kBeatLength] = 0x60;
+  putLe16(h.data() + kBarLength, 0x0180);
+  std::fill_n(h.begin() + 0x038, 16, 0x83);
+  std::fill_n(h.begin() + kTrackNames, 8 * kMaxTracks, ' ');
+  for (int i = 0; i < 8; ++i) {
+    h[0x0CC + 4 * i] = 0xFF;
+    h[0x0CD + 4 * i] = 0xFF;
+  }
+  h[0x0F0] = 0x01;
+  std::fill_n(h.begin() + 0x108, 34, 0xFF);
+  h[0x12A] = 0x01;
+  h[0x12C] = 0x01;
+  for (int i = 0; i < kChannelSlots; ++i) h[kChannels + i] = static_cast<uint8_t>(i);
+  std::fill_n(h.begin() + 0x13F, 8, 0x7F);
+  return h;
+}
+
+SongSector secondHeaderTemplate() {
+  SongSector h{};
+  h[1] = 0x80;
+  h[7] = 0x54;
+  return h;
+}
+
+void setSongLength(SongImage& image, uint32_t sectors) {
+  if (!image.sectors.empty()) putLe32(image.sectors[0].data() + kLength, sectors);
+}
+
+std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBuildOptions& options) {
+  SongImage image;
+  SongFigures& figures = image.figures;
+  SongSector header = songHeaderTemplate();
+  SongSector second = secondHeaderTemplate();
+  header[0] = options.songNumber;
+  second[0] = options.songNumber;
+  std::copy(options.title.begin(), options.title.end(), header.begin() + kTitle);
+
+  // A file of one track (format 0, or format 1 without a second track) has
+  // its conductor and its music in it: that track is also W-30 track 0.
+  const bool singleTrack = file.tracks.size() == 1;
+  const uint64_t division = file.division;
+  const TickScale scale = tickScaleFor(file.division);
+
+  std::vector<TimeSignature> signatures;
+  std::vector<TrackPlan> plans;
+  uint64_t songEnd = 0;
+  uint64_t estimate = 2;
+  int keptTracks = 0;
+  int tempo = 0;  // quarter notes per minute; 0 until a tempo event
+
+  // First pass: count and collect.
+  for (size_t f = 0; f < file.tracks.size(); ++f) {
+    const MidiTrack& track = file.tracks[f];
+    const bool converts = f > 0 || singleTrack;
+    const bool last = f + 1 == file.tracks.size();
+    uint64_t now = 0;
+    uint32_t events = 0;
+    std::array<uint8_t, 8> name;
+    name.fill(' ');
+    for (const MidiEvent& e : track.events) {
+      now += e.delta;
+      if (e.isChannel()) {
+        if (!(e.runningStatus && e.isNoteOff() && e.data2 == 0)) ++events;
+        continue;
+      }
+      if (e.status == midi::kSysEx) {
+        events += static_cast<uint32_t>(ceilDiv(e.dataLength, 6));
+        continue;
+      }
+      if (e.status != midi::kMeta) continue;
+      std::span<const uint8_t> data = file.data(e);
+      switch (e.metaType) {
+        case midi::kTimeSignature: {
+          if (data.size() < 2) return refuse(e, "MIDI file: time signature too short");
+          uint8_t beats = data[0], power = data[1];
+          static constexpr uint8_t kBeatOf[5] = {0, 192, 96, 48, 24};
+          if (power < 1 || power > 4) {
+            return refuse(e, "MIDI file: time signature " + std::to_string(beats) + "/2^" +
+                                 std::to_string(power) + " is not supported");
+          }
+          if (beats == 0) return refuse(e, "MIDI file: time signature without beats");
+          TimeSignature sig;
+          sig.time = now;
+          sig.beatLength = kBeatOf[power];
+          sig.barLength = static_cast<uint16_t>(sig.beatLength * beats);
+          sig.barFileTicks = std::max<uint64_t>(1, beats * division * 4 / (1u << power));
+          signatures.push_back(sig);
+          break;
+        }
+        case midi::kTempo: {
+          if (data.size() < 3) return refuse(e, "MIDI file: tempo too short");
+          uint32_t micros = (uint32_t{data[0]} << 16) | (data[1] << 8) | data[2];
+          // The tempo byte holds 1 to 255 quarter notes per minute.
+          tempo = micros == 0 ? 255 : static_cast<int>(std::clamp<uint32_t>(60000000 / micros, 1, 255));
+          break;
+        }
+        case midi::kTrackName:
+        case midi::kInstrumentName:
+          if (converts) {
+            name.fill(' ');
+            std::copy_n(data.begin(), std::min<size_t>(data.size(), 8), name.begin());
+          }
+          break;
+        case midi::kChannelPrefix:
+          if (data.empty()) return refuse(e, "MIDI file: channel prefix too short");
+          // The channel table has eight places, one per track of the file.
+          if (f < kChannelSlots) header[kChannels + f] = data[0];
+          break;
+        default:
+          break;
+      }
+    }
+
+    if (converts) songEnd = std::max(songEnd, now);
+    const bool dropped = f > 0 && !last && events == 0;
+    bool counted = true;
+    if (converts && !dropped) {
+      TrackPlan plan{static_cast<int>(f), keptTracks++};
+      if (plan.w30Track >= kMaxTracks) {
+        // A song holds 16 tracks; the rest of the file is left out.
+        ++figures.leftOutTracks;
+        counted = false;
+      } else {
+        std::copy(name.begin(), name.end(), header.begin() + kTrackNames + 8 * plan.w30Track);
+        plans.push_back(plan);
+      }
+    }
+    if (counted) {
+      if (events > 0) estimate += ceilDiv(events, kRecordsPerSector);
+      figures.events += events;
+    }
+  }
+  figures.tracks = static_cast<int>(plans.size());
+
+  // The bar map. Without a time signature, and before the first one, bars
+  // are 4/4. A later signature at the same time replaces an earlier one, and
+  // one at or after the song's end starts no bars.
+  std::stable_sort(signatures.begin(), signatures.end(),
+                   [](const TimeSignature& a, const TimeSignature& b) { return a.time < b.time; });
+  std::vector<TimeSignature> map;
+  if (signatures.empty() || signatures.front().time > 0) {
+    map.push_back(TimeSignature{0, 96, 384, 4 * division});
+  }
+  for (const TimeSignature& sig : signatures) {
+    if (!map.empty() && map.back().time == sig.time) {
+      map.back() = sig;
+    } else if (map.empty() || sig.time < songEnd) {
+      map.push_back(sig);
+    }
+  }
+  std::vector<BarSegment> segments;
+  uint64_t totalBars = 0;
+  for (size_t i = 0; i < map.size(); ++i) {
+    uint64_t end = i + 1 < map.size() ? map[i + 1].time : std::max(songEnd, map[i].time);
+    uint64_t length = end - map[i].time;
+    uint64_t bars = (2 * length + map[i].barFileTicks) / (2 * map[i].barFileTicks);
+    bars = std::max<uint64_t>(bars, 1);
+    segments.push_back(BarSegment{map[i].beatLength, map[i].barLength, bars});
+    totalBars += bars;
+  }
+  const uint64_t barSectors = ceilDiv(totalBars, kBarsPerSector);
+  image.barSectors = static_cast<int>(std::min<uint64_t>(barSectors, 0x7FFFFFFF));
+  estimate += barSectors;
+  figures.estimatedLength = estimate;
+
+  header[kTempo] = static_cast<uint8_t>(tempo == 0 ? 120 : tempo);
+  uint64_t barWord = std::min<uint64_t>(totalBars + 2, 0xFFFF);
+  header[kBarCount] = static_cast<uint8_t>(barWord >> 8);
+  header[kBarCount + 1] = static_cast<uint8_t>(barWord);
+  putLe32(header.data() + kLength, std::min<uint64_t>(estimate, 0xFFFFFFFF));
+
+  SectorSink sink(image.sectors, options.sectorLimit);
+  sink.put(header);
+  sink.put(second);
+
+  // Bar sectors: 168 records each, zero filler.
+  SongSector bars{};
+  int inSector = 0;
+  uint64_t barSectorsPut = 0;
+  auto beginBars = [&] {
+    beginRecordSector(bars, 0x00, options.songNumber, kBarTrack, 0);
+    inSector = 0;
+  };
+  beginBars();
+  for (const BarSegment& segment : segments) {
+    if (sink.full()) break;
+    for (uint64_t b = 0; b < segment.bars && !sink.full(); ++b) {
+      uint8_t* r = bars.data() + kSectorHeaderBytes + kBarRecordBytes * inSector;
+      r[0] = segment.beatLength;
+      putLe16(r + 1, segment.barLength);
+      if (++inSector == kBarsPerSector) {
+        sink.put(bars);
+        ++barSectorsPut;
+        beginBars();
+      }
+    }
+  }
+  if (inSector > 0 && !sink.full()) {
+    sink.put(bars);
+    ++barSectorsPut;
+  }
+  if (barSectorsPut < barSectors) sink.count(barSectors - barSectorsPut);
+
+  // Second pass: the records of every converted track.
+  for (const TrackPlan& plan : plans) {
+    TrackWriter writer(sink, scale, options.songNumber, static_cast<uint8_t>(plan.w30Track));
+    convertTrack(file, file.tracks[plan.fileIndex], writer);
+  }
+  image.totalSectors = sink.total();
+  return image;
+}
+
+SongTitle songTitleFromFileName(std::string_view name) {
+  SongTitle title;
+  title.fill(' ');
+  std::string text(name);
+  size_t dot = text.rfind('.');
+  if (text.size() > title.size() && dot != std::string::npos && dot > 0) {
+    size_t extension = text.size() - dot;  // with the dot
+    if (extension < title.size()) text = text.substr(0, title.size() - extension) + text.substr(dot);
+  }
+  std::copy_n(text.begin(), std::min(text.size(), title.size()), title.begin());
+  return title;
+}
+
+}  // namespace tonarc
+
+namespace tonarc {
+
+namespace {
+
+// The header sectors and the first bar sector: less than this is no song.
+constexpr uint32_t kSmallestSong = 3;
+
+bool writeFailed(SectorOutcome outcome) {
+  // An ignored bad sector is the user's word to go on; the others stop.
+  return outcome != SectorOutcome::Done && outcome != SectorOutcome::BadSectorIgnored;
+}
+
+}  // namespace
+
+MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const SongTitle& title,
+                                   const SongAreaState& state, SectorIO& io,
+                                   ConversionPrompts& prompts) {
+  using Kind = MidiToSongResult::Kind;
+  MidiToSongResult result;
+  if (state.full()) {
+    result.kind = Kind::NoRoom;
+    result.message = "The disk holds 14 songs: there is no room for another!";
+    return result;
+  }
+  auto parsed = parseMidiFile(fileBytes);
+  if (auto* failed = std::get_if<MidiError>(&parsed)) {
+    result.kind = Kind::Refused;
+    result.message = failed->message;
+    return result;
+  }
+  const uint32_t freeSectors = state.freeSectors();
+  SongBuildOptions options;
+  options.songNumber = state.songNumber;
+  options.title = title;
+  options.sectorLimit = freeSectors;
+  auto built = buildSong(std::get<MidiFile>(parsed), options);
+  if (auto* failed = std::get_if<MidiError>(&built)) {
+    result.kind = Kind::Refused;
+    result.message = failed->message;
+    return result;
+  }
+  SongImage& image = std::get<SongImage>(built);
+  result.figures = image.figures;
+  result.songSectors = image.totalSectors;
+  prompts.showFigures(image.figures, freeSectors);
+
+  // The estimate decides as it always has; a song that comes out longer than
+  // its estimate is too long all the same.
+  const bool fits = image.figures.estimatedLength <= freeSectors && image.totalSectors <= freeSectors;
+  if (!fits) {
+    if (!prompts.askCut()) {
+      result.kind = Kind::Cancelled;
+      return result;
+    }
+    result.cut = true;
+  }
+  const uint32_t count = static_cast<uint32_t>(image.sectors.size());
+  if (count < kSmallestSong) {
+    result.kind = Kind::NoRoom;
+    result.message = "No room for a song on this disk!";
+    return result;
+  }
+  uint32_t length = static_cast<uint32_t>(image.figures.estimatedLength);
+  if (result.cut) {
+    length = count;
+    setSongLength(image, length);
+  }
+
+  for (uint32_t i = 0; i < count; ++i) {
+    if (writeFailed(io.writeSectors(1, state.headerSector + static_cast<int>(i), image.sectors[i]))) {
+      result.kind = Kind::NotRecorded;
+      result.message = "The song could not be written: nothing recorded!";
+      return result;
+    }
+  }
+  result.sectorsWritten = count;
+  result.sizeBytes = (count + 1) / 2 * 1024;
+  if (!appendSong(io, state, title, length, result.sizeBytes)) {
+    result.kind = Kind::NotRecorded;
+    result.message = "The song area could not be read: the song is not recorded!";
+    return result;
+  }
+  result.kind = Kind::Stored;
+  return result;
+}
+
+}  // namespace tonarc

@@ -1,0 +1,257 @@
+#include "song/song_to_midi.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace tonarc {
+
+namespace {
+
+using namespace songfile;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) { return le16(p) | (uint32_t{le16(p + 2)} << 16); }
+
+// Events at one time go note-offs first, so a note struck again at the
+// moment another ends is not cut short; the end of a note of no length
+// comes after its start.
+enum class Order : uint8_t { NoteOff = 0, Other = 1, ZeroLengthNoteOff = 2 };
+
+struct TimedEvent {
+  uint64_t time;
+  Order order;
+  uint32_t sequence;
+  std::vector<uint8_t> bytes;  // status and data; a system exclusive with its length
+};
+
+struct TrackState {
+  uint64_t time = 0;
+  uint64_t wait = 0;  // long waits not yet taken up by a record
+  bool ended = false;
+  bool inSysEx = false;
+  uint64_t sysExTime = 0;
+  std::vector<uint8_t> sysEx;
+};
+
+class EventCollector {
+ public:
+  void add(uint64_t time, Order order, std::vector<uint8_t> bytes) {
+    events_.push_back(TimedEvent{time, order, sequence_++, std::move(bytes)});
+  }
+
+  void endSysEx(TrackState& track) {
+    if (!track.inSysEx) return;
+    track.inSysEx = false;
+    std::vector<uint8_t> bytes{midi::kSysEx};
+    appendVarLength(bytes, static_cast<uint32_t>(track.sysEx.size() + 1));
+    bytes.insert(bytes.end(), track.sysEx.begin(), track.sysEx.end());
+    bytes.push_back(midi::kEscape);
+    add(track.sysExTime, Order::Other, std::move(bytes));
+    track.sysEx.clear();
+  }
+
+  // Data bytes of an open message; a byte with bit 7 set (the 0xFF filler)
+  // ends it.
+  void takeSysEx(TrackState& track, const uint8_t* data, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (data[i] >= 0x80) {
+        endSysEx(track);
+        return;
+      }
+      track.sysEx.push_back(data[i]);
+    }
+  }
+
+  void record(TrackState& track, const uint8_t* r, bool firstInSector) {
+    if (track.inSysEx) {
+      if (firstInSector && r[0] == midi::kSysEx && r[1] == 0) {
+        takeSysEx(track, r + 2, 4);
+        return;
+      }
+      if (r[0] < 0x80) {
+        takeSysEx(track, r, kRecordBytes);
+        return;
+      }
+      endSysEx(track);
+    }
+    const uint8_t kind = r[0] & 0xF0;
+    if (r[0] == 0xFE) {
+      track.wait += uint64_t{le16(r + 2)} * 256;
+      return;
+    }
+    if (kind < 0x90 || (kind == 0xF0 && r[0] != midi::kSysEx)) return;  // no event of a song
+    track.time += track.wait + r[1];
+    track.wait = 0;
+    const uint64_t at = track.time;
+    const uint8_t status = r[0];
+    const uint8_t a = r[2] & 0x7F, b = r[3] & 0x7F;
+    switch (kind) {
+      case 0x90: {
+        uint16_t length = le16(r + 4);
+        add(at, Order::Other, {status, a, std::max<uint8_t>(b, 1)});
+        add(at + length, length == 0 ? Order::ZeroLengthNoteOff : Order::NoteOff,
+            {static_cast<uint8_t>(0x80 | (status & 0x0F)), a, 0x40});
+        break;
+      }
+      case 0xA0:
+        add(at, Order::Other, {status, static_cast<uint8_t>(r[2] >= 12 ? r[2] - 12 : r[2]), b});
+        break;
+      case 0xB0:
+      case 0xE0:
+        add(at, Order::Other, {status, a, b});
+        break;
+      case 0xC0:
+      case 0xD0:
+        add(at, Order::Other, {status, a});
+        break;
+      case 0xF0:
+        track.inSysEx = true;
+        track.sysExTime = at;
+        takeSysEx(track, r + 2, 4);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::vector<uint8_t> trackChunk() {
+    std::sort(events_.begin(), events_.end(), [](const TimedEvent& x, const TimedEvent& y) {
+      if (x.time != y.time) return x.time < y.time;
+      if (x.order != y.order) return x.order < y.order;
+      return x.sequence < y.sequence;
+    });
+    std::vector<uint8_t> body;
+    uint64_t now = 0;
+    for (const TimedEvent& e : events_) {
+      appendVarLength(body, static_cast<uint32_t>(std::min<uint64_t>(e.time - now, 0x0FFFFFFF)));
+      now = e.time;
+      body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+    }
+    body.insert(body.end(), {0x00, midi::kMeta, midi::kEndOfTrack, 0x00});
+    std::vector<uint8_t> chunk{'M', 'T', 'r', 'k'};
+    appendBigEndian(chunk, static_cast<uint32_t>(body.size()), 4);
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    return chunk;
+  }
+
+ private:
+  std::vector<TimedEvent> events_;
+  uint32_t sequence_ = 0;
+};
+
+// The note value of a beat length, as a time signature's power of two.
+int powerOfBeat(uint8_t beatLength) {
+  switch (beatLength) {
+    case 192: return 1;
+    case 96: return 2;
+    case 48: return 3;
+    case 24: return 4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::array<uint8_t, kMidiTemplateBytes> midiFileTemplate() {
+  return {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x60,
+          0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x14, 0x00, 0xFF, 0x51, 0x03, 0x00, 0x00,
+          0x00, 0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x04, 0x83, 0x00, 0xFF, 0x2F, 0x00};
+}
+
+std::string midiFileName(const SongSector& songHeader) {
+  // Besides the dot and "/", the characters a DOS or FAT name cannot hold:
+  // the file may well go to such a stick or share.
+  static constexpr std::string_view kRefused = "./\\:*?\"<>|\x7F";
+  std::string name;
+  for (int i = 0; i < 8; ++i) {
+    uint8_t c = songHeader[kTitle + i];
+    bool refused = c <= 0x20 || kRefused.find(static_cast<char>(c)) != std::string_view::npos;
+    name += refused ? '_' : static_cast<char>(c);
+  }
+  return utf8FromCp437(name) + ".mid";
+}
+
+std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
+  auto file = midiFileTemplate();
+  SongSector header{};
+  if (!sectors.empty()) header = sectors[0];
+
+  const uint8_t tempoByte = header[kTempo];
+  // A song without a tempo plays at the file format's default; below 4
+  // quarter notes a minute the tempo event holds no more than its slowest.
+  const uint32_t micros =
+      tempoByte == 0 ? 500000 : std::min<uint32_t>(60000000 / tempoByte, 0xFFFFFF);
+  file[26] = static_cast<uint8_t>(micros >> 16);
+  file[27] = static_cast<uint8_t>(micros >> 8);
+  file[28] = static_cast<uint8_t>(micros);
+
+  const uint8_t beat = header[kBeatLength];
+  const uint16_t bar = le16(header.data() + kBarLength);
+  const int power = powerOfBeat(beat);
+  if (power != 0 && bar % beat == 0 && bar / beat >= 1 && bar / beat <= 255) {
+    file[33] = static_cast<uint8_t>(bar / beat);
+    file[34] = static_cast<uint8_t>(power);
+    // A metronome click per beat: 24 MIDI clocks are a quarter note.
+    file[35] = static_cast<uint8_t>(beat / 4);
+  }
+
+  EventCollector events;
+  std::array<TrackState, kMaxTracks> tracks{};
+  const uint8_t song = header[0];
+  int lastTrack = -1;
+  for (size_t s = 2; s < sectors.size(); ++s) {
+    const SongSector& sector = sectors[s];
+    if (sector[0] != song || sector[1] == kBarTrack || sector[1] >= kMaxTracks) continue;
+    const int t = sector[1];
+    TrackState& track = tracks[t];
+    // A track's sectors follow each other, and its last one is not full;
+    // what comes after that for the same track is left from something else.
+    if (track.ended || t < lastTrack) continue;
+    lastTrack = t;
+    const int count = std::min<int>((sector[6] << 8) | sector[7], kRecordsPerSector);
+    for (int r = 0; r < count; ++r) {
+      events.record(track, sector.data() + kSectorHeaderBytes + kRecordBytes * r, r == 0);
+    }
+    if (count < kRecordsPerSector) {
+      track.ended = true;
+      events.endSysEx(track);
+    }
+  }
+  for (TrackState& track : tracks) events.endSysEx(track);
+
+  std::vector<uint8_t> out(file.begin(), file.end());
+  std::vector<uint8_t> second = events.trackChunk();
+  out.insert(out.end(), second.begin(), second.end());
+  return out;
+}
+
+std::optional<std::vector<SongSector>> readSongSectors(SectorIO& io, int index,
+                                                       DiskType diskType) {
+  SongSector directory{};
+  if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done) {
+    return std::nullopt;
+  }
+  const uint8_t* entry =
+      directory.data() + (songarea::kFirstSongEntry + index) * songarea::kEntryBytes;
+  const int cluster = le16(entry + 26);
+  const uint32_t size = le32(entry + 28);
+  const int clusters = diskType == DiskType::SongOnly ? songarea::kSongOnlyClusters
+                                                       : songarea::kSoundAndSongClusters;
+  const int first = firstSectorOfCluster(cluster);
+  const int areaEnd = firstSectorOfCluster(songarea::kFirstSongCluster + clusters);
+
+  std::vector<SongSector> song(1);
+  if (io.readSectors(1, first, song[0]) != SectorOutcome::Done) song[0].fill(0);
+  if (cluster < songarea::kFirstSongCluster || first >= areaEnd) return song;
+  const int count = static_cast<int>(std::min<uint64_t>((uint64_t{size} + 511) / 512,
+                                                        static_cast<uint64_t>(areaEnd - first)));
+  for (int s = 1; s < count; ++s) {
+    SongSector sector;
+    if (io.readSectors(1, first + s, sector) != SectorOutcome::Done) sector.fill(0xFF);
+    song.push_back(sector);
+  }
+  return song;
+}
+
+}  // namespace tonarc

@@ -1,0 +1,408 @@
+// The G command on the headless console: the SongListWindow with the disk's
+// songs and free space, MID>>W30 from SEQUENCE with its figures and the
+// length question, and W30>>MID with the highlight bar.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "platform/cp437.h"
+#include "song/midi_to_song.h"
+#include "song/song_area.h"
+#include "song/song_support.h"
+#include "support/app_harness.h"
+#include "support/disk_builder.h"
+
+namespace tonarc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t kUp = 0x48, kDown = 0x50, kRight = 0x4D;
+
+std::string textOf(const CellScreen& screen, int r, int col, int width) {
+  std::string bytes;
+  for (int c = col; c < col + width; ++c) bytes += static_cast<char>(screen.at(r, c).ch);
+  return utf8FromCp437(bytes);
+}
+
+bool attrsAre(const CellScreen& screen, int r, int from, int to, uint8_t attr) {
+  for (int c = from; c <= to; ++c) {
+    if (screen.at(r, c).attr != attr) return false;
+  }
+  return true;
+}
+
+// Rows 0-22 as before: every window the command opened is closed.
+std::string windowsClosed(const CellScreen& now, const CellScreen& before) {
+  for (int r = 0; r <= 22; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) {
+      if (!(now.at(r, c) == before.at(r, c))) {
+        return "(" + std::to_string(r) + "," + std::to_string(c) + ") differs";
+      }
+    }
+  }
+  return "";
+}
+
+std::string padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// Four quarter notes: the song of four sectors.
+std::vector<uint8_t> smallSong() {
+  TrackBytes t;
+  for (uint8_t key : {60, 62, 64, 65}) t.raw(0, {0x91, key, 100}).raw(96, {0x91, key, 0});
+  t.end();
+  return midiFile(1, 96, {conductor(), t});
+}
+
+// `count` notes under running status: one event each.
+std::vector<uint8_t> longSong(int count) {
+  TrackBytes t;
+  t.raw(0, {0x90, 60, 100}).raw(1, {60, 0});
+  for (int i = 1; i < count; ++i) t.raw(0, {60, 100}).raw(1, {60, 0});
+  t.end();
+  return midiFile(1, 96, {conductor(), t});
+}
+
+// The floppy holds a W-30 disk whose song volume is blank, and drive 1 reads it.
+struct SongHarness : AppHarness {
+  explicit SongHarness(DiskType type = DiskType::SoundAndSong,
+                       const std::function<void(DiskBuilder&)>& more = {}) {
+    DiskBuilder disk;
+    if (type == DiskType::SongOnly) disk.header("W-30    ", "W-30  Song Data Disk           ");
+    if (type == DiskType::SystemDisk) disk.header("W-30    ", "W-30 System Disk               ");
+    blankSongArea(disk);
+    if (more) more(disk);
+    floppy.disk = disk.bytes();
+    console.type("d\r");
+    EXPECT_FALSE(runScript());
+    EXPECT_EQ(app.drives().drive1().diskType, type);
+  }
+  void addMidi(const std::string& name, const std::vector<uint8_t>& bytes) {
+    home.write("SEQUENCE/" + name, bytes);
+  }
+  const CellScreen& shot(size_t i) const { return console.snapshots().at(i); }
+  std::vector<uint8_t> exported(const std::string& name) const {
+    return ScratchDir::read(home.path() / name);
+  }
+};
+
+TEST(SongCommand, TheSongListWindowShowsTheFreeSpaceAndClosesWithEsc) {
+  struct Case {
+    DiskType type;
+    const char* free;
+  } cases[] = {{DiskType::SoundAndSong, "  90"}, {DiskType::SongOnly, " 180"}};
+  for (const Case& c : cases) {
+    SongHarness h(c.type);
+    const CellScreen before = h.console.screen();
+    const int writes = h.floppy.writes;
+    h.console.type("g");
+    h.console.snapshot();
+    h.console.key(0x1B);
+    EXPECT_FALSE(h.runScript());
+    const CellScreen& s = h.shot(0);
+    EXPECT_EQ(s.at(2, 39).ch, 0xC9);
+    EXPECT_EQ(s.at(2, 78).ch, 0xBB);
+    EXPECT_EQ(s.at(18, 39).ch, 0xC8);
+    EXPECT_EQ(s.at(18, 78).ch, 0xBC);
+    EXPECT_TRUE(attrsAre(s, 2, 39, 78, 0x1F));
+    EXPECT_EQ(textOf(s, 2, 41, 13), "╣ Song Info ╠");
+    EXPECT_EQ(textOf(s, 2, 58, 19), std::string("╣ Free space:") + c.free + " ╠");
+    // No song rows; the choice dialog covers rows 9-11 up to column 47.
+    for (int r = 3; r <= 17; ++r) {
+      const int from = r >= 9 && r <= 11 ? 48 : 40;
+      EXPECT_EQ(textOf(s, r, from, 78 - from), std::string(78 - from, ' ')) << r;
+      EXPECT_TRUE(attrsAre(s, r, from, 77, 0x1F)) << r;
+    }
+    EXPECT_NE(textOf(s, 10, 26, 30).find("MID>>W30  W30>>MID"), std::string::npos);
+    EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+    EXPECT_EQ(h.floppy.writes, writes);
+  }
+}
+
+TEST(SongCommand, GDoesNothingWithoutASongDisk) {
+  {
+    AppHarness h;  // no source
+    const CellScreen before = h.console.screen();
+    h.console.type("g");
+    EXPECT_FALSE(h.runScript());
+    for (int r = 2; r <= 18; ++r) {
+      EXPECT_EQ(textOf(h.console.screen(), r, 39, 40), textOf(before, r, 39, 40)) << r;
+    }
+    EXPECT_EQ(h.floppy.reads, 0);
+  }
+  {
+    SongHarness h(DiskType::SystemDisk);
+    const CellScreen before = h.console.screen();
+    const int reads = h.floppy.reads;
+    h.console.type("g");
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+    EXPECT_EQ(h.floppy.reads, reads);
+  }
+}
+
+TEST(SongCommand, MidToW30StoresTheSongAndListsItWithTheLowerFreeSpace) {
+  SongHarness h;
+  h.addMidi("DEMO.MID", smallSong());
+  h.addMidi("SECOND.MID", longSong(100));
+  h.console.type("g\r");  // MID>>W30
+  h.console.snapshot();   // the chooser
+  h.console.key(0x0D);
+  h.console.snapshot();  // back at the choice, the list read again
+  h.console.type("\r");
+  h.console.extended(kDown);
+  h.console.key(0x0D);  // SECOND.MID
+  h.console.snapshot();
+  h.console.key(0x1B);
+  EXPECT_FALSE(h.runScript());
+
+  EXPECT_EQ(h.shot(0).at(5, 1).ch, 0xC9);
+  const CellScreen& one = h.shot(1);
+  EXPECT_EQ(textOf(one, 3, 41, 28), padded("DEMO.MID", 28));
+  EXPECT_EQ(textOf(one, 3, 71, 4), "   4");
+  EXPECT_TRUE(attrsAre(one, 3, 41, 68, 0x1B));
+  EXPECT_TRUE(attrsAre(one, 3, 71, 74, 0x1B));
+  EXPECT_EQ(textOf(one, 2, 71, 4), "  86");
+  EXPECT_EQ(textOf(one, 4, 41, 28), std::string(28, ' '));
+  // The ConversionInfoWindow is closed again.
+  EXPECT_EQ(one.at(5, 48).ch, ' ');
+
+  const CellScreen& two = h.shot(2);
+  EXPECT_EQ(textOf(two, 4, 41, 28), padded("SECOND.MID", 28));
+  EXPECT_EQ(textOf(two, 4, 71, 4), "   5");  // 2 + 1 + 2 sectors, 3 clusters
+  EXPECT_EQ(textOf(two, 2, 71, 4), "  80");
+
+  EXPECT_EQ(bytesText(h.floppy.sector(18).subspan(8, 8)), "DEMO.MID");
+  EXPECT_EQ(bytesText(h.floppy.sector(22).subspan(8, 10)), "SECOND.MID");
+  EXPECT_EQ(bytesText(h.floppy.sector(7).subspan(96, 11)), "SONG62  DAT");
+  EXPECT_EQ(h.floppy.sector(22)[0], 62);
+}
+
+TEST(SongCommand, ATooLongSongShowsItsFiguresAndIsCutOrCancelled) {
+  // One song of 40 clusters leaves 5, 10 sectors.
+  auto fill = [](DiskBuilder& disk) { putSongEntry(disk.sector(7), 0, 4, 40 * 1024); };
+  for (bool cut : {false, true}) {
+    SongHarness h(DiskType::SoundAndSong, fill);
+    h.addMidi("LONG.MID", longSong(1000));
+    const CellScreen before = h.console.screen();
+    const int writes = h.floppy.writes;
+    h.console.type("g\r\r");
+    h.console.snapshot();  // the length question
+    if (!cut) h.console.extended(kRight);
+    h.console.key(0x0D);
+    if (cut) {
+      h.console.snapshot();
+      h.console.key(0x1B);
+    }
+    EXPECT_FALSE(h.runScript());
+
+    const CellScreen& s = h.shot(0);
+    EXPECT_EQ(s.at(5, 48).ch, 0xC9);
+    EXPECT_EQ(s.at(10, 76).ch, 0xBC);
+    EXPECT_TRUE(attrsAre(s, 6, 48, 76, 0x70));
+    EXPECT_EQ(textOf(s, 5, 50, 13), "╣ Song Info ╠");
+    EXPECT_EQ(textOf(s, 6, 49, 27), padded(" Filename:LONG.MID", 27));
+    EXPECT_EQ(textOf(s, 7, 49, 27), " Free space on disk:    10 ");
+    EXPECT_EQ(textOf(s, 8, 49, 27), " Estimated lenght:      15 ");
+    EXPECT_EQ(textOf(s, 9, 49, 27), " Tracks: 1   Events:  1000 ");
+    EXPECT_EQ(textOf(s, 23, 1, 70),
+              "MIDI file is too long! Sound&Song max 7000 steps, Song max 15000 steps");
+
+    if (!cut) {
+      EXPECT_EQ(h.floppy.writes, writes);
+      EXPECT_EQ(windowsClosed(h.console.screen(), before), "");
+      continue;
+    }
+    const CellScreen& after = h.shot(1);
+    EXPECT_EQ(textOf(after, 4, 41, 28), padded("LONG.MID", 28));
+    EXPECT_EQ(textOf(after, 4, 71, 4), "  10");
+    EXPECT_EQ(textOf(after, 2, 71, 4), "   0");
+    EXPECT_EQ(textOf(after, 23, 1, 45), "Song cut to fit the disk: 10 of 15 sectors wr");
+    // Sectors 98-107 and nothing past them.
+    EXPECT_EQ(h.floppy.sector(98)[8], 'L');
+    EXPECT_EQ(h.floppy.sector(107)[1], 0);  // track 0's ninth sector
+    EXPECT_EQ(h.floppy.writes, writes + 10 + 4);
+  }
+}
+
+TEST(SongCommand, WhatDidNotGoIntoTheSongIsSaid) {
+  std::vector<TrackBytes> tracks{conductor()};
+  for (int i = 0; i < 19; ++i) {
+    TrackBytes t;
+    t.raw(0, {static_cast<uint8_t>(0x90 | (i % 16)), 60, 100}).end(10);
+    tracks.push_back(t);
+  }
+  struct Case {
+    int clustersTaken;  // by a song already there
+    const char* message;
+  } cases[] = {
+      {0, "A song holds 16 tracks: the last 3 tracks of the file were left out!"},
+      {40, "Song cut to fit the disk: 10 of 19 sectors written; the last 3 tracks left out!"},
+  };
+  for (const Case& c : cases) {
+    SongHarness h(DiskType::SoundAndSong, [&](DiskBuilder& disk) {
+      if (c.clustersTaken > 0) putSongEntry(disk.sector(7), 0, 4, c.clustersTaken * 1024u);
+    });
+    h.addMidi("MANY.MID", midiFile(1, 96, tracks));
+    h.console.type("g\r\r");
+    if (c.clustersTaken > 0) h.console.key(0x0D);  // Cut
+    h.console.snapshot();
+    h.console.key(0x1B);
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(textOf(h.shot(0), 23, 0, 80), padded(std::string(" ") + c.message, 80));
+    EXPECT_EQ(textOf(h.shot(0), c.clustersTaken > 0 ? 4 : 3, 41, 8), "MANY.MID");
+  }
+}
+
+TEST(SongCommand, ARefusedFileEndsTheCommandWithItsReason) {
+  SongHarness h;
+  fs::create_symlink(fs::path(TONARC_FIXTURES) / "midi" / "test-corrupt-file-missing-byte.mid",
+                     h.home.path() / "SEQUENCE" / "BROKEN.MID");
+  const CellScreen before = h.console.screen();
+  const int writes = h.floppy.writes;
+  h.console.type("g\r\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.row(23), padded(" MIDI file ends inside track 1", 80));
+  EXPECT_EQ(h.floppy.writes, writes);
+  EXPECT_EQ(windowsClosed(h.console.screen(), before), "");
+}
+
+TEST(SongCommand, EscInTheChooserEndsTheCommand) {
+  SongHarness h;
+  h.addMidi("DEMO.MID", smallSong());
+  const CellScreen before = h.console.screen();
+  h.console.type("g\r\x1b");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+}
+
+TEST(SongCommand, FourteenSongsRefuseAnotherBeforeTheChooser) {
+  auto fill = [](DiskBuilder& disk) {
+    for (int i = 0; i < 14; ++i) putSongEntry(disk.sector(7), i, 4 + i, 1024);
+  };
+  SongHarness h(DiskType::SoundAndSong, fill);
+  h.addMidi("DEMO.MID", smallSong());
+  const int writes = h.floppy.writes;
+  const CellScreen before = h.console.screen();
+  h.console.type("g\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.row(23), padded(" The disk holds 14 songs: there is no room for another!", 80));
+  EXPECT_EQ(h.floppy.writes, writes);
+  EXPECT_EQ(windowsClosed(h.console.screen(), before), "");
+}
+
+TEST(SongCommand, AnUnreadableDirectoryClosesTheWindow) {
+  SongHarness h;
+  h.floppy.failAlways(diskstatus::kTimeout);
+  h.console.type("g");
+  h.console.extended(kRight);  // Cancel at "Retry|Cancel"
+  h.console.key(0x0D);
+  EXPECT_FALSE(h.runScript());
+  EXPECT_NE(h.console.screen().at(2, 39).ch, 0xC9);
+  EXPECT_EQ(h.console.pendingKeys(), 0u);
+}
+
+// A disk holding three songs, put there by the conversion itself.
+std::vector<uint8_t> diskWithThreeSongs() {
+  SongFloppy f;
+  const char* names[] = {"FIRST.MID", "MY SONG.MID", "DEMO.MID"};
+  const uint8_t tempos[] = {60, 120, 200};
+  for (int i = 0; i < 3; ++i) {
+    TrackBytes c;
+    c.tempo(0, 60000000u / tempos[i]).end();
+    TrackBytes t;
+    t.raw(0, {static_cast<uint8_t>(0x90 + i), static_cast<uint8_t>(60 + i), 100})
+        .raw(48, {0x80, static_cast<uint8_t>(60 + i), 0});
+    t.end();
+    auto state = loadSongArea(f.io, DiskType::SoundAndSong);
+    ScriptedConversion p;
+    EXPECT_EQ(
+        convertMidiToSong(midiFile(1, 96, {c, t}), songTitleFromFileName(names[i]), *state, f.io, p)
+            .kind,
+        MidiToSongResult::Kind::Stored);
+  }
+  return f.floppy.disk;
+}
+
+TEST(SongCommand, W30ToMidWritesTheHighlightedSong) {
+  SongHarness h;
+  h.floppy.disk = diskWithThreeSongs();
+  h.console.type("g");
+  h.console.extended(kRight);
+  h.console.key(0x0D);  // W30>>MID
+  h.console.snapshot();
+  h.console.extended(kUp);  // nothing above the first
+  h.console.snapshot();
+  h.console.extended(kDown);
+  h.console.extended(kDown);
+  h.console.extended(kDown);  // nothing below the last
+  h.console.type("x");        // ignored
+  h.console.snapshot();
+  h.console.key(0x0D);  // DEMO.MID
+  h.console.extended(kUp);
+  h.console.key(0x0D);  // MY SONG.MID
+  h.console.key(0x0D);  // again: the file is replaced
+  h.console.key(0x1B);
+  h.console.snapshot();  // back at the choice
+  h.console.key(0x1B);
+  EXPECT_FALSE(h.runScript());
+
+  auto bar = [&](size_t shot, int row) {
+    const CellScreen& s = h.shot(shot);
+    return attrsAre(s, row, 40, 77, 0x30) && s.at(row, 39).attr == 0x1F &&
+           s.at(row, 78).attr == 0x1F;
+  };
+  EXPECT_TRUE(bar(0, 3));
+  EXPECT_TRUE(attrsAre(h.shot(0), 4, 41, 68, 0x1B));
+  EXPECT_TRUE(bar(1, 3));
+  EXPECT_TRUE(bar(2, 5));
+  EXPECT_TRUE(attrsAre(h.shot(2), 3, 40, 77, 0x1B));
+  EXPECT_TRUE(attrsAre(h.shot(2), 4, 40, 77, 0x1B));
+  // The list is drawn afresh: no bar is left.
+  for (int r = 3; r <= 5; ++r) {
+    EXPECT_TRUE(attrsAre(h.shot(3), r, 41, 68, 0x1B)) << r;
+    EXPECT_EQ(h.shot(3).at(r, 77).attr, 0x1F) << r;
+  }
+  EXPECT_EQ(textOf(h.shot(3), 4, 41, 11), "MY SONG.MID");
+
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(h.home.path())) {
+    if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"DEMO_MID.mid", "MY_SONG_.mid"}));
+  auto demo = h.exported("DEMO_MID.mid");
+  auto mySong = h.exported("MY_SONG_.mid");
+  // 60,000,000 / 200 and / 120.
+  EXPECT_EQ(std::vector<uint8_t>(demo.begin() + 26, demo.begin() + 29),
+            (std::vector<uint8_t>{0x04, 0x93, 0xE0}));
+  EXPECT_EQ(std::vector<uint8_t>(mySong.begin() + 26, mySong.begin() + 29),
+            (std::vector<uint8_t>{0x07, 0xA1, 0x20}));
+  // The second track holds the song's note, once.
+  const std::vector<uint8_t> note = {0x00, 0x91, 61, 100, 0x30, 0x81, 61, 0x40};
+  EXPECT_EQ(
+      std::search(mySong.begin() + 42, mySong.end(), note.begin(), note.end()) - mySong.begin(),
+      50);
+  EXPECT_EQ(mySong.size(), 42u + 8u + note.size() + 4u);
+}
+
+TEST(SongCommand, W30ToMidWithoutSongsGoesBackToTheChoice) {
+  SongHarness h;
+  h.console.type("g");
+  h.console.extended(kRight);
+  h.console.key(0x0D);
+  h.console.snapshot();
+  h.console.key(0x1B);
+  EXPECT_FALSE(h.runScript());
+  EXPECT_NE(textOf(h.shot(0), 10, 26, 30).find("MID>>W30  W30>>MID"), std::string::npos);
+  EXPECT_TRUE(attrsAre(h.shot(0), 3, 40, 77, 0x1F));
+}
+
+}  // namespace
+}  // namespace tonarc::testing

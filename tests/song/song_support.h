@@ -1,0 +1,192 @@
+#pragma once
+// Helpers for the song tests: Standard MIDI Files put together event by
+// event, a disk whose song volume is as the blank format leaves it, and a
+// floppy with the sector layer around it.
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "song/midi_file.h"
+#include "song/midi_to_song.h"
+#include "support/disk_builder.h"
+#include "support/fake_diskette.h"
+#include "support/scripted_prompts.h"
+#include "volume/sector_io.h"
+
+namespace tonarc::testing {
+
+// One track's events as bytes; end() closes it with the end-of-track event.
+class TrackBytes {
+ public:
+  TrackBytes& raw(uint32_t delta, std::initializer_list<uint8_t> bytes) {
+    appendVarLength(body_, delta);
+    body_.insert(body_.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  TrackBytes& meta(uint32_t delta, uint8_t type, std::vector<uint8_t> data) {
+    appendVarLength(body_, delta);
+    body_.push_back(0xFF);
+    body_.push_back(type);
+    appendVarLength(body_, static_cast<uint32_t>(data.size()));
+    body_.insert(body_.end(), data.begin(), data.end());
+    return *this;
+  }
+  TrackBytes& text(uint32_t delta, uint8_t type, std::string_view s) {
+    return meta(delta, type, std::vector<uint8_t>(s.begin(), s.end()));
+  }
+  TrackBytes& tempo(uint32_t delta, uint32_t micros) {
+    return meta(delta, 0x51,
+                {static_cast<uint8_t>(micros >> 16), static_cast<uint8_t>(micros >> 8),
+                 static_cast<uint8_t>(micros)});
+  }
+  TrackBytes& timeSignature(uint32_t delta, uint8_t beats, uint8_t power) {
+    return meta(delta, 0x58, {beats, power, 24, 8});
+  }
+  // A system-exclusive event: its length and data as given (normally
+  // ending in 0xF7).
+  TrackBytes& sysEx(uint32_t delta, std::vector<uint8_t> data, uint8_t status = 0xF0) {
+    appendVarLength(body_, delta);
+    body_.push_back(status);
+    appendVarLength(body_, static_cast<uint32_t>(data.size()));
+    body_.insert(body_.end(), data.begin(), data.end());
+    return *this;
+  }
+  TrackBytes& end(uint32_t delta = 0) { return meta(delta, 0x2F, {}); }
+
+  std::vector<uint8_t> chunk() const {
+    std::vector<uint8_t> out{'M', 'T', 'r', 'k'};
+    appendBigEndian(out, static_cast<uint32_t>(body_.size()), 4);
+    out.insert(out.end(), body_.begin(), body_.end());
+    return out;
+  }
+
+ private:
+  std::vector<uint8_t> body_;
+};
+
+inline std::vector<uint8_t> midiFile(uint16_t format, uint16_t division,
+                                     const std::vector<TrackBytes>& tracks, int trackCount = -1) {
+  std::vector<uint8_t> out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
+  appendBigEndian(out, format, 2);
+  appendBigEndian(
+      out,
+      trackCount < 0 ? static_cast<uint32_t>(tracks.size()) : static_cast<uint32_t>(trackCount), 2);
+  appendBigEndian(out, division, 2);
+  for (const TrackBytes& t : tracks) {
+    auto c = t.chunk();
+    out.insert(out.end(), c.begin(), c.end());
+  }
+  return out;
+}
+
+// A conductor track with a tempo and a time signature at time 0.
+inline TrackBytes conductor(uint32_t micros = 500000, uint8_t beats = 4, uint8_t power = 2) {
+  TrackBytes t;
+  t.tempo(0, micros).timeSignature(0, beats, power).end();
+  return t;
+}
+
+// The song volume as the blank format writes it: the FAT in both copies,
+// the volume label and the song list's entry, an empty song list.
+inline void blankSongArea(DiskBuilder& disk) {
+  for (int copy : {1, 4}) {
+    uint8_t* fat = disk.sector(copy).data();
+    std::memset(fat, 0, 3 * 512);
+    const uint8_t start[6] = {0xF9, 0xFF, 0xFF, 0x03, 0xF0, 0xFF};
+    std::memcpy(fat, start, 6);
+    fat[73] = 0xF0;
+    std::memset(fat + 74, 0xFF, 998);
+    fat[1072] = 0x0F;
+  }
+  uint8_t* dir = disk.sector(7).data();
+  std::memset(dir, 0, 512);
+  std::memcpy(dir, "TONARC V3.5", 11);
+  dir[11] = 0x08;
+  std::memcpy(dir + 32, "SONG    DIR", 11);
+  dir[32 + 11] = 0x20;
+  dir[32 + 26] = 2;
+  dir[32 + 28] = 0x00;
+  dir[32 + 29] = 0x08;
+  for (int s = 14; s < 18; ++s) std::memset(disk.sector(s).data(), 0, 512);
+}
+
+inline uint16_t fat12(std::span<const uint8_t> fat, int n) {
+  size_t at = static_cast<size_t>(n) * 3 / 2;
+  uint16_t word = static_cast<uint16_t>(fat[at] | (fat[at + 1] << 8));
+  return n % 2 == 0 ? word & 0x0FFF : word >> 4;
+}
+
+// A song's directory entry as the instrument or this program leaves it.
+inline void putSongEntry(std::span<uint8_t> directory, int songIndex, int firstCluster,
+                         uint32_t size, uint8_t firstByte = 'S') {
+  uint8_t* e = directory.data() + 32 * (2 + songIndex);
+  std::memcpy(e, "SONG63  DAT", 11);
+  e[0] = firstByte;
+  e[11] = 0x20;
+  e[26] = static_cast<uint8_t>(firstCluster);
+  e[27] = static_cast<uint8_t>(firstCluster >> 8);
+  for (int i = 0; i < 4; ++i) e[28 + i] = static_cast<uint8_t>(size >> (8 * i));
+}
+
+inline int logicalSector(Chs at) { return at.cylinder * 18 + at.head * 9 + at.sector - 1; }
+
+// The first logical sector of every write, in order.
+inline std::vector<int> writtenSectors(const FakeDiskette& floppy) {
+  std::vector<int> out;
+  for (const FakeDiskette::Access& a : floppy.log) {
+    if (a.write) out.push_back(logicalSector(a.at));
+  }
+  return out;
+}
+
+inline std::string bytesText(std::span<const uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The conversion's questions answered from the test: the figures shown are
+// kept, the cut question gets the answer given.
+struct ScriptedConversion : ConversionPrompts {
+  bool cut = false;
+  int figuresShown = 0;
+  int cutAsked = 0;
+  SongFigures figures;
+  uint32_t freeSectors = 0;
+  void showFigures(const SongFigures& f, uint32_t free) override {
+    ++figuresShown;
+    figures = f;
+    freeSectors = free;
+  }
+  bool askCut() override {
+    ++cutAsked;
+    return cut;
+  }
+};
+
+// A floppy with the sector layer around it, the ActiveDrive on it.
+struct SongFloppy {
+  FakeDiskette floppy;
+  Drives drives;
+  ScriptedPrompts prompts;
+  SectorIO io{drives, floppy, prompts};
+
+  explicit SongFloppy(DiskType type = DiskType::SoundAndSong) {
+    DiskBuilder disk;
+    if (type == DiskType::SongOnly) disk.header("W-30    ", "W-30  Song Data Disk           ");
+    blankSongArea(disk);
+    floppy.disk = disk.bytes();
+    drives.drive1().sourceKind = SourceKind::Floppy;
+    drives.drive1().diskType = type;
+  }
+  std::span<uint8_t> sector(int logical) { return floppy.sector(logical); }
+  std::vector<uint8_t> copyOf(int logical) {
+    auto s = floppy.sector(logical);
+    return {s.begin(), s.end()};
+  }
+};
+
+}  // namespace tonarc::testing
