@@ -184,16 +184,18 @@ class SongCommand {
       return false;
     }
     // Whatever of the file did not go into the song is said, both at once.
+    // The estimate can ask for a cut that a song of fewer sectors never needs.
+    const bool cutShort = result.cut && result.sectorsWritten < result.songSectors;
     const std::string leftOut = std::to_string(result.figures.leftOutTracks);
     const std::string cut = std::to_string(result.sectorsWritten) + " of " +
                             std::to_string(result.songSectors) + " sectors written";
-    if (result.cut && result.figures.leftOutTracks > 0) {
+    if (cutShort && result.figures.leftOutTracks > 0) {
       showStatus("Song cut to fit the disk: " + cut + "; the last " + leftOut +
                  " tracks left out!");
     } else if (result.figures.leftOutTracks > 0) {
       showStatus("A song holds 16 tracks: the last " + leftOut +
                  " tracks of the file were left out!");
-    } else if (result.cut) {
+    } else if (cutShort) {
       showStatus("Song cut to fit the disk: " + cut + "!");
     }
     return true;

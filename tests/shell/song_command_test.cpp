@@ -231,6 +231,33 @@ TEST(SongCommand, ATooLongSongShowsItsFiguresAndIsCutOrCancelled) {
   }
 }
 
+TEST(SongCommand, ACutThatLeavesNothingOutSaysNoCut) {
+  // 10 sectors free. Every note-off has its own status byte: counted, never
+  // written, so the estimate (2 + 1 + 8) is too long for a song of 7 sectors.
+  auto fill = [](DiskBuilder& disk) { putSongEntry(disk.sector(7), 0, 4, 40 * 1024); };
+  SongHarness h(DiskType::SoundAndSong, fill);
+  TrackBytes t;
+  for (int i = 0; i < 300; ++i) t.raw(0, {0x90, 60, 100}).raw(24, {0x80, 60, 64});
+  t.end();
+  h.addMidi("WHOLE.MID", midiFile(1, 96, {conductor(), t}));
+  const std::string keyHelp = h.row(23);
+  const int writes = h.floppy.writes;
+  h.console.type("g\r\r");
+  h.console.snapshot();  // the length question
+  h.console.key(0x0D);   // Cut
+  h.console.snapshot();
+  h.console.key(0x1B);
+  EXPECT_FALSE(h.runScript());
+
+  EXPECT_EQ(textOf(h.shot(0), 8, 49, 27), " Estimated lenght:      11 ");
+  const CellScreen& after = h.shot(1);
+  EXPECT_EQ(textOf(after, 4, 41, 28), padded("WHOLE.MID", 28));
+  EXPECT_EQ(textOf(after, 4, 71, 4), "   7");
+  EXPECT_EQ(textOf(after, 2, 71, 4), "   2");
+  EXPECT_EQ(after.rowText(23), keyHelp);
+  EXPECT_EQ(h.floppy.writes, writes + 7 + 4);
+}
+
 TEST(SongCommand, WhatDidNotGoIntoTheSongIsSaid) {
   std::vector<TrackBytes> tracks{conductor()};
   for (int i = 0; i < 19; ++i) {
