@@ -57,14 +57,30 @@ std::optional<uint8_t> unicodeToCp437(char32_t ch) {
 
 std::string cp437FromUtf8(std::string_view utf8) {
   std::string out;
+  auto continuation = [&](size_t at) {
+    return at < utf8.size() && (static_cast<uint8_t>(utf8[at]) & 0xC0) == 0x80;
+  };
   for (size_t i = 0; i < utf8.size();) {
     auto lead = static_cast<uint8_t>(utf8[i]);
-    int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
-      ch = (ch << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    int extra = lead < 0x80   ? 0
+                : lead < 0xC2 ? -1
+                : lead < 0xE0 ? 1
+                : lead < 0xF0 ? 2
+                : lead < 0xF5 ? 3
+                              : -1;
+    int found = 0;  // continuation bytes that do follow
+    while (found < extra && continuation(i + 1 + static_cast<size_t>(found))) ++found;
+    if (extra < 0 || found < extra) {
+      // A byte that begins no whole character (a name from a Latin-1 system),
+      // or a character cut short, is one unknown character; the characters
+      // after it keep their places.
+      out += '?';
+      i += 1 + static_cast<size_t>(found);
+      continue;
     }
-    i += extra + 1;
+    char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) ch = (ch << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(extra) + 1;
     out += static_cast<char>(unicodeToCp437(ch).value_or('?'));
   }
   return out;

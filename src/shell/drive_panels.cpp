@@ -1,6 +1,7 @@
 // The drive panels: choosing a drive's source, identifying its disk, and
 // showing its free memory, tone list and memo.
 
+#include <algorithm>
 #include <string>
 
 #include "platform/cp437.h"
@@ -151,7 +152,11 @@ void App::showPanelFields() {
   uint16_t saved = video.cursor;
   video.attribute = 0x09;
   video.cursor = at(top, 24);
-  video.printString(std::string_view(drive.modelName.data(), 5));
+  // All five cells, so that a name with a NUL (a header never written)
+  // covers the name shown before it.
+  std::string model(drive.modelName.data(), 5);
+  std::replace(model.begin(), model.end(), '\0', ' ');
+  video.printString(model);
   video.cursor = at(top + 1, 24);
   // Padded, so that a shorter text covers a longer one shown before.
   video.printString(fieldText(diskTypeText(drive.diskType)));

@@ -162,6 +162,8 @@ void App::showNewFloppy() {
     if (drive->sourceKind != SourceKind::Floppy) continue;
     ActiveDriveScope scope(drives_, *drive);
     readSourceAgain();
+    // Its selected tone's details too, when the panel is not the active one.
+    drawToneDetails();
     shown = true;
   }
   if (!shown) return;

@@ -187,6 +187,28 @@ TEST(Identification, AZeroModelWordIsReadFiveTimes) {
   EXPECT_EQ(h.app.drives().drive1().model, ModelKind::OtherModel);
 }
 
+TEST(Identification, AModelNameWithNulBytesCoversTheOneShownBefore) {
+  struct Case {
+    const char* what;
+    std::string model;  // the 8 bytes from header offset 4
+    const char* diskField;
+  };
+  const Case cases[] = {
+      {"a never written header", std::string(8, '\0'), "     "},
+      {"a NUL inside the name", std::string("S-1\0X   ", 8), "S-1 X"},
+  };
+  for (const Case& c : cases) {
+    AppHarness h;
+    h.floppy.disk = DiskBuilder().tone(0, "FIRST", 0, 0, 1).bytes();
+    chooseFloppy(h);
+    ASSERT_EQ(panel(h, 1).disk, "W-30           ") << c.what;
+    h.floppy.disk = DiskBuilder().header(c.model, "Data").bytes();
+    chooseFloppy(h);
+    EXPECT_EQ(panel(h, 1).disk, std::string(c.diskField) + "          ") << c.what;
+    EXPECT_EQ(panel(h, 1).type, "Unkown         ") << c.what;
+  }
+}
+
 TEST(SourceSelection, EscAtTheQuestionChangesNothing) {
   AppHarness h;
   h.floppy.disk = DiskBuilder().tone(0, "KEEP", 0, 0, 1).bytes();

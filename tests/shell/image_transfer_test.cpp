@@ -448,6 +448,11 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritt
                          image.begin() + sectors::kToneParameterArea * kSectorBytes));
   EXPECT_EQ(cellsText(h.console.screen(), 2, 61, 8), "IMAGE   ");
   EXPECT_EQ(cellsText(h.console.screen(), 5, 61, 8), "        ");  // FLOPPY was slot 3
+  // Its selected tone 1, a free slot before, now holds IMAGE: its details say so.
+  EXPECT_EQ(cellsText(h.console.screen(), 19, 76, 2), "**");
+  EXPECT_EQ(cellsText(h.console.screen(), 20, 65, 5), "30KHz");
+  EXPECT_EQ(cellsText(h.console.screen(), 20, 76, 2), " 2");
+  EXPECT_EQ(cellsText(h.console.screen(), 21, 65, 1), "A");
   EXPECT_EQ(cellsText(h.console.screen(), 17, 26, 12), cellsText(h.console.screen(), 17, 11, 12));
   // DRIVE 1's part of the screen is as it was.
   for (int row = 0; row < 23; ++row) {

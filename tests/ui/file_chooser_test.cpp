@@ -231,6 +231,20 @@ TEST_F(FileChooserTest, ANameOutsideAsciiShowsAsItsCodePage437Glyphs) {
   EXPECT_EQ(listed(console.shots.at(0))[0], "Größe.wav   ");
 }
 
+TEST_F(FileChooserTest, AByteThatIsNoUtf8ShowsAsOneMarkAndHidesNoOtherCharacter) {
+  // Names copied from a Latin-1 system, and a stray continuation byte.
+  touch(home / "WAVES" / "caf\xe9.wav");
+  touch(home / "WAVES" / "x\x80y.wav");
+  touch(home / "WAVES" / "z\xe2\x94.wav");  // a sequence cut short
+  console.type("\r");
+  auto chosen = choose();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->name, "caf\xe9.wav");
+  EXPECT_EQ(listed(console.shots.at(0))[0], "caf?.wav    ");
+  EXPECT_EQ(listed(console.shots.at(0))[1], "x?y.wav     ");
+  EXPECT_EQ(listed(console.shots.at(0))[2], "z?.wav      ");
+}
+
 TEST_F(FileChooserTest, OnlyOrdinaryMatchingFilesSortedWithoutRegardToCase) {
   const fs::path waves = home / "WAVES";
   for (const char* name : {"b.wav", "C.Wav", "A.WAV", "notes.txt", ".hidden.wav", "wav"}) {
