@@ -72,7 +72,13 @@ class App {
   const MemoryCount& memoryCount() const { return memoryCount_; }
   void showFreeMemory();
   void refreshToneLists();
-  void writeToneAreas();
+  // True when both areas got onto the disk.
+  bool writeToneAreas();
+  // Both areas of the ActiveDrive read from its disk again: after a write-back
+  // that did not get through, the buffers then hold what the disk holds, so
+  // the panel tells the truth and no later write-back puts tones on the disk
+  // that never reached it.
+  void readToneAreas();
   void drawMemoBoxes();
   void writeMemo(const MemoLines& lines, std::span<uint8_t> buffer);
   const MemoLines& memoLines() const { return memoLines_; }

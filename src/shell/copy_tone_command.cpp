@@ -94,7 +94,7 @@ void App::copyTone() {
     return;
   }
   placeCopiedTone(source, sourceSlot, target, plan, to);
-  writeToneAreas();
+  if (!writeToneAreas()) readToneAreas();
   countUnits();
   showFreeMemory();
   refreshToneLists();

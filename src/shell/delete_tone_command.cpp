@@ -37,7 +37,7 @@ void App::deleteTone() {
     // No samples to lose, so no question.
     block[tone::kBank] = tone::kFreeBank;
     syncDirectoryEntry(drive, slot);
-    writeToneAreas();
+    if (!writeToneAreas()) readToneAreas();
   } else {
     uint16_t choice = runChoiceDialog(ui_, Choice::CancelOrDelete);
     if (choice != 2) {
@@ -47,7 +47,7 @@ void App::deleteTone() {
     }
     StatusNotices notices(ui_);
     deleteToneSlot(sectorIO_, drive, slot, ioBuffer, notices);
-    writeToneAreas();
+    if (!writeToneAreas()) readToneAreas();
     video.attribute = 0x0F;
     ui_.showMessage(1);
   }

@@ -258,10 +258,18 @@ void App::refreshToneLists() {
   }
 }
 
-void App::writeToneAreas() {
+bool App::writeToneAreas() {
   DriveRecord& drive = drives_.active();
-  sectorIO_.writeSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
-  sectorIO_.writeSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+  SectorOutcome directory =
+      sectorIO_.writeSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
+  SectorOutcome area = sectorIO_.writeSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+  return directory == SectorOutcome::Done && area == SectorOutcome::Done;
+}
+
+void App::readToneAreas() {
+  DriveRecord& drive = drives_.active();
+  sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+  sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
 }
 
 }  // namespace tonarc

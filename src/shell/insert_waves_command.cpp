@@ -323,7 +323,7 @@ void WaveImport::writeSamples() {
     return;
   }
   progress.writingToneData();
-  app_.writeToneAreas();
+  if (!app_.writeToneAreas()) app_.readToneAreas();
   progress.close();
   showMessage(1);
 }

@@ -30,6 +30,8 @@ class FakeDiskette : public Diskette {
   // Every operation after the script has run out answers `status`
   // (0x80 for an empty drive, say); kOk puts the disk back.
   void failAlways(uint8_t status) { steady_ = status; }
+  // True once every scripted status has been answered.
+  bool scriptUsedUp() const { return script_.empty(); }
   void clearScript() {
     script_.clear();
     steady_ = diskstatus::kOk;
