@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +31,15 @@ class Descriptor {
   int fd_;
 };
 
+// A block device that opens but holds nothing (a loop device with no file
+// behind it) has a size of 0: an empty drive, not a damaged disk.
+bool holdsNoMedium(int fd) {
+  struct stat st {};
+  uint64_t bytes = 0;
+  return ::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && ::ioctl(fd, BLKGETSIZE64, &bytes) == 0 &&
+         bytes == 0;
+}
+
 // The device is opened for every operation, so a disk changed between two
 // operations is seen as the new disk.
 class BlockDeviceDiskette final : public Diskette {
@@ -48,6 +60,7 @@ class BlockDeviceDiskette final : public Diskette {
     }
     if (fd < 0) return biosStatusForErrno(errno, false);
     Descriptor device(fd);
+    if (holdsNoMedium(fd)) return diskstatus::kTimeout;
 
     size_t want = static_cast<size_t>(count) * kSectorBytes;
     size_t done = 0;
@@ -69,6 +82,7 @@ class BlockDeviceDiskette final : public Diskette {
     int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return biosStatusForErrno(errno, true);
     Descriptor device(fd);
+    if (holdsNoMedium(fd)) return diskstatus::kTimeout;
 
     size_t want = static_cast<size_t>(count) * kSectorBytes;
     size_t done = 0;

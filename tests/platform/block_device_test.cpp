@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "platform/diskette.h"
 #include "support/scratch_dir.h"
@@ -89,6 +92,36 @@ TEST(BlockDeviceDiskette, AMissingDeviceIsAnEmptyDrive) {
   EXPECT_EQ(floppy->read({0, 0, 1}, 1, buffer), 0x80);
   EXPECT_EQ(floppy->write({0, 0, 1}, 1, buffer), 0x80);
   floppy->reset();
+}
+
+// The size of a block device, or nothing when path is none.
+std::optional<uint64_t> blockDeviceBytes(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  uint64_t bytes = 0;
+  bool known = ::ioctl(fd, BLKGETSIZE64, &bytes) == 0;
+  ::close(fd);
+  return known ? std::optional(bytes) : std::nullopt;
+}
+
+// A loop device with no file behind it opens like a drive but holds nothing.
+TEST(BlockDeviceDiskette, ABlockDeviceWithoutMediumIsAnEmptyDrive) {
+  int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+  if (control < 0) GTEST_SKIP() << "no loop devices here";
+  int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+  ::close(control);
+  if (number < 0) GTEST_SKIP() << "no free loop device";
+  std::string device = "/dev/loop" + std::to_string(number);
+  if (blockDeviceBytes(device) != uint64_t{0}) GTEST_SKIP() << device << " is not empty";
+
+  auto floppy = makeBlockDeviceDiskette(device);
+  std::array<uint8_t, 512> buffer{};
+  uint8_t read = floppy->read({0, 0, 1}, 1, buffer);
+  uint8_t written = floppy->write({0, 0, 1}, 1, buffer);
+  // Another program may have taken the free device meanwhile.
+  if (blockDeviceBytes(device) != uint64_t{0}) GTEST_SKIP() << device << " was taken meanwhile";
+  EXPECT_EQ(read, 0x80);
+  EXPECT_EQ(written, 0x80);
 }
 
 TEST(BlockDeviceDiskette, AShortMediumGivesABadSector) {
