@@ -129,12 +129,18 @@ bool App::identifyDisk(SourceKind kind) {
   drive.sourceKind = kind;
   // A header whose model word reads 0 may be a read the drive got wrong.
   for (int reads = 0; reads < 5; ++reads) {
+    // The buffer is shared: after Esc at the bad-sector question it must
+    // not still hold the header of the disk read before, often the other
+    // panel's, or this drive would pass for that disk.
+    std::fill(headerBuffer.begin(), headerBuffer.end(), 0);
     SectorOutcome outcome = sectorIO_.readSectors(1, sectors::kHeader, headerBuffer);
     if (outcome == SectorOutcome::NotReadyCancelled ||
         outcome == SectorOutcome::BadSectorIgnored) {
       drive.sourceKind = SourceKind::NoSource;
       return false;
     }
+    // Esc: go on with what was read, without asking again.
+    if (outcome == SectorOutcome::BadSectorEscaped) break;
     if (headerModelWord(headerBuffer) != 0) break;
   }
   DiskIdentity id = decodeHeader(headerBuffer);

@@ -246,6 +246,30 @@ TEST(SourceSelection, CancelledHeaderReadLeavesTheDriveWithoutSource) {
   EXPECT_EQ(h.cell(6, 24).attr, 0x47);
 }
 
+TEST(Identification, EscAtAnUnreadableHeaderNeverTakesTheHeaderReadBefore) {
+  AppHarness h;
+  DiskBuilder().tone(0, "IMAGE", 0, 0, 1).writeTo(h.home.path() / "D_IMAGES" / "A.sdk");
+  h.console.type("d");
+  h.console.extended(0x4D);  // FILE
+  h.console.type("\r\r");
+  h.console.key(0x09);  // DRIVE 2, then its floppy, whose header cannot be read
+  EXPECT_FALSE(h.runScript());
+  ASSERT_EQ(panel(h, 1).type, "Sound&Song disk");
+  h.floppy.failAlways(diskstatus::kBadCrc);
+  h.console.type("d\r");
+  h.console.snapshot();
+  h.console.key(0x1B);  // Esc at the bad-sector question
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23).substr(1, 14), "Bad Sektor !!!");
+  const DriveRecord& d2 = h.app.drives().drive2();
+  EXPECT_EQ(d2.sourceKind, SourceKind::Floppy);
+  EXPECT_EQ(d2.model, ModelKind::OtherModel);
+  EXPECT_EQ(panel(h, 2).disk, std::string(15, ' '));
+  EXPECT_EQ(panel(h, 2).type, "Unkown         ");
+  EXPECT_EQ(h.text(2, 61, 8), "        ");
+  EXPECT_EQ(h.floppy.writes, 0);
+}
+
 TEST(ToneLists, AnIgnoredDirectoryReadHidesTheDrive) {
   AppHarness h;
   h.floppy.disk = DiskBuilder().tone(0, "GONE", 0, 0, 1).bytes();
