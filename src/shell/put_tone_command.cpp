@@ -89,6 +89,9 @@ void App::putToneToPc() {
     showFailure();
     return;
   }
+  // A WAVE file that could not be written is said last, so that the tone
+  // file's messages do not hide it.
+  if (!waveWritten) return showFailure();
   video.attribute = 0x0F;
   ui_.showMessage(1);
 }

@@ -263,14 +263,17 @@ TEST(PutTone, FilesThatCannotBeMade) {
   DiskBuilder disk;
   disk.tone(0, "BLOCKED", 0, 0, 1).addresses(0, 0, 10, 0);
   {
-    // No WAVE file: the tone file is still written, and the command ends well.
+    // No WAVE file: the tone file is still written, and "Bad Sektor !!!"
+    // stays, so the missing WAVE does not pass unnoticed.
     ExportHarness h(disk, 0);
     fs::create_directory(h.waves() / "BLOCKED.wav");
     h.console.type("p\r");
     EXPECT_FALSE(h.runScript());
     EXPECT_TRUE(fs::is_directory(h.waves() / "BLOCKED.wav"));
     EXPECT_EQ(h.file("BLOCKED.ton").size(), 134u);
-    EXPECT_EQ(h.row(23).substr(1, 9), "[F]ormat ");
+    EXPECT_EQ(h.row(23).substr(1, 14), "Bad Sektor !!!");
+    EXPECT_EQ(h.cell(23, 1).attr, 0x8C);
+    EXPECT_EQ(std::distance(fs::directory_iterator(h.waves()), {}), 2);
   }
   {
     // No tone file: "Bad Sektor !!!" stays.
