@@ -162,7 +162,8 @@ void BM_ExportFullBank(benchmark::State& state) {
   for (auto _ : state) {
     auto created = PcFile::create(out);
     PcFile& file = std::get<PcFile>(created);
-    if (!exportTone(bench.io(), plan, file, bench.ioBuffer(), bench.workBuffer()) ||
+    if (exportTone(bench.io(), plan, file, bench.ioBuffer(), bench.workBuffer()) !=
+            ExportOutcome::Written ||
         !file.close()) {
       state.SkipWithError("export failed");
       break;

@@ -1,6 +1,9 @@
 // P: the selected tone to the PC, as a WAVE file with its loop and a tone
 // file of its parameters, both in WAVES and named after the tone.
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/cp437.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
@@ -39,15 +42,33 @@ void App::putToneToPc() {
     ui_.showMessage(6);
   };
 
-  auto wave = PcFile::create(dir / (base + ".wav"));
+  // The WAVE grows under another name, so an export given up or cut short
+  // never replaces an earlier file of that name.
+  const std::filesystem::path wavePath = dir / (base + ".wav");
+  const std::filesystem::path partial = dir / ("." + base + ".wav.part");
+  std::error_code ignored;
+  bool waveWritten = false;
+  auto wave = PcFile::create(partial);
   if (auto* file = std::get_if<PcFile>(&wave)) {
-    bool written = exportTone(sectorIO_, planExport(block, mode), *file, ioBuffer, workBuffer);
-    if (file->close() && written) {
+    ExportOutcome outcome =
+        exportTone(sectorIO_, planExport(block, mode), *file, ioBuffer, workBuffer);
+    bool closed = file->close();
+    if (outcome == ExportOutcome::Cancelled) {
+      std::filesystem::remove(partial, ignored);
       video.attribute = 0x0F;
-      ui_.showMessage(1);
-    } else {
-      showFailure();
+      ui_.showMessage(3);
+      return;
     }
+    if (outcome == ExportOutcome::Written && closed) {
+      std::error_code renamed;
+      std::filesystem::rename(partial, wavePath, renamed);
+      waveWritten = !renamed;
+    }
+    if (!waveWritten) std::filesystem::remove(partial, ignored);
+  }
+  if (waveWritten) {
+    video.attribute = 0x0F;
+    ui_.showMessage(1);
   } else {
     showFailure();
   }
@@ -68,6 +89,9 @@ void App::putToneToPc() {
     showFailure();
     return;
   }
+  // A WAVE file that could not be written is said last, so that the tone
+  // file's messages do not hide it.
+  if (!waveWritten) return showFailure();
   video.attribute = 0x0F;
   ui_.showMessage(1);
 }

@@ -11,11 +11,11 @@ namespace {
 
 // A block read from the disk, or silence where it could not be read, so
 // that no stale buffer contents reach the file.
-void readBlock(SectorIO& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer) {
-  if (io.readSectors(kSectorsPerBlock, sector, ioBuffer) != SectorOutcome::Done) {
-    std::fill(ioBuffer.begin(), ioBuffer.end(), 0);
-  }
+SectorOutcome readBlock(SectorIO& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer) {
+  SectorOutcome outcome = io.readSectors(kSectorsPerBlock, sector, ioBuffer);
+  if (outcome != SectorOutcome::Done) std::fill(ioBuffer.begin(), ioBuffer.end(), 0);
   unpackBlock(ioBuffer, workBuffer);
+  return outcome;
 }
 
 int64_t clampTo(int64_t v, int64_t low, int64_t high) { return std::min(std::max(v, low), high); }
@@ -49,21 +49,25 @@ ExportPlan planExport(const uint8_t* block, ExportMode mode) {
   return plan;
 }
 
-bool exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
-                PcmBlock workBuffer) {
+ExportOutcome exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
+                         PcmBlock workBuffer) {
   out.write(waveHeader(plan.dataBytes(), plan.sampleRate, kWaveTrailerBytes));
   uint32_t address = plan.first;
   uint32_t remaining = plan.count;
   while (remaining > 0 && !out.failed()) {
     SampleLocation at = locateSample(plan.bank, plan.firstUnit, address);
-    readBlock(io, at.sector, ioBuffer, workBuffer);
+    // Cancel at the insert-disk question means the user gave up: going on
+    // would ask again for every block and write silence for all of them.
+    if (readBlock(io, at.sector, ioBuffer, workBuffer) == SectorOutcome::NotReadyCancelled) {
+      return ExportOutcome::Cancelled;
+    }
     uint32_t n = std::min<uint32_t>(remaining, kSamplesPerBlock - at.index);
     out.write(std::span<const uint8_t>(workBuffer).subspan(2u * at.index, 2u * n));
     address += n;
     remaining -= n;
   }
   out.write(waveTrailer(plan.loopStart, plan.loopEnd));
-  return !out.failed();
+  return out.failed() ? ExportOutcome::FileFailed : ExportOutcome::Written;
 }
 
 bool writeSampleDump(SectorIO& io, PcFile& out, PackedBlock ioBuffer, PcmBlock workBuffer) {

@@ -31,10 +31,16 @@ struct ExportPlan {
 // start holds no samples; the loop points always lie within the samples.
 ExportPlan planExport(const uint8_t* block, ExportMode mode);
 
+enum class ExportOutcome : uint8_t {
+  Written,
+  FileFailed,  // the file could not be written whole
+  Cancelled,   // the user gave up waiting for the disk; the file is unfinished
+};
+
 // Writes header, samples and trailer. A block that cannot be read is written
-// as silence. False when the file could not be written whole.
-bool exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
-                PcmBlock workBuffer);
+// as silence.
+ExportOutcome exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
+                         PcmBlock workBuffer);
 
 constexpr uint32_t kDumpDataBytes = 2u * kSamplesPerUnit * kUnitsPerBank * 2u;  // 884736
 

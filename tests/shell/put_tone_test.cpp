@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
@@ -209,6 +210,31 @@ TEST(PutTone, AnUnreadableBlockIsWrittenAsSilence) {
     ASSERT_EQ(get16(f, 44 + 2 * k), diskSample(disk.bytes(), 0, 0, k)) << k;
 }
 
+// A missing disk answered with Cancel gives the export up at once: no more
+// questions, no file of silence in place of the one exported before.
+TEST(PutTone, CancelAtTheInsertDiskPromptKeepsTheEarlierExport) {
+  DiskBuilder disk;
+  disk.noisySamples(4).tone(0, "PIANO", 0, 0, 3).addresses(0, 0, 30000, 100);
+  ExportHarness h(disk, 0);
+  h.console.type("p\r");  // All
+  EXPECT_FALSE(h.runScript());
+  const auto wave = h.file("PIANO.wav");
+  const auto ton = h.file("PIANO.ton");
+  ASSERT_EQ(wave.size(), 159u + 3 * 24576);
+
+  h.floppy.failAlways(0x80);
+  const int readsBefore = h.floppy.reads;
+  h.console.type("p\r");
+  h.console.extended(0x4D);  // Cancel
+  h.console.type("\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.floppy.reads - readsBefore, 5);  // one series of tries, one question
+  EXPECT_EQ(h.row(23).substr(1, 13), "User Abort!!!");
+  EXPECT_EQ(h.file("PIANO.wav"), wave);
+  EXPECT_EQ(h.file("PIANO.ton"), ton);
+  EXPECT_EQ(std::distance(fs::directory_iterator(h.waves()), {}), 2);
+}
+
 TEST(PutTone, DoesNothingForAFreeSlotNoDiskOrEsc) {
   {
     DiskBuilder disk;
@@ -237,14 +263,17 @@ TEST(PutTone, FilesThatCannotBeMade) {
   DiskBuilder disk;
   disk.tone(0, "BLOCKED", 0, 0, 1).addresses(0, 0, 10, 0);
   {
-    // No WAVE file: the tone file is still written, and the command ends well.
+    // No WAVE file: the tone file is still written, and "Bad Sektor !!!"
+    // stays, so the missing WAVE does not pass unnoticed.
     ExportHarness h(disk, 0);
     fs::create_directory(h.waves() / "BLOCKED.wav");
     h.console.type("p\r");
     EXPECT_FALSE(h.runScript());
     EXPECT_TRUE(fs::is_directory(h.waves() / "BLOCKED.wav"));
     EXPECT_EQ(h.file("BLOCKED.ton").size(), 134u);
-    EXPECT_EQ(h.row(23).substr(1, 9), "[F]ormat ");
+    EXPECT_EQ(h.row(23).substr(1, 14), "Bad Sektor !!!");
+    EXPECT_EQ(h.cell(23, 1).attr, 0x8C);
+    EXPECT_EQ(std::distance(fs::directory_iterator(h.waves()), {}), 2);
   }
   {
     // No tone file: "Bad Sektor !!!" stays.
