@@ -70,14 +70,4 @@ ExportOutcome exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, Pack
   return out.failed() ? ExportOutcome::FileFailed : ExportOutcome::Written;
 }
 
-bool writeSampleDump(SectorIO& io, PcFile& out, PackedBlock ioBuffer, PcmBlock workBuffer) {
-  out.write(waveHeader(kDumpDataBytes, 30000, 0));
-  for (int sector = sectors::kBankA; sector < kDiskSectors && !out.failed();
-       sector += kSectorsPerBlock) {
-    readBlock(io, sector, ioBuffer, workBuffer);
-    out.write(workBuffer);
-  }
-  return !out.failed();
-}
-
 }  // namespace tonarc

@@ -42,9 +42,4 @@ enum class ExportOutcome : uint8_t {
 ExportOutcome exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
                          PcmBlock workBuffer);
 
-constexpr uint32_t kDumpDataBytes = 2u * kSamplesPerUnit * kUnitsPerBank * 2u;  // 884736
-
-// The samples of sectors 144-1439 behind a 44-byte header: always 884780 bytes.
-bool writeSampleDump(SectorIO& io, PcFile& out, PackedBlock ioBuffer, PcmBlock workBuffer);
-
 }  // namespace tonarc
