@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,8 +117,19 @@ std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::ope
   // The size comes from the terminal itself, never from LINES and COLUMNS.
   use_env(FALSE);
   use_tioctl(TRUE);
+  // newterm already changes the terminal's modes; a refusal puts them back.
+  termios modes{};
+  bool modesSaved = tcgetattr(outFd, &modes) == 0;
   ::screen* screen = newterm(termType.c_str(), streams.out, streams.in);
   if (screen == nullptr) return "unknown terminal type " + termType;
+  // Without cursor addressing (TERM=dumb, as editors' shell windows say)
+  // curses cannot lay the screen out; it would draw scattered fragments.
+  const char* cursorAddress = tigetstr("cup");
+  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<const char*>(-1)) {
+    delscreen(screen);
+    if (modesSaved) tcsetattr(outFd, TCSADRAIN, &modes);
+    return "the terminal type " + termType + " cannot place the cursor";
+  }
   return std::unique_ptr<TerminalConsole>(
       new TerminalConsole(screen, inFd, outFd, std::move(signals)));
 }

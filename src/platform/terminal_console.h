@@ -34,8 +34,8 @@ class TerminalConsole : public Console {
   };
 
   // Refuses, with a one-line reason and before anything reaches the screen,
-  // when the streams are no terminal, the terminal is smaller than 80 x 25 or
-  // of an unknown type.
+  // when the streams are no terminal, the terminal is smaller than 80 x 25, of
+  // an unknown type, or of a type that cannot place the cursor.
   static std::variant<std::unique_ptr<TerminalConsole>, std::string> open(Streams streams);
   static std::variant<std::unique_ptr<TerminalConsole>, std::string> open() {
     return open(Streams{});

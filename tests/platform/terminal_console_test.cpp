@@ -39,7 +39,10 @@ class Pty {
   bool ok() const { return ok_; }
 
   std::variant<std::unique_ptr<TerminalConsole>, std::string> open() {
-    return TerminalConsole::open({in_, out_, "xterm-256color"});
+    return openAs("xterm-256color");
+  }
+  std::variant<std::unique_ptr<TerminalConsole>, std::string> openAs(const std::string& type) {
+    return TerminalConsole::open({in_, out_, type});
   }
 
   // What the console sent, once the pseudo-terminal has passed it all on.
@@ -100,6 +103,23 @@ TEST(TerminalConsole, RefusesStreamsThatAreNoTerminal) {
   ASSERT_TRUE(std::holds_alternative<std::string>(opened));
   EXPECT_EQ(ftell(file), 0);
   fclose(file);
+}
+
+TEST(TerminalConsole, RefusesATerminalThatCannotPlaceTheCursor) {
+  // "dumb" is what an editor's shell window says it is: a terminal, but one
+  // where no screen can be drawn.
+  Pty pty(25, 80);
+  ASSERT_TRUE(pty.ok());
+  termios before = pty.modes();
+  auto opened = pty.openAs("dumb");
+  ASSERT_TRUE(std::holds_alternative<std::string>(opened));
+  EXPECT_NE(std::get<std::string>(opened).find("dumb"), std::string::npos)
+      << std::get<std::string>(opened);
+  EXPECT_EQ(pty.output(), "");
+  termios after = pty.modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
 TEST(TerminalConsole, SendsOnlyWhatChanged) {
