@@ -95,7 +95,8 @@ class EventCollector {
         break;
       }
       case 0xA0:
-        add(at, Order::Other, {status, static_cast<uint8_t>(r[2] >= 12 ? r[2] - 12 : r[2]), b});
+        add(at, Order::Other,
+            {status, static_cast<uint8_t>((r[2] >= 12 ? r[2] - 12 : r[2]) & 0x7F), b});
         break;
       case 0xB0:
       case 0xE0:

@@ -89,6 +89,24 @@ TEST(SongToMidi, ASmallSongByteForByte) {
   EXPECT_EQ(std::get<MidiFile>(parsed).tracks.size(), 2u);
 }
 
+TEST(SongToMidi, DamagedRecordsStillGiveDataBytesBelow0x80) {
+  // Bytes a damaged sector may hold where a record keeps its data: the file
+  // must still read as MIDI, every message with its data bytes.
+  HandMadeSong song;
+  song.track(0, {{0x91, 0, 0xBC, 0xE4, 10, 0},
+                 {0xA1, 0, 0xC8, 0x90, 0, 0},
+                 {0xB1, 0, 0x87, 0xFF, 0, 0},
+                 {0xC1, 0, 0x85, 0, 0, 0},
+                 {0xE1, 0, 0x92, 0xB4, 0, 0}});
+  auto parsed = parseMidiFile(songToMidi(song.sectors));
+  ASSERT_TRUE(std::holds_alternative<MidiFile>(parsed)) << std::get<MidiError>(parsed).message;
+  std::vector<uint8_t> kinds;
+  for (const MidiEvent& e : std::get<MidiFile>(parsed).tracks[1].events) {
+    if (e.isChannel()) kinds.push_back(e.kind());
+  }
+  EXPECT_EQ(kinds, (std::vector<uint8_t>{0x90, 0xA0, 0xB0, 0xC0, 0xE0, 0x80}));
+}
+
 TEST(SongToMidi, TheTempoBytes) {
   struct Case {
     uint8_t tempo;
