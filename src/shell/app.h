@@ -134,6 +134,9 @@ class App {
   void readSourceAgain();
   // After an image was written onto the floppy: the panel that shows it.
   void showNewFloppy();
+  // The lamps, the lower template rows and the list headers of a view, with
+  // the selection bar taken down.
+  void showViewFrame(ViewMode mode);
 
   Console& console_;
   Diskette& diskette_;

@@ -39,6 +39,25 @@ uint32_t patchUnits(const uint8_t* patch, const uint8_t* directory) {
 
 }  // namespace
 
+void App::showViewFrame(ViewMode mode) {
+  bool patches = mode == ViewMode::PatchView;
+  Video& video = ui_.video;
+  video.putCell(at(2, 2), patches ? kLampOut : kLampLit, patches ? 0x07 : 0x06);
+  video.putCell(at(5, 2), patches ? kLampLit : kLampOut, patches ? 0x06 : 0x07);
+  markSelection(0x09);
+  viewMode_ = mode;
+  // The patch view's rows 15-22 stand eight rows further down the template.
+  video.attribute = 0x07;
+  for (int row = 15; row <= 22; ++row) {
+    video.cursor = at(row, 0);
+    video.printString(screenTemplateRow(patches ? row + 8 : row));
+  }
+  for (int col : {43, 63}) {
+    video.cursor = at(0, col);
+    video.printString(patches ? "Patch" : "Tone ");
+  }
+}
+
 void App::showPatchView() {
   if (requireSoundDisk() == kCancelled) return;
   for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
@@ -49,20 +68,7 @@ void App::showPatchView() {
     if (outcome != SectorOutcome::Done)
       std::fill(drive->patchBuffer.begin(), drive->patchBuffer.end(), 0);
   }
-  Video& video = ui_.video;
-  video.putCell(at(2, 2), kLampOut, 0x07);
-  video.putCell(at(5, 2), kLampLit, 0x06);
-  markSelection(0x09);
-  viewMode_ = ViewMode::PatchView;
-  video.attribute = 0x07;
-  for (int row = 15; row <= 22; ++row) {
-    video.cursor = at(row, 0);
-    video.printString(screenTemplateRow(row + 8));
-  }
-  for (int col : {43, 63}) {
-    video.cursor = at(0, col);
-    video.printString("Patch");
-  }
+  showViewFrame(ViewMode::PatchView);
   drawPatchLists();
   markSelection(0x1B);
 
@@ -97,21 +103,8 @@ void App::showPatchView() {
 }
 
 void App::leavePatchView() {
-  Video& video = ui_.video;
-  video.putCell(at(5, 2), kLampOut, 0x07);
-  video.putCell(at(2, 2), kLampLit, 0x06);
-  markSelection(0x09);
-  viewMode_ = ViewMode::ToneView;
-  video.attribute = 0x07;
-  for (int row = 15; row <= 22; ++row) {
-    video.cursor = at(row, 0);
-    video.printString(screenTemplateRow(row));
-  }
+  showViewFrame(ViewMode::ToneView);
   // The tone areas were never lent to the patches, so they stand as they were.
-  for (int col : {43, 63}) {
-    video.cursor = at(0, col);
-    video.printString("Tone ");
-  }
   refreshToneLists();
   drawSelectionNumbers();
   markSelection(0x1B);

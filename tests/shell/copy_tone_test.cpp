@@ -57,12 +57,6 @@ struct CopyHarness : AppHarness {
 };
 
 std::string status(const AppHarness& h) { return h.row(23); }
-std::string message(std::string_view text) {
-  std::string row = " " + std::string(text);
-  row.resize(80, ' ');
-  return row;
-}
-
 TEST(ToneCopy, AWholeToneWithItsSubtonesIntoAnEmptyTarget) {
   CopyHarness h;
   DiskBuilder source;
@@ -80,9 +74,9 @@ TEST(ToneCopy, AWholeToneWithItsSubtonesIntoAnEmptyTarget) {
 
   ASSERT_EQ(h.console.snapshots().size(), 2u);
   EXPECT_EQ(h.console.snapshots()[0].rowText(23),
-            message("Want you copy all tone with subtones or only this part of tone?"));
-  EXPECT_EQ(h.console.snapshots()[1].rowText(23), message("Select W30 memory bank."));
-  EXPECT_EQ(status(h), message("Copying tone!!!"));
+            messageRow("Want you copy all tone with subtones or only this part of tone?"));
+  EXPECT_EQ(h.console.snapshots()[1].rowText(23), messageRow("Select W30 memory bank."));
+  EXPECT_EQ(status(h), messageRow("Copying tone!!!"));
   EXPECT_EQ(&h.app.drives().active(), &h.app.drives().drive1());
 
   auto out = h.imageBytes();
@@ -141,7 +135,7 @@ TEST(ToneCopy, ASubtoneComesWithoutTheQuestionAsAMainTone) {
   h.select(2, 5);
   h.copy(false, "@\r");
   ASSERT_EQ(h.console.snapshots().size(), 1u);
-  EXPECT_EQ(h.console.snapshots()[0].rowText(23), message("Select W30 memory bank."));
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow("Select W30 memory bank."));
 
   auto out = h.imageBytes();
   const uint8_t* b = h.imageBlock(out, 5);
@@ -198,7 +192,7 @@ TEST(ToneCopy, TheFreeBankIsTakenWithoutAskingAndACutLimitsTheTone) {
   h.select(2, 2);
   h.copy(false, "\r@\r");  // All; then the Cut
   ASSERT_EQ(h.console.snapshots().size(), 1u);
-  EXPECT_EQ(h.console.snapshots()[0].rowText(23), message("File is too big to fit in RAM!!!"));
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow("File is too big to fit in RAM!!!"));
   auto out = h.imageBytes();
   const uint8_t* b = h.imageBlock(out, 2);
   EXPECT_EQ(b[tone::kBank], 1);
@@ -220,7 +214,7 @@ TEST(ToneCopy, RefusalsWriteNothing) {
     std::string wantStatus;
   };
   const std::string help =
-      message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone");
+      messageRow("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone");
   const Case cases[] = {
       {"a free source slot asks nothing", [](DiskBuilder&, DiskBuilder&) {}, "", help},
       {"Esc at All|Tone", [](DiskBuilder& s, DiskBuilder&) { s.tone(0, "T", 0, 0, 1); }, "\x1b", help},
@@ -235,13 +229,13 @@ TEST(ToneCopy, RefusalsWriteNothing) {
          s.tone(0, "T", 0, 0, 1);
          t.tone(0, "THERE", 1, 0, 1);
        },
-       "\r", message("Target tone is not free!!!")},
+       "\r", messageRow("Target tone is not free!!!")},
       {"both target banks full",
        [](DiskBuilder& s, DiskBuilder& t) {
          s.tone(0, "T", 0, 0, 1);
          t.tone(1, "A", 0, 0, 18).tone(2, "B", 1, 0, 18);
        },
-       "\r", message("W30 Sample Memory is full!!!")},
+       "\r", messageRow("W30 Sample Memory is full!!!")},
       {"Esc at RAM A|RAM B", [](DiskBuilder& s, DiskBuilder&) { s.tone(0, "T", 0, 0, 1); }, "\r\x1b",
        help},
       {"Cancel at the Cut",
@@ -252,10 +246,10 @@ TEST(ToneCopy, RefusalsWriteNothing) {
        "\r>\r", help},
       {"a part range whose end is not above its start",
        [](DiskBuilder& s, DiskBuilder&) { s.tone(0, "T", 0, 0, 3).addresses(0, 9000, 9000, 0); },
-       ">\r", message("Tone end is not above its start - nothing to copy!")},
+       ">\r", messageRow("Tone end is not above its start - nothing to copy!")},
       {"a tone with no data in its bank",
        [](DiskBuilder& s, DiskBuilder&) { s.tone(0, "T", 0, 18, 2); }, "\r",
-       message("Tone has no sample data in its bank - nothing to copy!")},
+       messageRow("Tone has no sample data in its bank - nothing to copy!")},
   };
   for (const Case& c : cases) {
     for (bool fromDrive2 : {false, true}) {

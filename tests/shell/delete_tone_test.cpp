@@ -46,12 +46,6 @@ bool isFreeSlot(const AppHarness& h, int slot) {
          std::memcmp(h.floppy.disk.data() + 143 * 512 + 16 * slot, want.data(), 16) == 0;
 }
 
-std::string message(std::string_view text) {
-  std::string row = " " + std::string(text);
-  row.resize(80, ' ');
-  return row;
-}
-
 TEST(ToneDelete, TheGapIsClosedAndSubtonesFollowTheirMainTone) {
   AppHarness h;
   DiskBuilder disk;
@@ -68,7 +62,7 @@ TEST(ToneDelete, TheGapIsClosedAndSubtonesFollowTheirMainTone) {
   del(h, "@>\r");
 
   ASSERT_EQ(h.console.snapshots().size(), 1u);
-  EXPECT_EQ(h.console.snapshots()[0].rowText(23), message("Are you sure to delete tone?"));
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow("Are you sure to delete tone?"));
   EXPECT_EQ(h.app.ui().messageHistory, (19 << 8) | 1);  // the moves were announced
 
   struct Want {
@@ -94,7 +88,7 @@ TEST(ToneDelete, TheGapIsClosedAndSubtonesFollowTheirMainTone) {
   EXPECT_EQ(h.text(4, 24, 15), "344064 b / 5.6s");  // usedA = 4
   EXPECT_EQ(h.text(5, 41, 8), "        ");
   EXPECT_EQ(h.text(2, 41, 8), "SECOND  ");
-  EXPECT_EQ(h.row(23), message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone"));
+  EXPECT_EQ(h.row(23), messageRow("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone"));
 }
 
 TEST(ToneDelete, CancelOrEscChangesNothing) {

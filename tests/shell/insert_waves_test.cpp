@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr uint8_t kDown = 0x50, kRight = 0x4D, kIns = 0x52;
 
-std::string message(std::string_view text) {
-  std::string row = " " + std::string(text);
-  row.resize(80, ' ');
-  return row;
-}
-
 // Columns [col, col + width) of a row of a snapshot, as UTF-8.
 std::string textOf(const CellScreen& screen, int row, int col, int width) {
   std::string bytes;
@@ -188,8 +182,8 @@ TEST(InsertWaves, TwoFilesBecomeAMainToneAndASubtoneInAnEmptyBank) {
   h.wave("TWO.WAV", wave16(two));
   // RAM A, ONE, Next, TWO, Create!
   h.ins("@\r\r@\rv\r>\r");
-  EXPECT_EQ(h.console.snapshots()[0].rowText(23), message("Select W30 memory bank."));
-  EXPECT_EQ(h.console.snapshots()[1].rowText(23), message("Want You select next wavefile ?"));
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow("Select W30 memory bank."));
+  EXPECT_EQ(h.console.snapshots()[1].rowText(23), messageRow("Want You select next wavefile ?"));
 
   expectNewTone(h, 0, {"ONE", 0, 0, 0, 0, 0, 1, 0, 1000, 0, 2});
   expectNewTone(h, 1, {"TWO", 0, 1, 0, 0, 0, 1, 1001, 1501, 1001, 2});
@@ -208,7 +202,7 @@ TEST(InsertWaves, TwoFilesBecomeAMainToneAndASubtoneInAnEmptyBank) {
   EXPECT_EQ(h.text(4, 24, 6), "417792");  // 17 free units
   EXPECT_EQ(h.text(5, 24, 6), "442368");
   EXPECT_EQ(h.row(23),
-            message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone"));
+            messageRow("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone"));
 }
 
 TEST(InsertWaves, AnEightBitFileTakesTwoBytesPerSample) {
@@ -259,7 +253,7 @@ TEST(InsertWaves, CutWithTwoFreeUnitsKeepsTheExtraSlotInsideTheBank) {
   h.wave("B20000.WAV", wave16(two));
   // Bank A unasked; the first file, Next, the second, Cut; then no question.
   h.ins("\r\rv\r@\r");
-  EXPECT_EQ(h.console.snapshots()[0].rowText(23), message("File is too big to fit in RAM!!!"));
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow("File is too big to fit in RAM!!!"));
   // 49152 bytes of room: 30000 + 2 for the first tone, and the second keeps
   // 49152 - 30002 - 2 = 19148 bytes, so that its extra slot is the last
   // sample of the second unit.
@@ -291,7 +285,7 @@ TEST(InsertWaves, NextOrCreateIsOfferedWhileFreeSlotsRemain) {
   h.ins("\r\r@\rv\r@\rvv\r");
   ASSERT_EQ(h.console.snapshots().size(), 2u);
   for (const CellScreen& s : h.console.snapshots()) {
-    EXPECT_EQ(s.rowText(23), message("Want You select next wavefile ?"));
+    EXPECT_EQ(s.rowText(23), messageRow("Want You select next wavefile ?"));
   }
   expectNewTone(h, 20, {"A", 20, 0, 0, 0, 0, 1, 0, 10, 20 - 20, 2});
   expectNewTone(h, 5, {"B", 20, 1, 0, 0, 0, 1, 11, 31, 11, 2});
@@ -528,7 +522,7 @@ TEST(InsertWaves, RefusalsWriteNothing) {
     ImportHarness h(disk, c.slot);
     c.files(h);
     h.ins(c.keys);
-    EXPECT_EQ(h.row(23), message(c.status));
+    EXPECT_EQ(h.row(23), messageRow(c.status));
     h.expectNothingWritten();
     // The list window is gone, the tone list as it was.
     EXPECT_EQ(h.screenChangesButStatus(), "");
@@ -541,8 +535,8 @@ TEST(InsertWaves, ACutThatLeavesNoRoomWritesNothing) {
   ImportHarness h(disk, 2);
   h.wave("A.WAV", wave16(ramp(10, 1)));
   h.ins("\r@\r");  // no bank question; the file; Cut
-  EXPECT_EQ(h.console.snapshots()[0].rowText(23), message("File is too big to fit in RAM!!!"));
-  EXPECT_EQ(h.row(23), message("W30 Sample Memory is full!!!"));
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow("File is too big to fit in RAM!!!"));
+  EXPECT_EQ(h.row(23), messageRow("W30 Sample Memory is full!!!"));
   h.expectNothingWritten();
 }
 
@@ -563,7 +557,7 @@ TEST(InsertWaves, AWriteCancelledAtTheDriveDropsTheNewTones) {
   EXPECT_EQ(h.app.drives().drive1().toneAreaBuffer[tone::kBank], tone::kFreeBank);
   EXPECT_EQ(h.app.drives().drive1().directoryBuffer[tone::kBank], tone::kFreeBank);
   EXPECT_EQ(h.text(2, 41, 8), "        ");
-  EXPECT_EQ(h.row(23), message("User Abort!!!"));
+  EXPECT_EQ(h.row(23), messageRow("User Abort!!!"));
 }
 
 TEST(InsertWaves, ABadBlockIsSkippedAndTheImportGoesOn) {

@@ -32,4 +32,10 @@ std::string AppHarness::text(int r, int col, int width) const {
   return utf8FromCp437(bytes);
 }
 
+std::string messageRow(std::string_view text) {
+  std::string row = " " + std::string(text);
+  row.resize(kScreenCols, ' ');
+  return row;
+}
+
 }  // namespace tonarc::testing

@@ -3,6 +3,7 @@
 // and disk bytes out.
 
 #include <string>
+#include <string_view>
 
 #include "platform/headless_console.h"
 #include "shell/app.h"
@@ -13,6 +14,9 @@ namespace tonarc::testing {
 
 // "" when both screens hold the same cells, else where and how they differ.
 std::string screenDiff(const CellScreen& got, const CellScreen& want);
+
+// Row 23 as a status message leaves it: a blank, the text, blanks to the end.
+std::string messageRow(std::string_view text);
 
 struct AppHarness {
   HeadlessConsole console;
