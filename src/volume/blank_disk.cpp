@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 
 namespace tonarc {
 

@@ -1,12 +1,11 @@
 #include "volume/drive.h"
 
-#include "ui/video.h"
 
 namespace tonarc {
 
 Drives::Drives() : active_(&drive1_) {
-  drive1_.statusPosition = at(6, 24);
-  drive2_.statusPosition = at(13, 24);
+  drive1_.statusPosition = (6 << 8) + 24;
+  drive2_.statusPosition = (13 << 8) + 24;
   transfer_.sourceKind = SourceKind::Floppy;
   transfer_.isTransfer = true;
 }
