@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     auto& console = *std::get<std::unique_ptr<tonarc::TerminalConsole>>(opened);
     try {
       auto diskette = tonarc::makeBlockDeviceDiskette(floppy);
-      tonarc::App app(console, *diskette, home);
+      tonarc::App app(console, *diskette, home, floppy);
       exitCode = app.run();
     } catch (const std::exception& e) {
       // Reported once the terminal is back to normal, where it can be read.

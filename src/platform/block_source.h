@@ -4,6 +4,7 @@
 // the tests' fakes are sibling implementations of it.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -52,6 +53,12 @@ class BlockSource {
   virtual BlockStatus flush() = 0;
   // Before another try after a failure.
   virtual void reset() {}
+  // True when the source is the file at path (the same device and inode), so
+  // that one image is never open twice.
+  virtual bool isFile(const std::filesystem::path& path) const {
+    (void)path;
+    return false;
+  }
 };
 
 }  // namespace tonarc

@@ -10,18 +10,21 @@
 #include <variant>
 #include <vector>
 
+#include "platform/block_source.h"
+
 namespace tonarc {
 
-// An open disk image file, locked against other openers for as long as it is
-// held. Move-only; closing releases the lock.
-class ImageFile {
+// An open raw disk image file (the 1440 sectors one after the other), locked
+// against other openers for as long as it is held. Move-only; closing
+// releases the lock.
+class ImageFile final : public BlockSource {
  public:
   ImageFile() = default;
   ImageFile(ImageFile&& other) noexcept;
   ImageFile& operator=(ImageFile&& other) noexcept;
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
-  ~ImageFile();
+  ~ImageFile() override;
 
   // Opens an existing file for reading and writing with sharing denied. On
   // failure the string says why, in words fit for the status line.
@@ -30,6 +33,18 @@ class ImageFile {
   bool isOpen() const { return fd_ >= 0; }
   void close();
   const std::filesystem::path& path() const { return path_; }
+  // Opened read-only because the file or its file system is write-protected.
+  bool readOnly() const { return readOnly_; }
+  // Bytes in the file now.
+  uint64_t size() const;
+
+  // As a block source: sector L at byte 512 * L. A failure carries the errno.
+  Medium medium() const override { return Medium::File; }
+  std::string name() const override { return path_.string(); }
+  BlockStatus read(int firstSector, int count, std::span<uint8_t> out) override;
+  BlockStatus write(int firstSector, int count, std::span<const uint8_t> in) override;
+  BlockStatus flush() override;
+  bool isFile(const std::filesystem::path& other) const override { return sameFileAs(other); }
 
   // Reads buffer.size() bytes from offset. Bytes beyond the end of the file
   // read as zeros. False on an I/O error.
@@ -41,9 +56,11 @@ class ImageFile {
   bool sameFileAs(const std::filesystem::path& other) const;
 
  private:
-  explicit ImageFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  explicit ImageFile(int fd, std::filesystem::path path, bool readOnly)
+      : fd_(fd), path_(std::move(path)), readOnly_(readOnly) {}
   int fd_ = -1;
   std::filesystem::path path_;
+  bool readOnly_ = false;
 };
 
 // Case-insensitive match of a name against a DOS-style mask ("*.*", "*.WAV",

@@ -23,7 +23,9 @@ bool fitsFileOffset(uint64_t offset, size_t length) {
 }  // namespace
 
 ImageFile::ImageFile(ImageFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      readOnly_(other.readOnly_) {
   other.path_.clear();
 }
 
@@ -32,6 +34,7 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    readOnly_ = other.readOnly_;
     other.path_.clear();
   }
   return *this;
@@ -41,16 +44,18 @@ ImageFile::~ImageFile() { close(); }
 
 std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  bool readOnly = false;
   // A write-protected image can still be looked at; writes to it then fail
   // and are reported as such.
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    readOnly = true;
   }
   if (fd < 0) {
     if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
     return std::string("Cannot open image file: ") + std::strerror(errno);
   }
-  ImageFile file(fd, path);  // closes fd on every early return below
+  ImageFile file(fd, path, readOnly);  // closes fd on every early return below
 
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::string("Cannot open image file: ") + std::strerror(errno);
@@ -73,6 +78,59 @@ void ImageFile::close() {
     fd_ = -1;
   }
   path_.clear();
+  readOnly_ = false;
+}
+
+uint64_t ImageFile::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+namespace {
+
+bool validRun(int firstSector, int count, size_t bytes) {
+  return firstSector >= 0 && count >= 1 && count <= geometry::kSectors &&
+         firstSector <= geometry::kSectors - count &&
+         bytes >= static_cast<size_t>(count) * kSectorBytes;
+}
+
+}  // namespace
+
+BlockStatus ImageFile::read(int firstSector, int count, std::span<uint8_t> out) {
+  if (!validRun(firstSector, count, out.size())) {
+    return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
+  }
+  errno = 0;
+  if (!readAt(uint64_t{kSectorBytes} * static_cast<uint64_t>(firstSector),
+              out.first(static_cast<size_t>(count) * kSectorBytes))) {
+    return BlockStatus::failed(diskstatus::kBadCrc, firstSector, fd_ < 0 ? EBADF : errno);
+  }
+  return BlockStatus::done();
+}
+
+BlockStatus ImageFile::write(int firstSector, int count, std::span<const uint8_t> in) {
+  if (!validRun(firstSector, count, in.size())) {
+    return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
+  }
+  if (readOnly_) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, EROFS);
+  errno = 0;
+  if (!writeAt(uint64_t{kSectorBytes} * static_cast<uint64_t>(firstSector),
+               in.first(static_cast<size_t>(count) * kSectorBytes))) {
+    int error = fd_ < 0 ? EBADF : errno;
+    bool protectedFile = error == EROFS || error == EACCES || error == EPERM || error == EBADF;
+    return BlockStatus::failed(protectedFile ? diskstatus::kWriteProtected : diskstatus::kBadCrc,
+                               firstSector, error);
+  }
+  return BlockStatus::done();
+}
+
+BlockStatus ImageFile::flush() {
+  if (fd_ < 0) return BlockStatus::failed(diskstatus::kBadCrc, -1, EBADF);
+  while (::fdatasync(fd_) != 0) {
+    if (errno != EINTR) return BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
+  }
+  return BlockStatus::done();
 }
 
 bool ImageFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
@@ -103,7 +161,10 @@ bool ImageFile::writeAt(uint64_t offset, std::span<const uint8_t> buffer) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   // What a command wrote must be on storage before the screen calls it saved.

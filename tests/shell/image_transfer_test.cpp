@@ -299,7 +299,7 @@ TEST(ImageTransfer, AnImageAPanelShowsIsNeverReplaced) {
   EXPECT_TRUE(statusIs(h, "DEMO.sdk is shown in DRIVE 2 and cannot be replaced!")) << status(h);
   EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), shown);
   EXPECT_EQ(h.floppy.reads, 1);  // the header only
-  EXPECT_TRUE(h.app.drives().drive2().image.isOpen());
+  EXPECT_TRUE(h.app.drives().drive2().volume != nullptr);
   EXPECT_EQ(h.text(2, 61, 8), "SHOWN   ");
 }
 
@@ -408,24 +408,24 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritt
   h.console.type("d\r");
   h.console.key(keys::kTab);  // back to DRIVE 1
   EXPECT_FALSE(h.runScript());
-  DriveRecord& d1 = h.app.drives().drive1();
-  DriveRecord& d2 = h.app.drives().drive2();
-  ASSERT_EQ(d1.sourceKind, SourceKind::Image);
-  ASSERT_EQ(d2.sourceKind, SourceKind::Floppy);
-  auto d1Area = d1.toneAreaBuffer;
-  auto d1Dir = d1.directoryBuffer;
-  auto d2Area = d2.toneAreaBuffer;
-  auto d2Dir = d2.directoryBuffer;
+  Panel& d1 = h.app.drives().drive1();
+  Panel& d2 = h.app.drives().drive2();
+  ASSERT_EQ(d1.sourceKind(), SourceKind::Image);
+  ASSERT_EQ(d2.sourceKind(), SourceKind::Floppy);
+  auto d1Area = d1.volume->toneAreaBuffer;
+  auto d1Dir = d1.volume->directoryBuffer;
+  auto d2Area = d2.volume->toneAreaBuffer;
+  auto d2Dir = d2.volume->directoryBuffer;
   CellScreen before = h.console.screen();
 
   // The floppy into an image: nothing on screen or in the buffers changes.
   toPc(h, "COPY");
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(ScratchDir::read(images(h) / "COPY.sdk").size(), 737280u);
-  EXPECT_EQ(d1.toneAreaBuffer, d1Area);
-  EXPECT_EQ(d1.directoryBuffer, d1Dir);
-  EXPECT_EQ(d2.toneAreaBuffer, d2Area);
-  EXPECT_EQ(d2.directoryBuffer, d2Dir);
+  EXPECT_EQ(d1.volume->toneAreaBuffer, d1Area);
+  EXPECT_EQ(d1.volume->directoryBuffer, d1Dir);
+  EXPECT_EQ(d2.volume->toneAreaBuffer, d2Area);
+  EXPECT_EQ(d2.volume->directoryBuffer, d2Dir);
   EXPECT_EQ(screenDiff(h.console.screen(), before), "");
 
   // DRIVE 1's own image onto the floppy, read through the panel's open file.
@@ -435,16 +435,16 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritt
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(h.floppy.disk, image);
   EXPECT_EQ(&h.app.drives().active(), &d1);
-  EXPECT_EQ(d1.sourceKind, SourceKind::Image);
-  EXPECT_TRUE(d1.image.isOpen());
+  EXPECT_EQ(d1.sourceKind(), SourceKind::Image);
+  EXPECT_TRUE(d1.volume != nullptr);
   EXPECT_TRUE(lockedByUs(images(h) / "A.sdk"));
   EXPECT_EQ(d1.imageName, "A.sdk");
-  EXPECT_EQ(d1.toneAreaBuffer, d1Area);
-  EXPECT_EQ(d1.directoryBuffer, d1Dir);
-  EXPECT_EQ(d2.sourceKind, SourceKind::Floppy);
-  EXPECT_TRUE(std::equal(d2.directoryBuffer.begin(), d2.directoryBuffer.end(),
+  EXPECT_EQ(d1.volume->toneAreaBuffer, d1Area);
+  EXPECT_EQ(d1.volume->directoryBuffer, d1Dir);
+  EXPECT_EQ(d2.sourceKind(), SourceKind::Floppy);
+  EXPECT_TRUE(std::equal(d2.volume->directoryBuffer.begin(), d2.volume->directoryBuffer.end(),
                          image.begin() + sectors::kToneDirectory * kSectorBytes));
-  EXPECT_TRUE(std::equal(d2.toneAreaBuffer.begin(), d2.toneAreaBuffer.end(),
+  EXPECT_TRUE(std::equal(d2.volume->toneAreaBuffer.begin(), d2.volume->toneAreaBuffer.end(),
                          image.begin() + sectors::kToneParameterArea * kSectorBytes));
   EXPECT_EQ(cellsText(h.console.screen(), 2, 61, 8), "IMAGE   ");
   EXPECT_EQ(cellsText(h.console.screen(), 5, 61, 8), "        ");  // FLOPPY was slot 3
