@@ -62,8 +62,9 @@ namespace {
 // The stream's blocks, packed and written in order from one sector on.
 class BlockWriter {
  public:
-  BlockWriter(Volume& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer)
-      : io_(io), sector_(sector), ioBuffer_(ioBuffer), workBuffer_(workBuffer) {}
+  BlockWriter(Volume& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer,
+              SectorOutcome* failure)
+      : io_(io), sector_(sector), ioBuffer_(ioBuffer), workBuffer_(workBuffer), failure_(failure) {}
 
   // False once a write did not reach the disk: the samples after it would
   // be recorded as a tone the disk does not hold.
@@ -71,9 +72,12 @@ class BlockWriter {
     std::fill(workBuffer_.begin() + 2 * filled, workBuffer_.end(), 0);
     packBlock(workBuffer_, ioBuffer_);
     // A block beyond the disk is not written.
-    if (sector_ + kSectorsPerBlock <= kDiskSectors &&
-        !io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_).done()) {
-      return false;
+    if (sector_ + kSectorsPerBlock <= kDiskSectors) {
+      SectorOutcome written = io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_);
+      if (!written.done()) {
+        if (failure_) *failure_ = written;
+        return false;
+      }
     }
     sector_ += kSectorsPerBlock;
     ++blocks;
@@ -89,6 +93,7 @@ class BlockWriter {
   int sector_;
   PackedBlock ioBuffer_;
   PcmBlock workBuffer_;
+  SectorOutcome* failure_;
 };
 
 }  // namespace
@@ -122,8 +127,9 @@ void readFrames(PcFile* file, const WaveInfo& info, uint64_t offset, size_t fram
 
 StreamResult writeImportStream(Volume& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,
-                               PcmBlock workBuffer, ImportProgress& progress) {
-  BlockWriter out(io, firstSectorOfUnit(bank, firstUnit), ioBuffer, workBuffer);
+                               PcmBlock workBuffer, ImportProgress& progress,
+                               SectorOutcome* failure) {
+  BlockWriter out(io, firstSectorOfUnit(bank, firstUnit), ioBuffer, workBuffer, failure);
   const std::span<uint8_t> work(workBuffer);
   const std::span<uint8_t> staging(ioBuffer);
 
