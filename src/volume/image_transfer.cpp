@@ -87,6 +87,10 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
                         std::strerror(written.error != 0 ? written.error : EIO));
     }
   }
+  BlockStatus flushed = file.flush();
+  if (!flushed.ok()) {
+    return fileFailed(std::string("Cannot write image file: ") + std::strerror(flushed.error));
+  }
   file.close();
 
   std::error_code error;
