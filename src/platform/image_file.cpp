@@ -203,10 +203,6 @@ bool ImageFile::writeAt(uint64_t offset, std::span<const uint8_t> buffer) {
     }
     done += static_cast<size_t>(n);
   }
-  // What a command wrote must be on storage before the screen calls it saved.
-  while (::fdatasync(fd_) != 0) {
-    if (errno != EINTR) return false;
-  }
   return true;
 }
 

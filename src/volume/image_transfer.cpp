@@ -85,10 +85,10 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
       }
     }
     for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
-    BlockStatus written = file.write(first, kSectorsPerTrack, track);
-    if (!written.ok()) {
-      return fileFailed(std::string("Cannot write image file: ") +
-                        std::strerror(written.error != 0 ? written.error : EIO));
+    // Straight into the new file: it takes its name only once it is whole,
+    // so it needs no journal.
+    if (!file.writeAt(uint64_t{kSectorBytes} * static_cast<uint64_t>(first), track)) {
+      return fileFailed(std::string("Cannot write image file: ") + std::strerror(errno));
     }
   }
   floppy.flush();
