@@ -108,7 +108,8 @@ TEST(Catalogue, CountsTheUnitsOfMainTones) {
 
 MemoLines memoOf(const std::array<std::string_view, kMemoLines>& text) {
   MemoLines lines{};
-  for (int k = 0; k < kMemoLines; ++k) std::copy_n(text[k].begin(), kMemoLineLength, lines[k].begin());
+  for (int k = 0; k < kMemoLines; ++k)
+    std::copy_n(text[k].begin(), kMemoLineLength, lines[k].begin());
   return lines;
 }
 
