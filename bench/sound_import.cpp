@@ -139,7 +139,8 @@ void BM_ImportResampled(benchmark::State& state) {
     const StreamedTone tone(bench.path(), "take.wav", static_cast<uint32_t>(sizing.size / 2),
                             std::nullopt, options);
     if (writeImportStream(bench.io(), std::span(&tone, 1), 0, 0, budget.unitCount(),
-                          bench.ioBuffer(), bench.workBuffer(), progress) != StreamResult::Written) {
+                          bench.ioBuffer(), bench.workBuffer(),
+                          progress) != StreamResult::Written) {
       state.SkipWithError("import failed");
       break;
     }
@@ -182,7 +183,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration)
+        times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
   }
   std::map<std::string, double> times;

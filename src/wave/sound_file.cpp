@@ -23,7 +23,10 @@ class RebuiltWave : public ByteSource {
  public:
   RebuiltWave(std::vector<uint8_t> head, ByteSource& original, uint64_t dataOffset,
               uint64_t dataBytes)
-      : head_(std::move(head)), original_(original), dataOffset_(dataOffset), dataBytes_(dataBytes) {}
+      : head_(std::move(head)),
+        original_(original),
+        dataOffset_(dataOffset),
+        dataBytes_(dataBytes) {}
   uint64_t size() const override { return head_.size() + dataBytes_; }
   size_t readAt(uint64_t offset, std::span<uint8_t> buffer) override {
     size_t done = 0;
@@ -68,16 +71,36 @@ void putRecord(std::vector<uint8_t>& v, const Record& record) {
 // What the look at a WAVE file's chunks decided.
 struct WaveCheck {
   std::unique_ptr<ByteSource> rebuilt;  // what the library reads instead, if anything
-  // The samples are 24 bits in the low three bytes of four, as ALSA's
-  // S24_LE writes them with a format-1 header; the library is shown 32-bit
-  // samples and the top byte is dropped here.
+  // A format-1 file's 24-bit samples take four bytes each. The library is
+  // shown 32-bit samples: right for 24 bits in the high three bytes, as
+  // WAVE_FORMAT_EXTENSIBLE lays them out; for 24 bits in the low three, as
+  // ALSA's S24_LE has them, the top byte is dropped here.
+  bool fourByteSamples = false;
   bool lowThreeOfFour = false;
 };
 
-// libsndfile takes a format-1 or float WAVE file's sample width from its
-// bits per sample alone, and reads a 24-bit file whose frames give each
-// sample four bytes as if they were packed in three; and it gives up on a
-// file whose format chunk follows the data. Such files get a rebuilt
+// Whether 24-bit samples in four bytes stand in the low three: then every
+// top byte is the sign of the sample below it, or zero. The first MiB of the
+// data decides; in the high three, only a sample quieter than -42 dBFS has
+// a top byte like that.
+bool inLowThreeBytes(ByteSource& source, uint64_t data, uint64_t bytes) {
+  std::array<uint8_t, 4096> piece{};
+  const uint64_t end = data + std::min<uint64_t>(bytes, 1 << 20);
+  for (uint64_t at = data; at < end; at += piece.size()) {
+    const size_t n =
+        source.readAt(at, std::span(piece).first(std::min<uint64_t>(piece.size(), end - at)));
+    for (size_t i = 3; i < n; i += 4) {
+      if (piece[i] != 0 && piece[i] != ((piece[i - 1] & 0x80) ? 0xFF : 0x00)) return false;
+    }
+    if (n < piece.size()) break;
+  }
+  return true;
+}
+
+// libsndfile takes a PCM or float WAVE file's sample width from its bits
+// per sample alone: it reads a format-1 file of 24 bits whose frames give
+// each sample four bytes as if they were packed in three. It also gives up
+// on a file whose format chunk follows the data. Such files get a rebuilt
 // header; those whose frame width fits no reading are refused.
 std::variant<WaveCheck, SoundError> checkWave(ByteSource& source) {
   struct Chunk {
@@ -86,16 +109,17 @@ std::variant<WaveCheck, SoundError> checkWave(ByteSource& source) {
   };
   std::optional<Chunk> fmt, data, smpl;
   bool fmtAfterData = false;
-  const bool isWave = walkWaveChunks(source, [&](std::string_view tag, uint64_t body, uint32_t size) {
-    if (tag == "fmt " && !fmt) {
-      fmt = Chunk{body, size};
-      fmtAfterData = data.has_value();
-    } else if (tag == "data" && !data) {
-      data = Chunk{body, size};
-    } else if (tag == "smpl" && !smpl) {
-      smpl = Chunk{body, size};
-    }
-  });
+  const bool isWave =
+      walkWaveChunks(source, [&](std::string_view tag, uint64_t body, uint32_t size) {
+        if (tag == "fmt " && !fmt) {
+          fmt = Chunk{body, size};
+          fmtAfterData = data.has_value();
+        } else if (tag == "data" && !data) {
+          data = Chunk{body, size};
+        } else if (tag == "smpl" && !smpl) {
+          smpl = Chunk{body, size};
+        }
+      });
   WaveCheck check;
   if (!isWave || !fmt || !data) return check;  // the library says what it makes of these
 
@@ -113,8 +137,8 @@ std::variant<WaveCheck, SoundError> checkWave(ByteSource& source) {
   const unsigned align = format.blockAlign.get();
   if (code && (*code == kWavePcm || *code == kWaveFloat) && channels > 0 && bits > 0) {
     const unsigned packed = channels * ((bits + 7) / 8);
-    if (*code == kWavePcm && bits == 24 && align == 4 * channels) {
-      check.lowThreeOfFour = true;
+    if (format.formatTag.get() == kWavePcm && bits == 24 && align == 4 * channels) {
+      check.fourByteSamples = true;
     } else if (align != packed) {
       return SoundError{SoundError::Kind::Damaged,
                         "Wave format chunk is damaged: " + std::to_string(align) +
@@ -122,12 +146,16 @@ std::variant<WaveCheck, SoundError> checkWave(ByteSource& source) {
                             std::to_string(bits) + " bits!"};
     }
   }
-  if (!check.lowThreeOfFour && !fmtAfterData) return check;
+  const uint64_t fileSize = source.size();
+  const uint64_t held = data->body < fileSize ? fileSize - data->body : 0;
+  const uint64_t bytes = std::min<uint64_t>(data->size, held);
+  if (check.fourByteSamples) check.lowThreeOfFour = inLowThreeBytes(source, data->body, bytes);
+  if (!check.fourByteSamples && !fmtAfterData) return check;
 
   // The format chunk, its first loop and the data, in the order every reader takes.
   std::vector<uint8_t> fmtBody(std::min<uint32_t>(fmt->size, 40));
   fmtBody.resize(source.readAt(fmt->body, fmtBody));
-  if (check.lowThreeOfFour) {
+  if (check.fourByteSamples) {
     WaveFormatRecord wide = format;
     wide.bitsPerSample.set(32);
     std::memcpy(fmtBody.data(), &wide, sizeof wide);
@@ -142,8 +170,9 @@ std::variant<WaveCheck, SoundError> checkWave(ByteSource& source) {
   if (fmtBody.size() % 2) head.push_back(0);
   SamplerRecord sampler{};
   SamplerLoopRecord loop{};
-  if (smpl && smpl->size >= sizeof sampler + sizeof loop && readRecord(source, smpl->body, sampler) &&
-      sampler.loopCount.get() >= 1 && readRecord(source, smpl->body + sizeof sampler, loop)) {
+  if (smpl && smpl->size >= sizeof sampler + sizeof loop &&
+      readRecord(source, smpl->body, sampler) && sampler.loopCount.get() >= 1 &&
+      readRecord(source, smpl->body + sizeof sampler, loop)) {
     sampler.loopCount.set(1);
     sampler.samplerData.set(0);
     putTag(head, "smpl");
@@ -151,9 +180,6 @@ std::variant<WaveCheck, SoundError> checkWave(ByteSource& source) {
     putRecord(head, sampler);
     putRecord(head, loop);
   }
-  const uint64_t fileSize = source.size();
-  const uint64_t held = data->body < fileSize ? fileSize - data->body : 0;
-  const uint64_t bytes = std::min<uint64_t>(data->size, held);
   putTag(head, "data");
   putLe32(head, static_cast<uint32_t>(bytes));
   endian::putLe32(head.data() + 4, static_cast<uint32_t>(head.size() - 8 + bytes));
@@ -212,6 +238,7 @@ SoundError libraryError(SNDFILE* file) {
 struct SoundFile::State {
   std::unique_ptr<ByteSource> original;
   std::unique_ptr<ByteSource> rebuilt;
+  bool fourByteSamples = false;
   bool lowThreeOfFour = false;
   bool unsignedBytes = false;
 
@@ -305,6 +332,7 @@ std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> 
   if (auto* refused = std::get_if<SoundError>(&checked)) return *refused;
   WaveCheck& check = std::get<WaveCheck>(checked);
   state->rebuilt = std::move(check.rebuilt);
+  state->fourByteSamples = check.fourByteSamples;
   state->lowThreeOfFour = check.lowThreeOfFour;
 
   if (auto refused = state->reopen()) return *refused;
@@ -332,7 +360,7 @@ std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> 
   }
   if (containerName.empty()) containerName = libraryName(state->file, container);
   if (encodingName.empty()) encodingName = libraryName(state->file, encoding);
-  if (state->lowThreeOfFour) {
+  if (state->fourByteSamples) {
     encodingName = "24-bit integer";
     info.bitsPerSample = 24;
   }

@@ -36,10 +36,10 @@ struct SoundInfo {
 
 struct SoundError {
   enum class Kind : uint8_t {
-    CannotOpen,    // no such file, or not a regular one
-    NotSound,      // no format the library knows
-    Unsupported,   // a known format with data the library cannot decode
-    Damaged,       // a header that does not fit together
+    CannotOpen,   // no such file, or not a regular one
+    NotSound,     // no format the library knows
+    Unsupported,  // a known format with data the library cannot decode
+    Damaged,      // a header that does not fit together
   };
   Kind kind;
   std::string message;  // for the status line, with the library's reason

@@ -88,10 +88,10 @@ struct SoundSamples::State {
       if (monoBegin == monoEnd && !fileDone) fileDone = !decode();
       if (!resampler) {
         if (monoBegin == monoEnd) return false;
+        // The piece itself is the output: the buffers change places.
         std::swap(out, mono);
         outEnd = monoEnd;
         monoBegin = monoEnd = 0;
-        mono.resize(out.size());
         return true;
       }
       size_t used = 0, made = 0;

@@ -161,7 +161,8 @@ WaveReadResult readWaveInfo(ByteSource& source) {
       haveData = true;
       dataOffset = body;
       dataBytes = size;
-    } else if (tag == "smpl" && !loop && size >= sizeof(SamplerRecord) + sizeof(SamplerLoopRecord)) {
+    } else if (tag == "smpl" && !loop &&
+               size >= sizeof(SamplerRecord) + sizeof(SamplerLoopRecord)) {
       SamplerRecord sampler{};
       SamplerLoopRecord first{};
       if (readRecord(source, body, sampler) && sampler.loopCount.get() >= 1 &&

@@ -75,8 +75,9 @@ constexpr uint16_t kWavePcm = 1, kWaveFloat = 3, kWaveExtensible = 0xFFFE;
 // for each, the size as its header says. A chunk whose size runs past the
 // end of the file ends the walk after it is visited. False when the file is
 // not RIFF WAVE.
-bool walkWaveChunks(ByteSource& source,
-                    const std::function<void(std::string_view tag, uint64_t body, uint32_t size)>& visit);
+bool walkWaveChunks(
+    ByteSource& source,
+    const std::function<void(std::string_view tag, uint64_t body, uint32_t size)>& visit);
 
 // The format code of a "fmt " chunk: its tag, or for WAVE_FORMAT_EXTENSIBLE
 // the code its subtype GUID carries; none for a subtype of another family.

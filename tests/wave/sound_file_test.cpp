@@ -65,7 +65,15 @@ TEST(SoundFile, RealFilesGiveTheirFormatLoopAndSamples) {
       {"root_key_62.wav", "WAVE 16-bit integer", 16, 44100, 1, 2198, {}, 176, 2, Kind::S16},
       {"looped_flute.wav", "WAVE 16-bit integer", 16, 44100, 2, 186582, SampleLoop{77554, 186581},
        44, 4, Kind::S16},
-      {"listChunkInHeader.wav", "WAVE 24-bit integer", 24, 44100, 2, 15318, {}, 12288, 6,
+      {"listChunkInHeader.wav",
+       "WAVE 24-bit integer",
+       24,
+       44100,
+       2,
+       15318,
+       {},
+       12288,
+       6,
        Kind::S24},
       {"8bit.wav", "WAVE 8-bit unsigned", 8, 44100, 1, 88200, {}, 44, 1, Kind::U8},
       {"kick-16b441k.wav", "WAVE 16-bit integer", 16, 44100, 2, 7782, {}, 44, 4, Kind::S16},
@@ -73,11 +81,35 @@ TEST(SoundFile, RealFilesGiveTheirFormatLoopAndSamples) {
       {"pluck-pcm8.wav", "WAVE 8-bit unsigned", 8, 11025, 2, 3307, {}, 142, 2, Kind::U8},
       {"pluck-pcm16.wav", "WAVE 16-bit integer", 16, 11025, 2, 3307, {}, 142, 4, Kind::S16},
       {"pluck-pcm24.wav", "WAVE 24-bit integer", 24, 11025, 2, 3307, {}, 142, 6, Kind::S24},
-      {"test-8000Hz-le-2ch-1byteu.wav", "WAVE 8-bit unsigned", 8, 8000, 2, 800, {}, 44, 2,
+      {"test-8000Hz-le-2ch-1byteu.wav",
+       "WAVE 8-bit unsigned",
+       8,
+       8000,
+       2,
+       800,
+       {},
+       44,
+       2,
        Kind::U8},
-      {"test-44100Hz-le-1ch-4bytes-early-eof.wav", "WAVE 32-bit integer", 32, 44100, 1, 236, {},
-       80, 4, Kind::S32},
-      {"test-44100Hz-2ch-32bit-float-le.wav", "WAVE 32-bit float", 32, 44100, 2, 441, {}, 58, 8,
+      {"test-44100Hz-le-1ch-4bytes-early-eof.wav",
+       "WAVE 32-bit integer",
+       32,
+       44100,
+       1,
+       236,
+       {},
+       80,
+       4,
+       Kind::S32},
+      {"test-44100Hz-2ch-32bit-float-le.wav",
+       "WAVE 32-bit float",
+       32,
+       44100,
+       2,
+       441,
+       {},
+       58,
+       8,
        Kind::F32},
       {"test-8000Hz-le-1ch-1byte-ulaw.wav", "WAVE mu-law", 8, 8000, 1, 9, {}, 60, 1, Kind::ULaw},
   };
@@ -149,14 +181,21 @@ TEST(SoundFile, RealFilesGiveTheirFormatLoopAndSamples) {
   }
 }
 
-// 24-bit samples in the low three bytes of four, the top byte their sign,
-// under a format-1 header that says 24 bits: what ALSA's arecord writes.
-std::vector<uint8_t> lowThreeOfFour(const std::vector<int32_t>& samples, uint16_t channels,
-                                    bool fmtAfterData = false) {
+// 24-bit samples in four bytes each under a format-1 header that says 24
+// bits: in the low three bytes with their sign or zero above, as ALSA's
+// arecord writes them, or in the high three.
+enum class Layout { LowSigned, LowZero, High };
+std::vector<uint8_t> fourByte24(const std::vector<int32_t>& samples, uint16_t channels,
+                                Layout layout, bool fmtAfterData = false) {
   std::vector<uint8_t> fmt = fmtBody(1, channels, 48000, 24);
   fmt[12] = static_cast<uint8_t>(4 * channels);  // block align
   std::vector<uint8_t> data;
-  for (int32_t s : samples) put32(data, static_cast<uint32_t>(s >> 8));
+  for (int32_t s : samples) {
+    const auto low = static_cast<uint32_t>(s >> 8);
+    put32(data, layout == Layout::High      ? static_cast<uint32_t>(s)
+                : layout == Layout::LowZero ? low & 0xFFFFFF
+                                            : low);
+  }
   std::vector<uint8_t> chunks;
   if (!fmtAfterData) putChunk(chunks, "fmt ", fmt);
   putChunk(chunks, "data", data);
@@ -198,7 +237,11 @@ TEST(SoundFile, FilesOfEveryKindGiveTheirFormatLoopAndSamples) {
                      tolerance});
   };
   add("AIFF with a loop from its INST and MARK chunks",
-      {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 44100, rampSamples(2000, 1, 16), {},
+      {SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+       1,
+       44100,
+       rampSamples(2000, 1, 16),
+       {},
        aiffLoopChunks(100, 900)},
       "AIFF 16-bit integer", 16, SampleLoop{100, 900});
   add("AIFC float", {SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 2, 22050, rampSamples(1000, 2, 24)},
@@ -225,15 +268,49 @@ TEST(SoundFile, FilesOfEveryKindGiveTheirFormatLoopAndSamples) {
       "Ogg Vorbis", 0, {}, 400);
   {
     SoundSpec spec{SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 48000, rampSamples(1000, 2, 24)};
-    cases.push_back({"extensible with 0 valid bits", noValidBits(writeSound(spec)), spec.samples,
-                     "WAVE 24-bit integer", 24, 48000, 2, {}});
+    cases.push_back({"extensible with 0 valid bits",
+                     noValidBits(writeSound(spec)),
+                     spec.samples,
+                     "WAVE 24-bit integer",
+                     24,
+                     48000,
+                     2,
+                     {}});
   }
   {
     std::vector<int32_t> s = rampSamples(1000, 2, 24);
-    cases.push_back({"24 bits in the low three bytes of four", lowThreeOfFour(s, 2), s,
-                     "WAVE 24-bit integer", 24, 48000, 2, {}});
-    cases.push_back({"the same with the format chunk after the data", lowThreeOfFour(s, 2, true),
-                     s, "WAVE 24-bit integer", 24, 48000, 2, {}});
+    cases.push_back({"24 bits in the low three bytes of four, their sign above",
+                     fourByte24(s, 2, Layout::LowSigned),
+                     s,
+                     "WAVE 24-bit integer",
+                     24,
+                     48000,
+                     2,
+                     {}});
+    cases.push_back({"24 bits in the low three bytes of four, zero above",
+                     fourByte24(s, 1, Layout::LowZero),
+                     s,
+                     "WAVE 24-bit integer",
+                     24,
+                     48000,
+                     1,
+                     {}});
+    cases.push_back({"24 bits in the high three bytes of four",
+                     fourByte24(s, 2, Layout::High),
+                     s,
+                     "WAVE 24-bit integer",
+                     24,
+                     48000,
+                     2,
+                     {}});
+    cases.push_back({"the same with the format chunk after the data",
+                     fourByte24(s, 2, Layout::LowSigned, true),
+                     s,
+                     "WAVE 24-bit integer",
+                     24,
+                     48000,
+                     2,
+                     {}});
   }
 
   for (const Case& c : cases) {
@@ -307,7 +384,7 @@ TEST(SoundFile, DamagedFilesAreReadForWhatTheyHoldOrRefused) {
     const char* what;
     std::vector<uint8_t> bytes;
     Expect expect;
-    uint64_t frames = 0;            // Holds: exactly these; HoldsFewer: fewer than these
+    uint64_t frames = 0;           // Holds: exactly these; HoldsFewer: fewer than these
     std::vector<int16_t> samples;  // that the frames held begin with
     SoundError::Kind kind = SoundError::Kind::Damaged;
     std::string message;
@@ -325,18 +402,24 @@ TEST(SoundFile, DamagedFilesAreReadForWhatTheyHoldOrRefused) {
     std::vector<uint8_t> size;
     put32(size, claim);
     std::copy(size.begin(), size.end(), w.begin() + 40);
-    cases.push_back({"WAVE data chunk claiming more than the file holds", w, Expect::Holds, 1000,
-                     pcm, {}, ""});
+    cases.push_back(
+        {"WAVE data chunk claiming more than the file holds", w, Expect::Holds, 1000, pcm, {}, ""});
   }
-  cases.push_back({"RF64 claiming 5 GiB of data", rf64(pcm, uint64_t{5} << 30), Expect::Holds,
-                   1000, pcm, {}, ""});
+  cases.push_back({"RF64 claiming 5 GiB of data",
+                   rf64(pcm, uint64_t{5} << 30),
+                   Expect::Holds,
+                   1000,
+                   pcm,
+                   {},
+                   ""});
   {
     std::vector<uint8_t> a = writeSound({SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 44100, ramp});
     a.resize(a.size() - 2 * 300 - 1);
     cases.push_back({"AIFF ending inside its data", a, Expect::Holds, 699, pcm, {}, ""});
   }
   const std::vector<int32_t> long16 = rampSamples(20000, 1, 16);
-  const std::vector<uint8_t> flac = writeSound({SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, long16});
+  const std::vector<uint8_t> flac =
+      writeSound({SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, long16});
   {
     std::vector<uint8_t> f = flac;
     f.resize(f.size() / 2);
@@ -348,33 +431,58 @@ TEST(SoundFile, DamagedFilesAreReadForWhatTheyHoldOrRefused) {
     ASSERT_EQ(std::memcmp(f.data(), "fLaC", 4), 0);
     f[8 + 13] |= 0x0F;
     std::fill(f.begin() + 8 + 14, f.begin() + 8 + 18, 0xFF);
-    cases.push_back({"FLAC claiming 2^36 - 1 frames", f, Expect::Holds, 20000, pcm16(long16), {}, ""});
+    cases.push_back(
+        {"FLAC claiming 2^36 - 1 frames", f, Expect::Holds, 20000, pcm16(long16), {}, ""});
   }
   {
     std::vector<uint8_t> o =
         writeSound({SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, sineSamples(20000, 1, 44100, 440)});
     o.resize(o.size() / 2);
-    cases.push_back({"Ogg Vorbis cut in half", o, Expect::Refused, 0, {}, SoundError::Kind::Damaged,
+    cases.push_back({"Ogg Vorbis cut in half",
+                     o,
+                     Expect::Refused,
+                     0,
+                     {},
+                     SoundError::Kind::Damaged,
                      "Supported file format but file is malformed."});
   }
-  cases.push_back({"text", std::vector<uint8_t>(300, 'x'), Expect::Refused, 0, {},
-                   SoundError::Kind::NotSound, "Format not recognised."});
-  cases.push_back({"nothing", {}, Expect::Refused, 0, {}, SoundError::Kind::NotSound,
+  cases.push_back({"text",
+                   std::vector<uint8_t>(300, 'x'),
+                   Expect::Refused,
+                   0,
+                   {},
+                   SoundError::Kind::NotSound,
+                   "Format not recognised."});
+  cases.push_back({"nothing",
+                   {},
+                   Expect::Refused,
+                   0,
+                   {},
+                   SoundError::Kind::NotSound,
                    "Format not recognised."});
   {
     std::vector<uint8_t> fmt = fmtBody(1, 1, 44100, 16), c;
     fmt[12] = 3;
     putChunk(c, "fmt ", fmt);
     putChunk(c, "data", std::vector<uint8_t>(30));
-    cases.push_back({"WAVE of 3-byte frames for one 16-bit channel", riffWave(c), Expect::Refused,
-                     0, {}, SoundError::Kind::Damaged,
+    cases.push_back({"WAVE of 3-byte frames for one 16-bit channel",
+                     riffWave(c),
+                     Expect::Refused,
+                     0,
+                     {},
+                     SoundError::Kind::Damaged,
                      "Wave format chunk is damaged: 3 bytes a frame for 1 x 16 bits!"});
   }
   {
     std::vector<uint8_t> c;
     putChunk(c, "fmt ", fmtBody(1, 1, 44100, 16));
-    cases.push_back({"WAVE without data", riffWave(c), Expect::Refused, 0, {},
-                     SoundError::Kind::Unsupported, "Error in WAV file. No 'data' chunk marker."});
+    cases.push_back({"WAVE without data",
+                     riffWave(c),
+                     Expect::Refused,
+                     0,
+                     {},
+                     SoundError::Kind::Unsupported,
+                     "Error in WAV file. No 'data' chunk marker."});
   }
   {
     std::vector<uint8_t> fmt = fmtBody(0xFFFE, 1, 44100, 16), c;
@@ -384,7 +492,11 @@ TEST(SoundFile, DamagedFilesAreReadForWhatTheyHoldOrRefused) {
     for (int i = 0; i < 16; ++i) fmt.push_back(static_cast<uint8_t>(0x40 + i));
     putChunk(c, "fmt ", fmt);
     putChunk(c, "data", std::vector<uint8_t>(30));
-    cases.push_back({"extensible of a foreign subtype", riffWave(c), Expect::Refused, 0, {},
+    cases.push_back({"extensible of a foreign subtype",
+                     riffWave(c),
+                     Expect::Refused,
+                     0,
+                     {},
                      SoundError::Kind::Unsupported,
                      "File contains data in an unimplemented format."});
   }
@@ -393,8 +505,13 @@ TEST(SoundFile, DamagedFilesAreReadForWhatTheyHoldOrRefused) {
     std::vector<uint8_t> c;
     putChunk(c, "fmt ", fmtBody(1, 1, rate, 16));
     putChunk(c, "data", std::vector<uint8_t>(30));
-    cases.push_back({"absurd sample rate", riffWave(c), Expect::Refused, 0, {},
-                     SoundError::Kind::Unsupported, message});
+    cases.push_back({"absurd sample rate",
+                     riffWave(c),
+                     Expect::Refused,
+                     0,
+                     {},
+                     SoundError::Kind::Unsupported,
+                     message});
   }
 
   for (const Case& c : cases) {

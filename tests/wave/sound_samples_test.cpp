@@ -120,15 +120,19 @@ TEST(SoundSamples, TheMixIsTheAverageAndNeverClips) {
     std::vector<int16_t> mix;
   };
   const Case cases[] = {
-      {"two loud channels alike", {high, high, -high, -high}, 2,
+      {"two loud channels alike",
+       {high, high, -high, -high},
+       2,
        {static_cast<int16_t>(high >> 16), static_cast<int16_t>(-high >> 16)}},
       {"full scale against full scale", {INT32_MAX & ~0xFFFF, INT32_MIN}, 2, {-1}},
       {"one channel of three", {3 << 16, 0, 0, -(3 << 16), 0, 0}, 3, {1, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SoundFile file = opened(writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, 30000, c.frames}));
-    EXPECT_EQ(toneSamples(std::move(file), {Resampling::KeepSamples, 30000, ChannelUse::Mix}), c.mix);
+    SoundFile file =
+        opened(writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, 30000, c.frames}));
+    EXPECT_EQ(toneSamples(std::move(file), {Resampling::KeepSamples, 30000, ChannelUse::Mix}),
+              c.mix);
   }
 }
 
@@ -149,8 +153,8 @@ TEST(ImportSizing, TheToneRateScalesLengthAndLoop) {
   const Case cases[] = {
       {"kept: the file's frames", 186582, 44100, SampleLoop{77554, 186581}, keep, 373164, 373162,
        77554, 44100},
-      {"44.1 kHz to 30 kHz", 186582, 44100, SampleLoop{77554, 186581}, to30, 2 * 126927,
-       2 * 126926, 52758, 30000},
+      {"44.1 kHz to 30 kHz", 186582, 44100, SampleLoop{77554, 186581}, to30, 2 * 126927, 2 * 126926,
+       52758, 30000},
       {"30 kHz to 15 kHz", 1000, 30000, SampleLoop{100, 800}, to15, 1000, 800, 50, 15000},
       {"already at the tone rate", 1000, 30000, SampleLoop{100, 800}, to30, 2000, 1600, 100, 30000},
       {"half a sample rounds up", 100, 48000, std::nullopt, to30, 126, 126, std::nullopt, 30000},
@@ -234,8 +238,9 @@ TEST(WaveImportStream, AResampledToneIsWrittenWithItsLengthAndLoop) {
   const uint32_t frames = 44100;
   std::vector<int32_t> samples = sineSamples(frames, 2, 44100, 600);
   ScratchDir dir;
-  const auto path = dir.write(
-      "sine.wav", writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, samples, {{4410, 39691}}}));
+  const auto path =
+      dir.write("sine.wav",
+                writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, samples, {{4410, 39691}}}));
   const ImportOptions options{Resampling::ToToneRate, 30000, ChannelUse::Mix};
   auto info = readSoundInfo(path);
   ASSERT_TRUE(std::holds_alternative<SoundInfo>(info));

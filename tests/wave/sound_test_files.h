@@ -144,9 +144,10 @@ inline std::vector<ExtraChunk> aiffLoopChunks(uint32_t start, uint32_t end) {
   std::vector<uint8_t> mark = {0, 2};
   for (uint16_t id : {1, 2}) {
     uint32_t at = id == 1 ? start : end;
-    mark.insert(mark.end(), {0, static_cast<uint8_t>(id), static_cast<uint8_t>(at >> 24),
-                             static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8),
-                             static_cast<uint8_t>(at), 1, static_cast<uint8_t>(id == 1 ? 'b' : 'e')});
+    mark.insert(mark.end(),
+                {0, static_cast<uint8_t>(id), static_cast<uint8_t>(at >> 24),
+                 static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8),
+                 static_cast<uint8_t>(at), 1, static_cast<uint8_t>(id == 1 ? 'b' : 'e')});
   }
   std::vector<uint8_t> inst = {60, 0, 0, 127, 1, 127, 0, 0,  // notes, velocities, gain
                                0,  1, 0, 1,   0, 2,          // sustain: forward, markers 1-2
@@ -174,7 +175,8 @@ inline std::vector<int32_t> sineSamples(size_t frames, int channels, int rate, d
   std::vector<int32_t> s;
   for (size_t i = 0; i < frames; ++i) {
     double x = amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
-    for (int c = 0; c < channels; ++c) s.push_back(static_cast<int32_t>(std::lround(x * 2147483647.0)));
+    for (int c = 0; c < channels; ++c)
+      s.push_back(static_cast<int32_t>(std::lround(x * 2147483647.0)));
   }
   return s;
 }
