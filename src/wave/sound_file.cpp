@@ -50,13 +50,6 @@ class RebuiltWave : public ByteSource {
   uint64_t dataBytes_;
 };
 
-template <typename Record>
-bool readRecord(ByteSource& source, uint64_t offset, Record& record) {
-  static_assert(alignof(Record) == 1);
-  std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(&record), sizeof record);
-  return source.readAt(offset, bytes) == bytes.size();
-}
-
 void putTag(std::vector<uint8_t>& v, const char* four) { v.insert(v.end(), four, four + 4); }
 void putLe32(std::vector<uint8_t>& v, uint32_t x) {
   v.resize(v.size() + 4);

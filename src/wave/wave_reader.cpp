@@ -9,14 +9,6 @@ namespace {
 
 bool isTag(const uint8_t* p, const char* four) { return std::memcmp(p, four, 4) == 0; }
 
-// Reads a record whole from offset; false when the file ends before it does.
-template <typename Record>
-bool readRecord(ByteSource& source, uint64_t offset, Record& record) {
-  static_assert(alignof(Record) == 1);
-  std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(&record), sizeof record);
-  return source.readAt(offset, bytes) == bytes.size();
-}
-
 // The tail every standard KSDATAFORMAT_SUBTYPE GUID shares after its first two bytes.
 constexpr std::array<uint8_t, 14> kSubtypeTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};

@@ -69,6 +69,14 @@ struct SamplerLoopRecord {  // each loop after it
 };
 static_assert(sizeof(SamplerLoopRecord) == 24);
 
+// Reads a record whole from offset; false when the file ends before it does.
+template <typename Record>
+bool readRecord(ByteSource& source, uint64_t offset, Record& record) {
+  static_assert(alignof(Record) == 1);
+  std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(&record), sizeof record);
+  return source.readAt(offset, bytes) == bytes.size();
+}
+
 constexpr uint16_t kWavePcm = 1, kWaveFloat = 3, kWaveExtensible = 0xFFFE;
 
 // The chunks of a RIFF WAVE file in order: `visit(tag, bodyOffset, size)`
