@@ -331,7 +331,8 @@ std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> 
   if (auto refused = state->reopen()) return *refused;
   const SF_INFO& sf = state->sfInfo;
   SoundInfo& info = state->info;
-  if (sf.channels < 1 || sf.samplerate < 1 || static_cast<uint32_t>(sf.samplerate) < kMinRate ||
+  // The library opens no file without channels or rate, but one of any rate.
+  if (sf.samplerate < 1 || static_cast<uint32_t>(sf.samplerate) < kMinRate ||
       static_cast<uint32_t>(sf.samplerate) > kMaxRate) {
     return SoundError{SoundError::Kind::Unsupported,
                       "Sample rate of " + std::to_string(sf.samplerate) + " Hz cannot be read!"};

@@ -61,9 +61,8 @@ class SoundFile {
   // ends, and never more than info().frames in all.
   size_t readFrames(std::span<double> to);
 
-  struct State;
-
  private:
+  struct State;
   explicit SoundFile(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };

@@ -51,9 +51,8 @@ class SoundSamples {
   // to length().
   size_t read(std::span<int16_t> to);
 
-  struct State;
-
  private:
+  struct State;
   explicit SoundSamples(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
