@@ -180,6 +180,7 @@ BENCHMARK(BM_DecodeWithLibsndfile)
 // The console's table, and the mean time of each run kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
