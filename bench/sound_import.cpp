@@ -18,10 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/diskette.h"
+#include "platform/block_source.h"
 #include "volume/disk_layout.h"
-#include "volume/drive.h"
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 #include "wave/sample_conversion.h"
 #include "wave/sound_file.h"
 #include "wave/wave_import.h"
@@ -38,32 +37,24 @@ constexpr uint32_t kBankSamples = kSamplesPerUnit * kUnitsPerBank;  // 221184
 const sf_count_t kBankFrames =
     static_cast<sf_count_t>(std::ceil((kBankSamples - 1) * double{kFileRate} / 30000));
 
-// A floppy that is 1440 sectors of memory.
-class MemoryFloppy : public Diskette {
+// A disk that is 1440 sectors of memory.
+class MemoryDisk : public BlockSource {
  public:
-  void reset() override {}
-  uint8_t read(Chs at, int count, std::span<uint8_t> buffer) override {
-    std::copy_n(disk_.begin() + offset(at), count * kSectorBytes, buffer.begin());
-    return diskstatus::kOk;
+  Medium medium() const override { return Medium::File; }
+  std::string name() const override { return "memory.img"; }
+  BlockStatus read(int firstSector, int count, std::span<uint8_t> out) override {
+    std::copy_n(disk_.begin() + offset(firstSector), count * kSectorBytes, out.begin());
+    return BlockStatus::done();
   }
-  uint8_t write(Chs at, int count, std::span<const uint8_t> buffer) override {
-    std::copy_n(buffer.begin(), count * kSectorBytes, disk_.begin() + offset(at));
-    return diskstatus::kOk;
+  BlockStatus write(int firstSector, int count, std::span<const uint8_t> in) override {
+    std::copy_n(in.begin(), count * kSectorBytes, disk_.begin() + offset(firstSector));
+    return BlockStatus::done();
   }
+  BlockStatus flush() override { return BlockStatus::done(); }
 
  private:
-  static ptrdiff_t offset(Chs at) {
-    return ((at.cylinder * kHeads + at.head) * kSectorsPerTrack + at.sector - 1) * kSectorBytes;
-  }
+  static ptrdiff_t offset(int sector) { return static_cast<ptrdiff_t>(sector) * kSectorBytes; }
   std::vector<uint8_t> disk_ = std::vector<uint8_t>(kDiskBytes);
-};
-
-class NoPrompts : public SectorPrompts {
- public:
-  Answer askInsertDisk() override { return Answer::Escape; }
-  Answer askBadSector() override { return Answer::Right; }
-  Answer askWriteProtected() override { return Answer::Escape; }
-  void showDriveStatus(const DriveRecord&, DriveStatusText) override {}
 };
 
 class NoProgress : public ImportProgress {
@@ -75,7 +66,7 @@ class NoProgress : public ImportProgress {
 // two sines a fifth apart and some noise, as a recording might hold.
 class SoundBench {
  public:
-  SoundBench() : io_(drives_, floppy_, prompts_) {
+  SoundBench() : io_(std::make_unique<MemoryDisk>(), prompts_) {
     std::string pattern = (fs::temp_directory_path() / "tonarc-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = pattern;
@@ -98,23 +89,20 @@ class SoundBench {
       sf_writef_double(file, frames.data(), 4800);
     }
     sf_close(file);
-    drives_.drive1().sourceKind = SourceKind::Floppy;
   }
   ~SoundBench() {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
   fs::path path() const { return dir_ / "take.wav"; }
-  SectorIO& io() { return io_; }
+  Volume& io() { return io_; }
   PackedBlock ioBuffer() { return ioBuffer_; }
   PcmBlock workBuffer() { return workBuffer_; }
 
  private:
   fs::path dir_;
-  Drives drives_;
-  MemoryFloppy floppy_;
   NoPrompts prompts_;
-  SectorIO io_;
+  Volume io_;
   std::array<uint8_t, kBlockBytes> ioBuffer_{};
   std::array<uint8_t, kPcmBlockBytes> workBuffer_{};
 };

@@ -8,12 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "support/fake_diskette.h"
+#include "support/memory_blocks.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/wave_bytes.h"
-#include "volume/drive.h"
-#include "volume/sector_io.h"
 #include "wave/sound_test_files.h"
 #include "wave/wave_import.h"
 
@@ -249,11 +247,8 @@ TEST(WaveImportStream, AResampledToneIsWrittenWithItsLengthAndLoop) {
   ASSERT_EQ(sizing.loopStart, 3000u);
   ASSERT_EQ(sizing.size, 2u * 27000);
 
-  Drives drives;
-  drives.drive1().sourceKind = SourceKind::Floppy;
-  FakeDiskette floppy;
   ScriptedPrompts prompts;
-  SectorIO io{drives, floppy, prompts};
+  MemoryVolume volume(std::vector<uint8_t>(kDiskBytes), prompts);
   std::array<uint8_t, kBlockBytes> ioBuffer{};
   std::array<uint8_t, kPcmBlockBytes> workBuffer{};
   struct : ImportProgress {
@@ -262,19 +257,19 @@ TEST(WaveImportStream, AResampledToneIsWrittenWithItsLengthAndLoop) {
   const StreamedTone tone(path, "sine.wav", 27000, 3000, options);
   ImportBudget budget(3 * uint64_t{kPcmUnitBytes});
   budget.add(sizing.size);
-  ASSERT_EQ(writeImportStream(io, std::span(&tone, 1), 1, 2, budget.unitCount(), ioBuffer,
+  ASSERT_EQ(writeImportStream(*volume, std::span(&tone, 1), 1, 2, budget.unitCount(), ioBuffer,
                               workBuffer, progress),
             StreamResult::Written);
 
   std::vector<int16_t> written;
   for (uint32_t a = 0; a < 27000; ++a) {
-    written.push_back(static_cast<int16_t>(diskSample(floppy.disk, 1, 2, a)));
+    written.push_back(static_cast<int16_t>(diskSample(*volume.disk, 1, 2, a)));
   }
   EXPECT_NEAR(frequencyOf(written, 30000), 600, 600 * 0.002);
   // The extra slot repeats the loop point; the rest of the units are zeros.
-  EXPECT_EQ(diskSample(floppy.disk, 1, 2, 27000), diskSample(floppy.disk, 1, 2, 3000));
-  EXPECT_NE(diskSample(floppy.disk, 1, 2, 3000), 0);
-  for (uint32_t a = 27001; a < 3 * 12288; ++a) ASSERT_EQ(diskSample(floppy.disk, 1, 2, a), 0) << a;
+  EXPECT_EQ(diskSample(*volume.disk, 1, 2, 27000), diskSample(*volume.disk, 1, 2, 3000));
+  EXPECT_NE(diskSample(*volume.disk, 1, 2, 3000), 0);
+  for (uint32_t a = 27001; a < 3 * 12288; ++a) ASSERT_EQ(diskSample(*volume.disk, 1, 2, a), 0) << a;
 }
 
 }  // namespace
