@@ -32,6 +32,8 @@ class SafeFile {
   // and commit() gives the reason.
   bool write(std::span<const uint8_t> bytes);
   bool failed() const { return !error_.empty(); }
+  // Why the first failed write failed; empty while none has.
+  const std::string& error() const { return error_; }
 
   // Flushes the file to storage, renames it over target and flushes the
   // directory. nullopt when target now holds what was written; otherwise the

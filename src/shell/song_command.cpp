@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
@@ -233,10 +234,9 @@ class SongCommand {
     if (!sectors) return;
     const std::string name = midiFileName(sectors->front());
     const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    std::ofstream out(app_.home() / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) showStatus(cp437FromUtf8(name + " could not be written!"));
+    if (saveFile(app_.home() / name, bytes) != std::nullopt) {
+      showStatus(cp437FromUtf8(name + " could not be written!"));
+    }
   }
 
   App& app_;
