@@ -29,12 +29,6 @@ constexpr int kListInnerCols = 38;
 // from being read into memory whole.
 constexpr uintmax_t kLargestMidiFile = 8u << 20;
 
-// A name in at most width cells, shortened with a mark.
-std::string fitted(const std::string& cp437, size_t width) {
-  if (cp437.size() <= width) return cp437;
-  return cp437.substr(0, width - 1) + "~";
-}
-
 // The whole file, or why it could not be read.
 std::variant<std::vector<uint8_t>, std::string> readWholeFile(const std::filesystem::path& path) {
   std::error_code ec;
@@ -73,7 +67,7 @@ class ConversionInfoWindow : public ConversionPrompts {
       video.printNumber(static_cast<uint32_t>(std::min<uint64_t>(value, 999999)), width);
     };
     text(5, 50, cp437FromUtf8("╣ Song Info ╠"));
-    text(6, 50, "Filename:" + fitted(cp437FromUtf8(fileName_), 17));
+    text(6, 50, "Filename:" + fitToCells(cp437FromUtf8(fileName_), 17));
     text(7, 50, "Free space on disk:");
     number(7, 69, freeSectors, 6);
     text(8, 50, "Estimated lenght:");
