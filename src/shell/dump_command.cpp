@@ -52,16 +52,10 @@ void App::dumpSampleMemory() {
     case DumpReport::Status::FileFailed:
       break;
   }
-  switch (report.file->step) {
-    case FileProblem::Step::Create:
-      return fail("Cannot create WAVES/repair.wav: " + report.file->reason());
-    case FileProblem::Step::Rename:
-      return fail("Could not write WAVES/repair.wav: " + report.file->reason());
-    case FileProblem::Step::Open:
-    case FileProblem::Step::Write:
-      break;
+  if (report.file->step == FileProblem::Step::Create) {
+    return fail("Cannot create WAVES/repair.wav: " + report.file->reason);
   }
-  fail("Could not write WAVES/repair.wav: the disk of the PC may be full.");
+  fail("Could not write WAVES/repair.wav: " + report.file->reason);
 }
 
 }  // namespace tonarc

@@ -19,12 +19,6 @@ namespace {
 constexpr uint8_t kWindowAttr = 0x19, kEntryAttr = 0x1B, kProgressTextAttr = 0x1F;
 constexpr int kNameCells = 12;
 
-// A name in at most `cells` cells, a longer one ending in "~".
-std::string shortened(const std::string& cp437, int cells) {
-  if (static_cast<int>(cp437.size()) <= cells) return cp437;
-  return cp437.substr(0, static_cast<size_t>(cells - 1)) + "~";
-}
-
 class ProgressWindow {
  public:
   explicit ProgressWindow(Ui& ui) : ui_(ui) {
@@ -41,7 +35,7 @@ class ProgressWindow {
     Video& video = ui_.video;
     video.attribute = kProgressTextAttr;
     video.cursor = at(7, 64);
-    std::string shown = shortened(cp437FromUtf8(name), kNameCells);
+    std::string shown = fitToCells(cp437FromUtf8(name), kNameCells);
     shown.resize(kNameCells, ' ');
     video.printString(shown);
     ui_.present();
@@ -78,7 +72,7 @@ class ScreenImport : public ImportQuestions {
     if (!chosen) return std::nullopt;
     video_.attribute = kEntryAttr;
     video_.cursor = at(rowOf(index), colOf(index));
-    video_.printString(shortened(cp437FromUtf8(chosen->name), kNameCells));
+    video_.printString(fitToCells(cp437FromUtf8(chosen->name), kNameCells));
     return chosen->path;
   }
 

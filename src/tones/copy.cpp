@@ -71,7 +71,9 @@ CopyReport copyToneSlot(Volume& source, int sourceSlot, CopyMode mode, Volume& t
   BlockMoveResult moved = copySampleBlocks(source, target, report.plan, report.target);
   report.zeroBlocks = moved.zeroBlocks;
   if (!moved.done()) {
-    // The target's catalogue stays as it was: the units written are still free.
+    // The target's catalogue stays as it was: the units written are still
+    // free, and dropped where the target still holds them.
+    target.discard();
     report.outcome = moved.outcome;
     return ended(report, Status::SamplesFailed);
   }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "tones/partial_file.h"
+#include "platform/safe_file.h"
 #include "wave/sample_conversion.h"
 #include "wave/wave_writer.h"
 
@@ -16,15 +16,15 @@ DumpReport dumpBanks(Volume& volume, const std::filesystem::path& path, DumpQues
     report.status = DumpReport::Status::Cancelled;
     return report;
   }
-  auto created = PartialFile::create(path);
-  if (auto* problem = std::get_if<FileProblem>(&created)) {
+  auto created = SafeFile::create(path);
+  if (auto* reason = std::get_if<std::string>(&created)) {
     report.status = DumpReport::Status::FileFailed;
-    report.file = *problem;
+    report.file = FileProblem{path, FileProblem::Step::Create, *reason};
     return report;
   }
-  PartialFile& dump = std::get<PartialFile>(created);
+  SafeFile& dump = std::get<SafeFile>(created);
   constexpr uint32_t kDataBytes = uint32_t{kDumpBlocks} * kPcmBlockBytes;
-  dump.file().write(waveHeader(kDataBytes, kDumpRate, 0));
+  dump.write(waveHeader(kDataBytes, kDumpRate, 0));
   std::array<uint8_t, kBlockBytes> packed{};
   std::array<uint8_t, kPcmBlockBytes> pcm{};
   for (int index = 0; index < kDumpBlocks; ++index) {
@@ -32,7 +32,7 @@ DumpReport dumpBanks(Volume& volume, const std::filesystem::path& path, DumpQues
     SectorOutcome outcome =
         volume.readSectors(kSectorsPerBlock, sectors::kBankA + index * kSectorsPerBlock, packed);
     if (outcome == SectorOutcome::NotReadyCancelled) {
-      dump.discard();
+      dump.abandon();
       report.status = DumpReport::Status::Cancelled;
       report.outcome = outcome;
       return report;
@@ -41,10 +41,12 @@ DumpReport dumpBanks(Volume& volume, const std::filesystem::path& path, DumpQues
     // leaves zeros), never the samples of the block before it.
     if (!outcome.done()) ++report.zeroBlocks;
     unpackBlock(packed, pcm);
-    dump.file().write(pcm);
+    dump.write(pcm);
   }
-  report.file = dump.commit();
-  if (report.file) report.status = DumpReport::Status::FileFailed;
+  if (std::optional<std::string> reason = dump.commit()) {
+    report.status = DumpReport::Status::FileFailed;
+    report.file = FileProblem{path, FileProblem::Step::Write, *reason};
+  }
   return report;
 }
 

@@ -1,10 +1,9 @@
 #include "tones/export.h"
 
 #include <array>
-#include <cerrno>
 
 #include "platform/cp437.h"
-#include "tones/partial_file.h"
+#include "platform/safe_file.h"
 #include "wave/tone_block.h"
 #include "wave/tone_file.h"
 
@@ -19,18 +18,6 @@ ExportReport ended(ExportReport report, ExportReport::Status status,
   report.status = status;
   report.cancelledAt = question;
   return report;
-}
-
-// The tone file, written straight to its name.
-std::optional<FileProblem> writeToneFile(const fs::path& path, const uint8_t* block) {
-  errno = 0;
-  auto created = PcFile::create(path);
-  auto* file = std::get_if<PcFile>(&created);
-  if (file == nullptr) return FileProblem{path, FileProblem::Step::Create, errno};
-  file->write(makeToneFile(block));
-  errno = 0;
-  if (!file->close()) return FileProblem{path, FileProblem::Step::Write, errno};
-  return std::nullopt;
 }
 
 }  // namespace
@@ -65,24 +52,22 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
 
   questions.writingWave(report.wavePath);
   report.plan = planExport(block, mode);
-  auto partial = PartialFile::create(report.wavePath);
-  if (auto* problem = std::get_if<FileProblem>(&partial)) {
-    report.wave = *problem;
+  auto created = SafeFile::create(report.wavePath);
+  if (auto* reason = std::get_if<std::string>(&created)) {
+    report.wave = FileProblem{report.wavePath, FileProblem::Step::Create, *reason};
   } else {
-    PartialFile& wave = std::get<PartialFile>(partial);
+    SafeFile& wave = std::get<SafeFile>(created);
     std::array<uint8_t, kBlockBytes> packed{};
     std::array<uint8_t, kPcmBlockBytes> pcm{};
-    ExportOutcome exported = exportTone(volume, report.plan, wave.file(), packed, pcm);
+    ExportOutcome exported = exportTone(volume, report.plan, wave, packed, pcm);
     if (exported == ExportOutcome::Cancelled) {
-      wave.discard();
+      wave.abandon();
       report.outcome = SectorOutcome::NotReadyCancelled;
       return ended(std::move(report), Status::Cancelled, ExportQuestion::Disk);
     }
-    if (exported == ExportOutcome::Written) {
-      report.wave = wave.commit();
-    } else {
-      wave.discard();
-      report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, 0};
+    // commit() gives the reason of a write that failed, too.
+    if (std::optional<std::string> reason = wave.commit()) {
+      report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, *reason};
     }
   }
   questions.waveFinished(report.wave);
@@ -91,7 +76,10 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   // A subtone's parameters are those of its main tone; a main tone number
   // outside the area (a damaged block) stands for the tone itself.
   const int mainSlot = block[tone::kMainTone] < kToneSlots ? block[tone::kMainTone] : slot;
-  report.toneFile = writeToneFile(report.tonePath, volume.toneBlock(mainSlot));
+  if (std::optional<std::string> reason =
+          saveFile(report.tonePath, makeToneFile(volume.toneBlock(mainSlot)))) {
+    report.toneFile = FileProblem{report.tonePath, FileProblem::Step::Write, *reason};
+  }
   const bool failed = report.wave || report.toneFile;
   return ended(std::move(report), failed ? Status::FileFailed : Status::Exported);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A PC file an operation could not open, create, write or rename, with the
-// reason the OS gave.
+// A PC file an operation could not open, create or write, with the reason
+// the OS gave.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,14 +9,15 @@
 namespace tonarc {
 
 struct FileProblem {
-  enum class Step : uint8_t { Open, Create, Write, Rename };
+  enum class Step : uint8_t {
+    Open,    // an existing file, for reading
+    Create,  // the file made beside its name
+    Write,   // writing it, putting it on storage or giving it its name
+  };
   std::filesystem::path path;
   Step step = Step::Open;
-  int error = 0;  // the errno, 0 where the OS gave none (a write that came up short)
+  std::string reason;  // the OS's words: "No such file or directory"
 
-  // The OS's words for the error: "No such file or directory"; for a write
-  // without an errno, that the file could not be written whole.
-  std::string reason() const;
   // "WAVES/A.wav: cannot create: Permission denied".
   std::string describe() const;
 };

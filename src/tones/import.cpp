@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -82,11 +83,12 @@ std::string ImportFileProblem::describe() const {
 
 std::variant<ImportEntry, ImportFileProblem> readImportEntry(const fs::path& path) {
   ImportFileProblem problem;
-  problem.file = {path, FileProblem::Step::Open, 0};
+  problem.file = {path, FileProblem::Step::Open, {}};
   errno = 0;
   std::optional<PcFile> file = PcFile::openForReading(path);
   if (!file) {
-    problem.file.error = errno;
+    // A name that is no regular file opens, but is refused without an errno.
+    problem.file.reason = errno != 0 ? std::strerror(errno) : "not a regular file";
     return problem;
   }
   WaveReadResult read = readWaveInfo(*file);
@@ -204,8 +206,10 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
                                             report.unitCount, packed, pcm, questions,
                                             &report.outcome);
   if (streamed != StreamResult::Written) {
-    // The buffers go back to what they were: reading them from a drive that
-    // is not ready could fail and leave tones whose samples were never written.
+    // The blocks written are dropped where the source still holds them; the
+    // buffers go back to what they were: reading them from a drive that is
+    // not ready could fail and leave tones whose samples were never written.
+    volume.discard();
     before.restore(volume);
     return ended(std::move(report), Status::SamplesFailed);
   }

@@ -86,7 +86,7 @@ TEST(DumpOperation, KeepAndAMissingDirectory) {
   EXPECT_EQ(report.status, Status::FileFailed);
   ASSERT_TRUE(report.file);
   EXPECT_EQ(report.file->step, FileProblem::Step::Create);
-  EXPECT_EQ(report.file->error, ENOENT);
+  EXPECT_EQ(report.file->reason, "No such file or directory");
   EXPECT_EQ(report.file->path, dir / "gone" / "repair.wav");
 }
 

@@ -136,8 +136,8 @@ TEST(ToneExportOperation, AFileThatCannotBeMadeIsNamedWithTheReason) {
   EXPECT_EQ(report.status, Status::FileFailed);
   ASSERT_TRUE(report.wave);
   EXPECT_EQ(report.wave->path, dir / "PIANO.wav");
-  EXPECT_EQ(report.wave->step, FileProblem::Step::Rename);
-  EXPECT_NE(report.wave->error, 0);
+  EXPECT_EQ(report.wave->step, FileProblem::Step::Write);
+  EXPECT_FALSE(report.wave->reason.empty());
   EXPECT_NE(report.wave->describe().find("PIANO.wav"), std::string::npos);
   EXPECT_FALSE(report.toneFile);
   EXPECT_EQ(ScratchDir::read(dir / "PIANO.ton").size(), 134u);
@@ -148,8 +148,7 @@ TEST(ToneExportOperation, AFileThatCannotBeMadeIsNamedWithTheReason) {
   fs::remove(gone.path());
   report = exportToneFiles(*volume, 0, gone.path(), questions);
   ASSERT_TRUE(report.toneFile);
-  EXPECT_EQ(report.toneFile->step, FileProblem::Step::Create);
-  EXPECT_EQ(report.toneFile->error, ENOENT);
+  EXPECT_EQ(report.toneFile->reason, "No such file or directory");
   EXPECT_EQ(report.wave->step, FileProblem::Step::Create);
 }
 

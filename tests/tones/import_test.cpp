@@ -196,7 +196,7 @@ TEST_F(ToneImportOperation, ABadFileSaysWhyAndSkipGoesOnWithTheNext) {
     EXPECT_EQ(report.skipped[0].file.path, bad);
     EXPECT_NE(report.skipped[0].describe().find(bad.string()), std::string::npos);
     if (c.kind == ImportFileProblem::Kind::CannotOpen) {
-      EXPECT_EQ(report.skipped[0].file.error, ENOENT);
+      EXPECT_EQ(report.skipped[0].file.reason, "No such file or directory");
       EXPECT_NE(report.skipped[0].describe().find("No such file"), std::string::npos);
     }
     // The good file takes the tone slot the bad one would have taken.
