@@ -48,8 +48,8 @@ void App::deleteTone() {
       break;
     case Status::CompactionStopped:
       video.attribute = 0x0F;
-      ui_.showStatusText("Compaction stopped (" + report.outcome.describe() + "): " +
-                         std::to_string(report.movedTones) +
+      ui_.showStatusText("Compaction stopped (" + report.outcome.describe() +
+                         "): " + std::to_string(report.movedTones) +
                          " tones moved, the tone is not deleted yet!");
       break;
     case Status::Deleted:

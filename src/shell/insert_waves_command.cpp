@@ -57,7 +57,8 @@ class ProgressWindow {
 // chosen in a list window, and the writing in a progress window.
 class ScreenImport : public ImportQuestions {
  public:
-  ScreenImport(Ui& ui, const std::filesystem::path& home) : ui_(ui), video_(ui.video), home_(home) {}
+  ScreenImport(Ui& ui, const std::filesystem::path& home)
+      : ui_(ui), video_(ui.video), home_(home) {}
 
   BankChoice chooseBank(const MemoryCount&) override {
     uint16_t answer = runChoiceDialog(ui_, Choice::RamAorB);

@@ -1,7 +1,7 @@
 #include "tones/copy.h"
 
 #include "tones/catalogue_commit.h"
-#include "wave/tone_block.h"
+#include "tones/listing.h"
 
 namespace tonarc {
 
@@ -14,22 +14,21 @@ CopyReport ended(CopyReport report, CopyReport::Status status,
   return report;
 }
 
-bool isSlot(int slot) { return slot >= 0 && slot < kToneSlots; }
-
 }  // namespace
 
 CopyReport chooseCopyMode(const Volume& source, int sourceSlot, CopyQuestions& questions) {
   using Status = CopyReport::Status;
   CopyReport report;
   if (!source.holdsSoundDisk()) return ended(report, Status::NotSoundDisk);
-  if (!isSlot(sourceSlot)) return ended(report, Status::NoTone);
-  const uint8_t* block = source.toneBlock(sourceSlot);
-  if (block[tone::kBank] == tone::kFreeBank) return ended(report, Status::NoTone);
+  if (!isToneSlot(sourceSlot) || isFreeSlot(source, sourceSlot)) {
+    return ended(report, Status::NoTone);
+  }
   // A subtone brings only the range it plays.
   report.mode = CopyMode::Part;
-  if (block[tone::kSubtone] != 1) {
+  if (toneIn(source, sourceSlot).entry.subtone != 1) {
     ExtentChoice extent = questions.chooseExtent();
-    if (extent == ExtentChoice::Cancel) return ended(report, Status::Cancelled, CopyQuestion::Extent);
+    if (extent == ExtentChoice::Cancel)
+      return ended(report, Status::Cancelled, CopyQuestion::Extent);
     report.mode = extent == ExtentChoice::All ? CopyMode::Whole : CopyMode::Part;
   }
   return report;
@@ -40,11 +39,12 @@ CopyReport copyToneSlot(Volume& source, int sourceSlot, CopyMode mode, Volume& t
   using Status = CopyReport::Status;
   CopyReport report;
   report.mode = mode;
-  if (!source.holdsSoundDisk() || !target.holdsSoundDisk()) return ended(report, Status::NotSoundDisk);
-  if (!isSlot(sourceSlot) || source.toneBlock(sourceSlot)[tone::kBank] == tone::kFreeBank) {
+  if (!source.holdsSoundDisk() || !target.holdsSoundDisk())
+    return ended(report, Status::NotSoundDisk);
+  if (!isToneSlot(sourceSlot) || isFreeSlot(source, sourceSlot)) {
     return ended(report, Status::NoTone);
   }
-  if (!isSlot(targetSlot) || target.toneBlock(targetSlot)[tone::kBank] != tone::kFreeBank) {
+  if (!isFreeSlot(target, targetSlot)) {
     return ended(report, Status::TargetSlotNotFree);
   }
   report.plan = planCopy(source.toneBlock(sourceSlot), mode);

@@ -1,6 +1,7 @@
 #include "tones/delete.h"
 
 #include "tones/catalogue_commit.h"
+#include "tones/listing.h"
 #include "wave/tone_block.h"
 
 namespace tonarc {
@@ -12,15 +13,15 @@ DeleteReport deleteToneWithCompaction(Volume& volume, int slot, DeleteQuestions&
     report.status = Status::NotSoundDisk;
     return report;
   }
-  if (slot < 0 || slot >= kToneSlots || volume.toneBlock(slot)[tone::kBank] == tone::kFreeBank) {
+  if (!isToneSlot(slot) || isFreeSlot(volume, slot)) {
     report.status = Status::NoTone;
     return report;
   }
-  uint8_t* block = volume.toneBlock(slot);
-  report.freedUnits = block[tone::kUnitCount];
+  ToneDirectoryEntry& entry = toneIn(volume, slot).entry;
+  report.freedUnits = entry.unitCount;
   const CatalogueCopy before = CatalogueCopy::of(volume);
   if (report.freedUnits == 0) {
-    block[tone::kBank] = tone::kFreeBank;
+    entry.bank = tone::kFreeBank;
     syncDirectoryEntry(volume, slot);
   } else {
     if (questions.confirmDelete(slot) != DeleteChoice::Delete) {

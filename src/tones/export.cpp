@@ -4,7 +4,7 @@
 
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
-#include "wave/tone_block.h"
+#include "tones/listing.h"
 #include "wave/tone_file.h"
 
 namespace tonarc {
@@ -27,20 +27,21 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   using Status = ExportReport::Status;
   ExportReport report;
   if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
-  if (slot < 0 || slot >= kToneSlots) return ended(std::move(report), Status::NoTone);
+  if (!isToneSlot(slot)) return ended(std::move(report), Status::NoTone);
   const uint8_t* block = volume.toneBlock(slot);
+  const ToneDirectoryEntry& entry = toneIn(volume, slot).entry;
   // A bank above B is no tone either: it has no samples on this disk.
-  if (block[tone::kBank] >= tone::kFreeBank) return ended(std::move(report), Status::NoTone);
+  if (entry.bank >= tone::kFreeBank) return ended(std::move(report), Status::NoTone);
 
   ExportMode mode = ExportMode::OwnRange;
-  if (block[tone::kSubtone] == 0) {
+  if (entry.subtone == 0) {
     ExtentChoice extent = questions.chooseExtent();
     if (extent == ExtentChoice::Cancel) {
       return ended(std::move(report), Status::Cancelled, ExportQuestion::Extent);
     }
     if (extent == ExtentChoice::All) mode = ExportMode::WholeArea;
   }
-  const std::string base = utf8FromCp437(exportBaseName(block + tone::kName));
+  const std::string base = utf8FromCp437(exportBaseName(block));
   report.wavePath = directory / (base + ".wav");
   report.tonePath = directory / (base + ".ton");
   for (const fs::path& file : {report.wavePath, report.tonePath}) {
@@ -75,7 +76,7 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   questions.writingToneFile(report.tonePath);
   // A subtone's parameters are those of its main tone; a main tone number
   // outside the area (a damaged block) stands for the tone itself.
-  const int mainSlot = block[tone::kMainTone] < kToneSlots ? block[tone::kMainTone] : slot;
+  const int mainSlot = isToneSlot(entry.mainTone) ? entry.mainTone : slot;
   if (std::optional<std::string> reason =
           saveFile(report.tonePath, makeToneFile(volume.toneBlock(mainSlot)))) {
     report.toneFile = FileProblem{report.tonePath, FileProblem::Step::Write, *reason};

@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "tones/catalogue_commit.h"
+#include "tones/listing.h"
 #include "wave/pc_file.h"
 #include "wave/tone_block.h"
 #include "wave/tone_file.h"
@@ -45,7 +46,7 @@ bool readToneFileInto(const fs::path& dir, const std::string& stem, uint8_t* blo
 int countFreeSlots(const Volume& volume) {
   int free = 0;
   for (int slot = 0; slot < kToneSlots; ++slot) {
-    free += volume.toneBlock(slot)[tone::kBank] == tone::kFreeBank;
+    free += isFreeSlot(volume, slot);
   }
   return free;
 }
@@ -54,7 +55,7 @@ int countFreeSlots(const Volume& volume) {
 // when none is (there are at least as many free slots as files).
 int nextFreeSlot(const Volume& volume) {
   int slot = 0;
-  while (slot < kToneSlots - 1 && volume.toneBlock(slot)[tone::kBank] != tone::kFreeBank) ++slot;
+  while (slot < kToneSlots - 1 && !isFreeSlot(volume, slot)) ++slot;
   return slot;
 }
 
@@ -93,7 +94,8 @@ std::variant<ImportEntry, ImportFileProblem> readImportEntry(const fs::path& pat
   }
   WaveReadResult read = readWaveInfo(*file);
   if (auto* error = std::get_if<WaveError>(&read)) {
-    bool notWave = error->kind == WaveError::Kind::NotRiff || error->kind == WaveError::Kind::NotWave;
+    bool notWave =
+        error->kind == WaveError::Kind::NotRiff || error->kind == WaveError::Kind::NotWave;
     problem.kind = notWave ? ImportFileProblem::Kind::NotWave : ImportFileProblem::Kind::BadWave;
     problem.message = error->message;
     return problem;
@@ -111,7 +113,7 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
   using Status = ImportReport::Status;
   ImportReport report;
   if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
-  if (slot < 0 || slot >= kToneSlots || volume.toneBlock(slot)[tone::kBank] != tone::kFreeBank) {
+  if (!isFreeSlot(volume, slot)) {
     return ended(std::move(report), Status::SlotNotFree);
   }
 
@@ -192,9 +194,8 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
     syncDirectoryEntry(volume, toneSlot);
     next = made.start + made.samples + 1;
     std::optional<uint32_t> forwardLoop;
-    if (block[tone::kLoopMode] == 0) {
-      forwardLoop = readSampleAddress(block, tone::kLoop) - made.start;
-    }
+    const ToneRecord& record = toneRecordAt(block);
+    if (record.loopMode == 0) forwardLoop = record.loop.get() - made.start;
     stream.push_back({entry.path, fileName, entry.info, made.samples, forwardLoop});
     report.tones.push_back(std::move(made));
   }
@@ -202,9 +203,9 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
   questions.writingSamples();
   std::array<uint8_t, kBlockBytes> packed{};
   std::array<uint8_t, kPcmBlockBytes> pcm{};
-  StreamResult streamed = writeImportStream(volume, stream, report.bank, report.firstUnit,
-                                            report.unitCount, packed, pcm, questions,
-                                            &report.outcome);
+  StreamResult streamed =
+      writeImportStream(volume, stream, report.bank, report.firstUnit, report.unitCount, packed,
+                        pcm, questions, &report.outcome);
   if (streamed != StreamResult::Written) {
     // The blocks written are dropped where the source still holds them; the
     // buffers go back to what they were: reading them from a drive that is

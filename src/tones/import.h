@@ -67,7 +67,8 @@ class ImportQuestions : public ImportProgress {
   virtual void fileCut(int index, const ImportEntry& entry) { (void)index, (void)entry; }
   // Every file is chosen; the sample blocks are written next.
   virtual void writingSamples() {}
-  // readingFile(name) while each file's samples are written (ImportProgress).
+  // While each file's samples are written.
+  void readingFile(std::string_view name) override { (void)name; }
   virtual void writingCatalogue() {}
 };
 
@@ -76,13 +77,13 @@ enum class ImportQuestion : uint8_t { None, Bank, File, Cut, NextOrCreate, BadFi
 
 struct ImportReport {
   enum class Status : uint8_t {
-    Imported,         // samples and catalogue written and flushed
-    NotSoundDisk,     // nothing done
-    SlotNotFree,      // nothing done
-    Cancelled,        // at `cancelledAt`; nothing written
-    MemoryFull,       // a Cut would keep no sample; nothing written
-    BadFile,          // `badFile`; nothing written
-    SamplesFailed,    // a sample block did not reach the disk (`outcome`); the catalogue is as it was
+    Imported,       // samples and catalogue written and flushed
+    NotSoundDisk,   // nothing done
+    SlotNotFree,    // nothing done
+    Cancelled,      // at `cancelledAt`; nothing written
+    MemoryFull,     // a Cut would keep no sample; nothing written
+    BadFile,        // `badFile`; nothing written
+    SamplesFailed,  // a sample block did not reach the disk (`outcome`); the catalogue is as it was
     CatalogueFailed,  // the catalogue write-back or the flush did not get through (`outcome`)
   };
   Status status = Status::Imported;
@@ -92,7 +93,7 @@ struct ImportReport {
   int bank = 0;
   int firstUnit = 0;
   int unitCount = 0;
-  std::vector<ImportedTone> tones;  // the tones made, main tone first
+  std::vector<ImportedTone> tones;         // the tones made, main tone first
   std::vector<ImportFileProblem> skipped;  // files left out at Skip
 
   bool done() const { return status == Status::Imported; }

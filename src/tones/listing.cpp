@@ -10,12 +10,9 @@ namespace tonarc {
 
 namespace {
 
-std::string storedName(const uint8_t* block) {
-  std::string name;
-  for (int i = 0; i < 8 && block[tone::kName + i] != 0; ++i) {
-    name += static_cast<char>(block[tone::kName + i]);
-  }
-  return name;
+std::string storedName(const ToneRecord& record) {
+  const auto& name = record.entry.name;
+  return std::string(name.data(), std::find(name.begin(), name.end(), '\0'));
 }
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
@@ -23,7 +20,7 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
-bool isFree(const uint8_t* block) { return block[tone::kBank] == tone::kFreeBank; }
+bool isFree(const ToneRecord& record) { return record.entry.bank == tone::kFreeBank; }
 
 // 1-32 written in digits alone, as a slot number.
 std::optional<int> slotNumber(std::string_view query) {
@@ -43,20 +40,20 @@ ToneListing listTones(const Volume& volume) {
   ToneListing listing;
   listing.memory = volume.memoryCount();
   for (int slot = 0; slot < kToneSlots; ++slot) {
-    const uint8_t* b = volume.toneBlock(slot);
-    if (isFree(b)) continue;
+    const ToneRecord& record = toneIn(volume, slot);
+    if (isFree(record)) continue;
     ToneEntry entry;
     entry.slot = slot;
-    entry.name = storedName(b);
-    entry.bank = b[tone::kBank];
-    entry.firstUnit = b[tone::kFirstUnit];
-    entry.unitCount = b[tone::kUnitCount];
-    if (b[tone::kSubtone] == 1) entry.subtoneOf = b[tone::kMainTone];
-    entry.start = readSampleAddress(b, tone::kStart);
-    entry.end = readSampleAddress(b, tone::kEnd);
-    entry.loop = readSampleAddress(b, tone::kLoop);
-    entry.loopMode = b[tone::kLoopMode];
-    entry.sampleRate = sampleRateOf(b[tone::kRateCode]);
+    entry.name = storedName(record);
+    entry.bank = record.entry.bank;
+    entry.firstUnit = record.entry.firstUnit;
+    entry.unitCount = record.entry.unitCount;
+    if (record.entry.subtone == 1) entry.subtoneOf = record.entry.mainTone;
+    entry.start = record.start.get();
+    entry.end = record.end.get();
+    entry.loop = record.loop.get();
+    entry.loopMode = record.loopMode;
+    entry.sampleRate = sampleRateOf(record.entry.rateCode);
     listing.tones.push_back(std::move(entry));
   }
   return listing;
@@ -64,7 +61,7 @@ ToneListing listTones(const Volume& volume) {
 
 std::optional<int> firstFreeSlot(const Volume& volume) {
   for (int slot = 0; slot < kToneSlots; ++slot) {
-    if (isFree(volume.toneBlock(slot))) return slot;
+    if (isFree(toneIn(volume, slot))) return slot;
   }
   return std::nullopt;
 }
@@ -79,15 +76,15 @@ ToneLookup findTone(const Volume& volume, std::string_view query) {
   const std::string wanted = cp437FromUtf8(query);
   const std::string_view name = withoutTrailingBlanks(wanted);
   for (int slot = 0; slot < kToneSlots && !name.empty(); ++slot) {
-    const uint8_t* b = volume.toneBlock(slot);
-    const std::string stored = storedName(b);
-    if (!isFree(b) && withoutTrailingBlanks(stored) == name) lookup.slots.push_back(slot);
+    const ToneRecord& record = toneIn(volume, slot);
+    const std::string stored = storedName(record);
+    if (!isFree(record) && withoutTrailingBlanks(stored) == name) lookup.slots.push_back(slot);
   }
   if (lookup.slots.size() == 1) {
     lookup.slot = lookup.slots.front();
   } else {
-    lookup.problem = lookup.slots.empty() ? ToneLookup::Problem::NotFound
-                                          : ToneLookup::Problem::NotUnique;
+    lookup.problem =
+        lookup.slots.empty() ? ToneLookup::Problem::NotFound : ToneLookup::Problem::NotUnique;
   }
   return lookup;
 }

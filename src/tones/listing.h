@@ -9,9 +9,22 @@
 #include <string_view>
 #include <vector>
 
+#include "volume/tone_record.h"
 #include "volume/volume.h"
 
 namespace tonarc {
+
+// A slot number 0-31.
+constexpr bool isToneSlot(int slot) { return slot >= 0 && slot < kToneSlots; }
+// The record of a slot (0-31) in the volume's tone area buffer.
+inline const ToneRecord& toneIn(const Volume& volume, int slot) {
+  return toneRecordAt(volume.toneBlock(slot));
+}
+inline ToneRecord& toneIn(Volume& volume, int slot) { return toneRecordAt(volume.toneBlock(slot)); }
+// A slot of a valid number whose bank byte marks it free.
+inline bool isFreeSlot(const Volume& volume, int slot) {
+  return isToneSlot(slot) && toneIn(volume, slot).entry.bank == tone::kFreeBank;
+}
 
 struct ToneEntry {
   int slot = 0;      // 0-31; people count them from 1

@@ -2,30 +2,26 @@
 
 #include <bitset>
 
+#include "volume/catalogue_records.h"
 #include "volume/tone_record.h"
 #include "wave/sample_conversion.h"
 
 namespace tonarc {
-
-namespace {
-constexpr int kToneRefFirst = 17;  // the bytes of a patch record that name tones
-constexpr int kToneRefLast = 234;
-}  // namespace
 
 uint32_t PatchSummary::bytes() const { return units * kPcmUnitBytes; }
 
 uint32_t patchUnits(std::span<const uint8_t, kPatchBytes> patch,
                     std::span<const uint8_t, kSectorBytes> directory) {
   std::bitset<kToneSlots> named;
-  for (int i = kToneRefFirst; i <= kToneRefLast; ++i) {
-    if (patch[i] < kToneSlots) named.set(patch[i]);
+  for (uint8_t t : endian::recordAt<PatchRecord>(patch).keyTones) {
+    if (t < kToneSlots) named.set(t);
   }
+  const ToneDirectory& entries = endian::recordAt<ToneDirectory>(directory);
   uint32_t units = 0;
   for (int t = 0; t < kToneSlots; ++t) {
-    if (!named[t]) continue;
-    const uint8_t* entry = directory.data() + t * kDirectoryEntryBytes;
-    if (entry[tone::kBank] == tone::kFreeBank || entry[tone::kSubtone] == 1) continue;
-    units += entry[tone::kUnitCount];
+    const ToneDirectoryEntry& entry = entries[t];
+    if (!named[t] || entry.bank == tone::kFreeBank || entry.subtone == 1) continue;
+    units += entry.unitCount;
   }
   return units;
 }
@@ -33,11 +29,14 @@ uint32_t patchUnits(std::span<const uint8_t, kPatchBytes> patch,
 PatchSummary summarizePatch(const Volume& volume, int number) {
   PatchSummary summary;
   summary.number = number;
-  auto record = std::span(volume.patchBuffer).subspan(static_cast<size_t>(number) * kPatchBytes)
+  auto record = std::span(volume.patchBuffer)
+                    .subspan(static_cast<size_t>(number) * kPatchBytes)
                     .first<kPatchBytes>();
   summary.name.assign(kPatchNameChars, ' ');
+  const auto& name = endian::recordAt<PatchRecord>(record).name;
   for (int i = 0; i < kPatchNameChars; ++i) {
-    if (record[i] >= 0x20 && record[i] < 0x80) summary.name[i] = static_cast<char>(record[i]);
+    auto c = static_cast<uint8_t>(name[i]);
+    if (c >= 0x20 && c < 0x80) summary.name[i] = name[i];
   }
   summary.units = patchUnits(record, volume.directoryBuffer);
   return summary;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "tones/listing.h"
 #include "wave/tone_block.h"
 
 namespace tonarc {
@@ -36,7 +37,7 @@ ToneEdit beginToneEdit(const Volume& volume, int slot) {
     edit.problem = ToneEdit::Problem::NotSoundDisk;
     return edit;
   }
-  if (slot < 0 || slot >= kToneSlots || volume.toneBlock(slot)[tone::kBank] >= tone::kFreeBank) {
+  if (!isToneSlot(slot) || toneIn(volume, slot).entry.bank >= tone::kFreeBank) {
     edit.problem = ToneEdit::Problem::NoTone;
     return edit;
   }
@@ -73,9 +74,10 @@ FieldSetProblem setToneField(uint8_t* block, const ToneField& field, int32_t val
 }
 
 FieldSetProblem setToneName(uint8_t* block, std::string_view cp437) {
-  if (cp437.size() > 8) return FieldSetProblem::OutOfRange;
-  std::memset(block + tone::kName, ' ', 8);
-  std::memcpy(block + tone::kName, cp437.data(), cp437.size());
+  if (cp437.size() > ToneDirectoryEntry{}.name.size()) return FieldSetProblem::OutOfRange;
+  auto& name = toneRecordAt(block).entry.name;
+  name.fill(' ');
+  std::copy(cp437.begin(), cp437.end(), name.begin());
   return FieldSetProblem::None;
 }
 

@@ -11,12 +11,13 @@ namespace tonarc::testing {
 
 std::string catalogueProblems(std::span<const uint8_t> disk) {
   if (disk.size() < kDiskBytes) return "the disk is " + std::to_string(disk.size()) + " bytes";
-  return catalogueProblems(disk.subspan(size_t{sectors::kToneDirectory} * kSectorBytes, kSectorBytes),
-                           disk.subspan(size_t{sectors::kToneParameterArea} * kSectorBytes,
-                                        kToneAreaBytes));
+  return catalogueProblems(
+      disk.subspan(size_t{sectors::kToneDirectory} * kSectorBytes, kSectorBytes),
+      disk.subspan(size_t{sectors::kToneParameterArea} * kSectorBytes, kToneAreaBytes));
 }
 
-std::string catalogueProblems(std::span<const uint8_t> directory, std::span<const uint8_t> toneArea) {
+std::string catalogueProblems(std::span<const uint8_t> directory,
+                              std::span<const uint8_t> toneArea) {
   std::string problems;
   auto problem = [&](int slot, const std::string& what) {
     problems += "slot " + std::to_string(slot + 1) + ": " + what + "; ";
@@ -54,8 +55,9 @@ std::string catalogueProblems(std::span<const uint8_t> directory, std::span<cons
     int next = 0;
     for (const Area& a : areas[bank]) {
       if (a.first != next) {
-        problem(a.slot, std::string("bank ") + "AB"[bank] + " not packed: the area begins at unit " +
-                            std::to_string(a.first) + ", not at " + std::to_string(next));
+        problem(a.slot, std::string("bank ") + "AB"[bank] +
+                            " not packed: the area begins at unit " + std::to_string(a.first) +
+                            ", not at " + std::to_string(next));
       }
       next = std::max(next, a.first + a.units);
     }
@@ -65,7 +67,8 @@ std::string catalogueProblems(std::span<const uint8_t> directory, std::span<cons
     if (b[tone::kBank] >= tone::kFreeBank || b[tone::kSubtone] != 1) continue;
     const int main = b[tone::kMainTone];
     const uint8_t* m = main < kToneSlots ? block(main) : nullptr;
-    if (m == nullptr || main == slot || m[tone::kSubtone] != 0 || m[tone::kBank] != b[tone::kBank]) {
+    if (m == nullptr || main == slot || m[tone::kSubtone] != 0 ||
+        m[tone::kBank] != b[tone::kBank]) {
       problem(slot, "a subtone of slot " + std::to_string(main + 1) + ", no main tone of its bank");
     } else if (m[tone::kFirstUnit] != b[tone::kFirstUnit] ||
                m[tone::kUnitCount] != b[tone::kUnitCount]) {
@@ -78,7 +81,8 @@ std::string catalogueProblems(std::span<const uint8_t> directory, std::span<cons
 std::string bufferDifference(const Volume& volume, std::span<const uint8_t> disk) {
   std::string differs;
   if (std::memcmp(volume.directoryBuffer.data(),
-                  disk.data() + size_t{sectors::kToneDirectory} * kSectorBytes, kSectorBytes) != 0) {
+                  disk.data() + size_t{sectors::kToneDirectory} * kSectorBytes,
+                  kSectorBytes) != 0) {
     differs += "directory ";
   }
   if (std::memcmp(volume.toneAreaBuffer.data(),

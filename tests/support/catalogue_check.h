@@ -19,7 +19,8 @@ namespace tonarc::testing {
 std::string catalogueProblems(std::span<const uint8_t> disk);
 
 // The same for a volume's buffers: the directory sector and the tone area.
-std::string catalogueProblems(std::span<const uint8_t> directory, std::span<const uint8_t> toneArea);
+std::string catalogueProblems(std::span<const uint8_t> directory,
+                              std::span<const uint8_t> toneArea);
 
 // "" when the volume's directory and tone area buffers hold what the disk
 // image holds, else which of them differs.

@@ -36,7 +36,9 @@ struct TransferCount {
   int writes = 0;
 };
 
-inline TransferCount transfersOf(const MemoryBlocks& blocks) { return {blocks.reads, blocks.writes}; }
+inline TransferCount transfersOf(const MemoryBlocks& blocks) {
+  return {blocks.reads, blocks.writes};
+}
 
 // Every read failing in turn, then every write.
 inline std::vector<Fault> everyFault(TransferCount count) {

@@ -55,7 +55,9 @@ struct ScriptedImport : ImportQuestions {
     log.push_back("cut " + std::to_string(index) + ": " + std::to_string(entry.sizing.size));
   }
   void writingSamples() override { log.push_back("writing samples"); }
-  void readingFile(std::string_view name) override { log.push_back("reading " + std::string(name)); }
+  void readingFile(std::string_view name) override {
+    log.push_back("reading " + std::string(name));
+  }
   void writingCatalogue() override { log.push_back("writing catalogue"); }
 };
 

@@ -36,7 +36,9 @@ TEST(CatalogueCheck, FindsEveryKindOfDamage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DiskBuilder disk;
-    disk.tone(0, "ONE", 0, 0, 2).tone(1, "SUB", 0, 0, 2, 0).tone(2, "TWO", 0, 2, 2)
+    disk.tone(0, "ONE", 0, 0, 2)
+        .tone(1, "SUB", 0, 0, 2, 0)
+        .tone(2, "TWO", 0, 2, 2)
         .tone(3, "B", 1, 0, 3);
     c.damage(disk);
     std::string problems = catalogueProblems(disk.bytes());

@@ -22,8 +22,10 @@ using Answer = SectorPrompts::Answer;
 DiskBuilder sourceDisk() {
   DiskBuilder disk;
   disk.tone(0, "FIRST", 1, 0, 2)
-      .tone(3, "MAIN", 1, 2, 3).addresses(3, 100, 30000, 2000)
-      .tone(7, "SUB", 1, 2, 3, 3).addresses(7, 12288, 20000, 12288)
+      .tone(3, "MAIN", 1, 2, 3)
+      .addresses(3, 100, 30000, 2000)
+      .tone(7, "SUB", 1, 2, 3, 3)
+      .addresses(7, 12288, 20000, 12288)
       .fillSamples(1, 0, 18, 3);
   return disk;
 }
@@ -77,34 +79,83 @@ TEST(ToneCopyOperation, AskedAndToldInOrder) {
     CopyQuestion at;
   };
   const Case cases[] = {
-      {"a subtone brings its range without the question", 7, [](DiskBuilder&) {},
-       [](ScriptedCopy&) {}, {"bank?", "copying"}, Status::Copied, CopyQuestion::None},
-      {"Tone brings the range", 3, [](DiskBuilder&) {},
-       [](ScriptedCopy& q) { q.extent = ExtentChoice::ThisTone; }, {"extent?", "bank?", "copying"},
-       Status::Copied, CopyQuestion::None},
-      {"bank A full: B unasked", 3, [](DiskBuilder& t) { t.tone(1, "FULL", 0, 4, 14); },
-       [](ScriptedCopy&) {}, {"extent?", "copying"}, Status::Copied, CopyQuestion::None},
-      {"too big: Cut", 3, [](DiskBuilder& t) { t.tone(1, "MOST", 0, 4, 13).tone(2, "B", 1, 0, 18); },
-       [](ScriptedCopy&) {}, {"extent?", "cut 3 to 1?", "copying"}, Status::Copied,
+      {"a subtone brings its range without the question",
+       7,
+       [](DiskBuilder&) {},
+       [](ScriptedCopy&) {},
+       {"bank?", "copying"},
+       Status::Copied,
        CopyQuestion::None},
-      {"Cancel at the extent", 3, [](DiskBuilder&) {},
-       [](ScriptedCopy& q) { q.extent = ExtentChoice::Cancel; }, {"extent?"}, Status::Cancelled,
+      {"Tone brings the range",
+       3,
+       [](DiskBuilder&) {},
+       [](ScriptedCopy& q) { q.extent = ExtentChoice::ThisTone; },
+       {"extent?", "bank?", "copying"},
+       Status::Copied,
+       CopyQuestion::None},
+      {"bank A full: B unasked",
+       3,
+       [](DiskBuilder& t) { t.tone(1, "FULL", 0, 4, 14); },
+       [](ScriptedCopy&) {},
+       {"extent?", "copying"},
+       Status::Copied,
+       CopyQuestion::None},
+      {"too big: Cut",
+       3,
+       [](DiskBuilder& t) { t.tone(1, "MOST", 0, 4, 13).tone(2, "B", 1, 0, 18); },
+       [](ScriptedCopy&) {},
+       {"extent?", "cut 3 to 1?", "copying"},
+       Status::Copied,
+       CopyQuestion::None},
+      {"Cancel at the extent",
+       3,
+       [](DiskBuilder&) {},
+       [](ScriptedCopy& q) { q.extent = ExtentChoice::Cancel; },
+       {"extent?"},
+       Status::Cancelled,
        CopyQuestion::Extent},
-      {"Cancel at the bank", 3, [](DiskBuilder&) {},
-       [](ScriptedCopy& q) { q.bank = BankChoice::Cancel; }, {"extent?", "bank?"}, Status::Cancelled,
+      {"Cancel at the bank",
+       3,
+       [](DiskBuilder&) {},
+       [](ScriptedCopy& q) { q.bank = BankChoice::Cancel; },
+       {"extent?", "bank?"},
+       Status::Cancelled,
        CopyQuestion::Bank},
-      {"Cancel at the cut", 3, [](DiskBuilder& t) { t.tone(1, "MOST", 0, 4, 13).tone(2, "B", 1, 0, 18); },
-       [](ScriptedCopy& q) { q.cut = CutChoice::Cancel; }, {"extent?", "cut 3 to 1?"},
-       Status::Cancelled, CopyQuestion::Cut},
-      {"a free source slot", 4, [](DiskBuilder&) {}, [](ScriptedCopy&) {}, {}, Status::NoTone,
+      {"Cancel at the cut",
+       3,
+       [](DiskBuilder& t) { t.tone(1, "MOST", 0, 4, 13).tone(2, "B", 1, 0, 18); },
+       [](ScriptedCopy& q) { q.cut = CutChoice::Cancel; },
+       {"extent?", "cut 3 to 1?"},
+       Status::Cancelled,
+       CopyQuestion::Cut},
+      {"a free source slot",
+       4,
+       [](DiskBuilder&) {},
+       [](ScriptedCopy&) {},
+       {},
+       Status::NoTone,
        CopyQuestion::None},
-      {"a target slot that holds a tone", 3, [](DiskBuilder& t) { t.tone(5, "BUSY", 1, 0, 1); },
-       [](ScriptedCopy&) {}, {"extent?"}, Status::TargetSlotNotFree, CopyQuestion::None},
-      {"a target that is no sound disk", 3,
+      {"a target slot that holds a tone",
+       3,
+       [](DiskBuilder& t) { t.tone(5, "BUSY", 1, 0, 1); },
+       [](ScriptedCopy&) {},
+       {"extent?"},
+       Status::TargetSlotNotFree,
+       CopyQuestion::None},
+      {"a target that is no sound disk",
+       3,
        [](DiskBuilder& t) { t.header("W-30    ", "W-30  Song Data Disk           "); },
-       [](ScriptedCopy&) {}, {"extent?"}, Status::NotSoundDisk, CopyQuestion::None},
-      {"both target banks full", 3, [](DiskBuilder& t) { t.tone(1, "A", 0, 4, 14).tone(2, "B", 1, 0, 18); },
-       [](ScriptedCopy&) {}, {"extent?"}, Status::MemoryFull, CopyQuestion::None},
+       [](ScriptedCopy&) {},
+       {"extent?"},
+       Status::NotSoundDisk,
+       CopyQuestion::None},
+      {"both target banks full",
+       3,
+       [](DiskBuilder& t) { t.tone(1, "A", 0, 4, 14).tone(2, "B", 1, 0, 18); },
+       [](ScriptedCopy&) {},
+       {"extent?"},
+       Status::MemoryFull,
+       CopyQuestion::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,7 +207,8 @@ TEST(ToneCopyOperation, FromTheFloppyAnIgnoredBlockIsSilenceAndEscStops) {
   CopyReport report = copyToneSlot(*source, 3, *target, 5, questions);
   ASSERT_EQ(report.status, Status::Copied);
   EXPECT_EQ(report.zeroBlocks, 1);
-  for (int k = 3072; k < 2 * 3072; ++k) ASSERT_EQ(sampleWord(*target.disk, 0, 4 * 12288 + k), 0) << k;
+  for (int k = 3072; k < 2 * 3072; ++k)
+    ASSERT_EQ(sampleWord(*target.disk, 0, 4 * 12288 + k), 0) << k;
   EXPECT_EQ(sampleWord(*target.disk, 0, 4 * 12288), samplePattern(3, 2 * 12288));
 
   DiskBuilder fresh = targetDisk();
@@ -178,8 +230,10 @@ TEST(ToneCopyOperation, FromTheFloppyAnIgnoredBlockIsSilenceAndEscStops) {
 TEST(ToneCopyOperation, EveryFailingTransferStopsTheCopyAndLeavesTheTargetReadable) {
   ScriptedPrompts prompts;
   DiskBuilder from;
-  from.tone(2, "PART", 0, 1, 4).addresses(2, 13000, 33000, 14000)
-      .tone(3, "SUB", 0, 1, 4, 2).fillSamples(0, 0, 18, 5);
+  from.tone(2, "PART", 0, 1, 4)
+      .addresses(2, 13000, 33000, 14000)
+      .tone(3, "SUB", 0, 1, 4, 2)
+      .fillSamples(0, 0, 18, 5);
   DiskBuilder to = targetDisk();
   to.tone(1, "SUB", 0, 0, 4, 0);
   ASSERT_EQ(catalogueProblems(to.bytes()), "");
@@ -206,7 +260,8 @@ TEST(ToneCopyOperation, EveryFailingTransferStopsTheCopyAndLeavesTheTargetReadab
     const bool catalogue = fault.transfer == Fault::Transfer::Write && fault.k > 8;
     EXPECT_EQ(report.status, catalogue ? Status::CatalogueFailed : Status::SamplesFailed);
     expectNamesSector(report.outcome);
-    EXPECT_EQ(std::memcmp(target.disk->data() + 135 * 512, to.bytes().data() + 135 * 512, 9 * 512), 0);
+    EXPECT_EQ(std::memcmp(target.disk->data() + 135 * 512, to.bytes().data() + 135 * 512, 9 * 512),
+              0);
     EXPECT_EQ(catalogueProblems(*target.disk), "");
     EXPECT_EQ(bufferDifference(*target, *target.disk), "");
     EXPECT_EQ(*source.disk, from.bytes());

@@ -21,8 +21,11 @@ using Answer = SectorPrompts::Answer;
 DiskBuilder exportDisk() {
   DiskBuilder disk;
   disk.noisySamples(3)
-      .tone(0, "PIANO", 0, 0, 2).addresses(0, 100, 5000, 1200).blockByte(0, tone::kOutLevel, 99)
-      .tone(1, "SUB", 0, 0, 2, 0).addresses(1, 3000, 3200, 3100);
+      .tone(0, "PIANO", 0, 0, 2)
+      .addresses(0, 100, 5000, 1200)
+      .blockByte(0, tone::kOutLevel, 99)
+      .tone(1, "SUB", 0, 0, 2, 0)
+      .addresses(1, 3000, 3200, 3100);
   return disk;
 }
 
@@ -80,10 +83,16 @@ TEST(ToneExportOperation, KeepAndCancelLeaveEarlierFiles) {
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"Cancel at the extent", ExtentChoice::Cancel, OverwriteChoice::Replace, ExportQuestion::Extent,
+      {"Cancel at the extent",
+       ExtentChoice::Cancel,
+       OverwriteChoice::Replace,
+       ExportQuestion::Extent,
        {"extent?"}},
-      {"Keep at the overwrite", ExtentChoice::ThisTone, OverwriteChoice::Keep,
-       ExportQuestion::Overwrite, {"extent?", "overwrite PIANO.wav?"}},
+      {"Keep at the overwrite",
+       ExtentChoice::ThisTone,
+       OverwriteChoice::Keep,
+       ExportQuestion::Overwrite,
+       {"extent?", "overwrite PIANO.wav?"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

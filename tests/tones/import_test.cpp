@@ -21,7 +21,8 @@ using Answer = SectorPrompts::Answer;
 
 std::vector<int16_t> ramp(int count, int tag) {
   std::vector<int16_t> s;
-  for (int i = 0; i < count; ++i) s.push_back(static_cast<int16_t>((i * 131 + tag * 7919) % 60000 - 30000));
+  for (int i = 0; i < count; ++i)
+    s.push_back(static_cast<int16_t>((i * 131 + tag * 7919) % 60000 - 30000));
   return s;
 }
 
@@ -56,8 +57,8 @@ TEST_F(ToneImportOperation, TwoFilesBecomeAMainToneAndASubtoneAndEverythingIsFlu
   ASSERT_EQ(report.status, Status::Imported);
   EXPECT_EQ(questions.log, (std::vector<std::string>{
                                "bank?", "file 0?", "sized 0: 2000", "next after 1?", "file 1?",
-                               "sized 1: 1000", "next after 2?", "writing samples", "reading ONE.WAV",
-                               "reading TWO.WAV", "writing catalogue"}));
+                               "sized 1: 1000", "next after 2?", "writing samples",
+                               "reading ONE.WAV", "reading TWO.WAV", "writing catalogue"}));
   EXPECT_EQ(report.bank, 1);
   EXPECT_EQ(report.firstUnit, 0);
   EXPECT_EQ(report.unitCount, 1);
@@ -76,7 +77,8 @@ TEST_F(ToneImportOperation, TwoFilesBecomeAMainToneAndASubtoneAndEverythingIsFlu
   EXPECT_EQ(diskSample(out, 1, 0, 1000), word(one.back()));
   for (uint32_t a = 0; a < 500; ++a) ASSERT_EQ(diskSample(out, 1, 0, 1001 + a), word(two[a])) << a;
   EXPECT_EQ(diskSample(out, 1, 0, 1502), 0);
-  const uint8_t* sub = out.data() + sectors::kToneParameterArea * kSectorBytes + 1 * kToneBlockBytes;
+  const uint8_t* sub =
+      out.data() + sectors::kToneParameterArea * kSectorBytes + 1 * kToneBlockBytes;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(sub), 8), "TWO     ");
   EXPECT_EQ(sub[tone::kMainTone], 3);
   EXPECT_EQ(sub[tone::kSubtone], 1);
@@ -237,7 +239,8 @@ TEST_F(ToneImportOperation, AToneFileBesideTheWaveGivesItsParameters) {
   DiskBuilder disk;
   MemoryVolume volume = openMemory(disk, prompts);
   std::array<uint8_t, kToneBlockBytes> stored{};
-  for (int i = 0; i < kToneBlockBytes; ++i) stored[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 40);
+  for (int i = 0; i < kToneBlockBytes; ++i)
+    stored[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 40);
   stored[tone::kLoopMode] = 1;
   std::vector<uint8_t> ton = {'R', 'T', 'O', 'N', 1, 0};
   ton.insert(ton.end(), stored.begin(), stored.end());

@@ -11,9 +11,12 @@ namespace {
 
 DiskBuilder listedDisk() {
   DiskBuilder disk;
-  disk.tone(0, "PIANO", 0, 0, 3).addresses(0, 10, 30000, 500).blockByte(0, tone::kLoopMode, 1)
+  disk.tone(0, "PIANO", 0, 0, 3)
+      .addresses(0, 10, 30000, 500)
+      .blockByte(0, tone::kLoopMode, 1)
       .tone(4, "PIANO", 1, 0, 2, -1, 1)
-      .tone(5, "STRINGS", 1, 0, 2, 4).addresses(5, 100, 200, 150)
+      .tone(5, "STRINGS", 1, 0, 2, 4)
+      .addresses(5, 100, 200, 150)
       .tone(6, "12", 0, 3, 1)
       .tone(7, "Bass", 0, 4, 1);
   disk.blockByte(7, 3, 0);  // a NUL ends the name
@@ -87,7 +90,8 @@ TEST(ToneListing, FindByNumberOrName) {
   }
   EXPECT_EQ(findTone(*volume, "PIANO").describe(),
             "the name \"PIANO\" is taken by slots 1, 5: give the slot number");
-  EXPECT_EQ(findTone(*volume, "FLUTE").describe(), "no tone is named \"FLUTE\" (slots are numbered 1-32)");
+  EXPECT_EQ(findTone(*volume, "FLUTE").describe(),
+            "no tone is named \"FLUTE\" (slots are numbered 1-32)");
 }
 
 TEST(ToneListing, AFullCatalogueHasNoFreeSlot) {

@@ -38,8 +38,8 @@ TEST(PatchListing, NamesAndTheUnitsOfTheMainTonesNamed) {
     const char* name;
     uint32_t units;
   };
-  const Want want[] = {{"TWICE       ", 3}, {"SUB AND FREE", 0}, {"BOTH        ", 5},
-                       {"CTRL  X     ", 0}};
+  const Want want[] = {
+      {"TWICE       ", 3}, {"SUB AND FREE", 0}, {"BOTH        ", 5}, {"CTRL  X     ", 0}};
   for (int p = 0; p < 4; ++p) {
     EXPECT_EQ(listing.patches[p].number, p);
     EXPECT_EQ(listing.patches[p].name, want[p].name) << p;

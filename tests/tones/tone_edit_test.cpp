@@ -18,7 +18,9 @@ using Answer = SectorPrompts::Answer;
 
 DiskBuilder editDisk() {
   DiskBuilder disk;
-  disk.tone(0, "PIANO", 0, 0, 3).addresses(0, 10, 30000, 500).tone(1, "SUB", 0, 0, 3, 0)
+  disk.tone(0, "PIANO", 0, 0, 3)
+      .addresses(0, 10, 30000, 500)
+      .tone(1, "SUB", 0, 0, 3, 0)
       .tone(2, "BASS", 1, 0, 2);
   return disk;
 }
