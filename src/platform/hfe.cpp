@@ -1,0 +1,683 @@
+#include "platform/hfe.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tonarc::hfe {
+
+// The instrument's own track, as the fixture w30-blank-from-instrument.hfe
+// (a blank disk the W-30 formatted) holds every one of its 160: 100,032
+// cells a side (6,252 MFM bytes: 250 kbit/s at 300 rpm), no index mark, the
+// byte grid 6 cells after the index:
+//
+//   gap 1   32 x 4E                                   (cells 6-517)
+//   nine times, 658 bytes:
+//           12 x 00, A1 A1 A1 (sync), FE, C H R N=2, CRC
+//           22 x 4E
+//           12 x 00, A1 A1 A1 (sync), FB, 512 data bytes, CRC
+//           84 x 4E
+//   gap 4   4E to the end of the track (297 bytes and 10 cells)
+//
+// so the ID marks sit at cells 758 + 10,528 k and the data marks 704 cells
+// after them (a data field the instrument rewrote later can sit a few cells
+// off: those of cylinder 0 side 0 lie 8 cells later). Sector order:
+// cylinders 0-7 (the header, the FAT, the catalogue) are interleaved 2:1,
+// 1 6 2 7 3 8 4 9 5, the rest run 1 2 ... 9; each track starts one place
+// earlier in its order than the track before it (side 1 after side 0, then
+// the next cylinder), so cylinder 0 side 0 starts with sector 5, side 1 with
+// 9, cylinder 8 side 0 with 2. Slot k of track t = 2 cylinder + head holds
+// order[(k + 8 - t) mod 9].
+//
+// A side rewritten here gets exactly this, whatever layout it had, and keeps
+// its cell count: gap 4 takes up the difference.
+
+namespace {
+
+constexpr int kSectors = geometry::kSectorsPerTrack;
+constexpr int kGap1Bytes = 32;
+constexpr int kSyncZeros = 12;
+constexpr int kGap2Bytes = 22;
+constexpr int kGap3Bytes = 84;
+constexpr int kSlotBytes =
+    kSyncZeros + 3 + 1 + 4 + 2 + kGap2Bytes + kSyncZeros + 3 + 1 + kSectorBytes + 2 + kGap3Bytes;
+static_assert(kSlotBytes == 658);
+// The byte grid starts 6 cells after the index: the track's first cells are
+// the last 6 of a gap byte that began before it.
+constexpr int kLeadCells = 6;
+constexpr uint32_t kLayoutCells = kLeadCells + (kGap1Bytes + kSectors * kSlotBytes) * 16;
+// Some gap 4 at least, so that the last CRC is followed by a gap byte.
+constexpr uint32_t kShortestSide = kLayoutCells + 16;
+
+// A data mark further than this from the end of its ID field is not taken as
+// that sector's: the ID of the sector after it was lost, not the data.
+constexpr uint64_t kIdToDataCells = 64 * 16;
+
+constexpr uint8_t kIdMark = 0xFE;
+constexpr uint8_t kDataMark = 0xFB;
+constexpr uint8_t kDeletedDataMark = 0xF8;
+constexpr uint8_t kGapByte = 0x4E;
+
+constexpr uint8_t reverseBits(uint8_t v) {
+  uint8_t r = 0;
+  for (int i = 0; i < 8; ++i) r = static_cast<uint8_t>(r | (((v >> i) & 1) << (7 - i)));
+  return r;
+}
+
+constexpr uint16_t reverse16(uint16_t v) {
+  return static_cast<uint16_t>((reverseBits(static_cast<uint8_t>(v)) << 8) |
+                               reverseBits(static_cast<uint8_t>(v >> 8)));
+}
+
+// The A1 sync with its missing clock, 0x4489 in time order, here as the
+// file holds cells: the first in the lowest bit.
+constexpr uint16_t kSync = reverse16(0x4489);
+
+// Revision 3 opcodes, as the file's bytes hold them (their bits in time
+// order read F0-F4).
+constexpr uint8_t kOpcodeNibble = 0x0F;
+constexpr uint8_t kNop = reverseBits(0xF0);
+constexpr uint8_t kSetIndex = reverseBits(0xF1);
+constexpr uint8_t kSetBitRate = reverseBits(0xF2);
+constexpr uint8_t kSkipBits = reverseBits(0xF3);
+constexpr uint8_t kRandom = reverseBits(0xF4);
+
+struct Tables {
+  std::array<uint16_t, 256> crc{};
+  // Data bits of the first and second half of a 16-cell word.
+  std::array<uint8_t, 256> dataHigh{};
+  std::array<uint8_t, 256> dataLow{};
+  // 16 cells of a byte, after a byte whose last data bit was 0 or 1.
+  std::array<std::array<uint16_t, 256>, 2> encode{};
+  // For a byte, the bit offsets k in the byte before it at which a sync
+  // beginning there would pass through it.
+  std::array<uint8_t, 256> syncThrough{};
+};
+
+constexpr Tables makeTables() {
+  Tables t;
+  for (int i = 0; i < 256; ++i) {
+    uint16_t c = static_cast<uint16_t>(i << 8);
+    for (int b = 0; b < 8; ++b) c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1);
+    t.crc[i] = c;
+    // Cells c7 d7 c6 d6 ... from bit 0: the data bits are the odd ones.
+    uint8_t nibble = 0;
+    for (int j = 0; j < 4; ++j) nibble = static_cast<uint8_t>(nibble | (((i >> (2 * j + 1)) & 1) << (3 - j)));
+    t.dataHigh[i] = static_cast<uint8_t>(nibble << 4);
+    t.dataLow[i] = nibble;
+    for (int previous = 0; previous < 2; ++previous) {
+      uint16_t cells = 0;
+      int last = previous;
+      for (int j = 0; j < 8; ++j) {
+        int bit = (i >> (7 - j)) & 1;
+        int clock = (last == 0 && bit == 0) ? 1 : 0;
+        cells = static_cast<uint16_t>(cells | (clock << (2 * j)) | (bit << (2 * j + 1)));
+        last = bit;
+      }
+      t.encode[previous][i] = cells;
+    }
+  }
+  for (int k = 0; k < 8; ++k) {
+    uint32_t placed = uint32_t{kSync} << k;
+    t.syncThrough[(placed >> 8) & 0xFF] |= static_cast<uint8_t>(1 << k);
+  }
+  return t;
+}
+
+constexpr Tables kTables = makeTables();
+
+constexpr uint16_t crcOf(std::span<const uint8_t> bytes, uint16_t crc = 0xFFFF) {
+  for (uint8_t b : bytes) crc = static_cast<uint16_t>((crc << 8) ^ kTables.crc[(crc >> 8) ^ b]);
+  return crc;
+}
+
+// The CRC after the three A1 bytes of a sync, where every field's CRC starts.
+constexpr std::array<uint8_t, 3> kSyncBytes = {0xA1, 0xA1, 0xA1};
+constexpr uint16_t kCrcAfterSync = crcOf(kSyncBytes);
+static_assert(kCrcAfterSync == 0xCDB4);
+
+uint8_t dataOf(uint16_t word) {
+  return kTables.dataHigh[word & 0xFF] | kTables.dataLow[word >> 8];
+}
+
+// ---- Cells of one side ----------------------------------------------------
+
+// The cells of one side, first in time in bit 0 of byte 0, followed by its
+// first cells again, so that a field across the index reads whole, and by
+// zero bytes, so that a word can be taken anywhere up to the end.
+class CellRing {
+ public:
+  // Enough of the start again for a data field whose sync begins just
+  // before the end.
+  static constexpr uint64_t kWrapCells = 1152 * 8;
+  static constexpr size_t kPadding = 8;
+
+  uint32_t cells() const { return cells_; }
+  uint64_t total() const { return total_; }
+
+  uint16_t word(uint64_t at) const {
+    const uint8_t* p = bytes_.data() + at / 8;
+    return static_cast<uint16_t>(endian::le32(p) >> (at % 8));
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+  void append(uint32_t bits, int count) {
+    for (int i = 0; i < count; ++i) appendBit((bits >> i) & 1);
+  }
+  void appendBytes(std::span<const uint8_t> bytes) {
+    if (total_ % 8 != 0) {
+      for (uint8_t b : bytes) append(b, 8);
+      return;
+    }
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    total_ += uint64_t{bytes.size()} * 8;
+  }
+  void appendByte(uint8_t b) {
+    if (total_ % 8 == 0) {
+      bytes_.push_back(b);
+      total_ += 8;
+    } else {
+      append(b, 8);
+    }
+  }
+  // The side's cells are all in: add the copy of its start and the padding.
+  void close() {
+    cells_ = static_cast<uint32_t>(total_);
+    uint64_t wrap = std::min<uint64_t>(cells_, kWrapCells);
+    if (cells_ % 8 == 0) {
+      size_t end = bytes_.size();
+      bytes_.resize(end + wrap / 8);
+      std::memcpy(bytes_.data() + end, bytes_.data(), wrap / 8);
+      total_ += wrap / 8 * 8;
+    } else {
+      for (uint64_t i = 0; i < wrap; ++i) appendBit((bytes_[i / 8] >> (i % 8)) & 1);
+    }
+    bytes_.resize(bytes_.size() + kPadding, 0);
+  }
+  void reserve(size_t bytes) { bytes_.reserve(bytes + bytes / 7 + kPadding); }
+
+ private:
+  void appendBit(uint32_t bit) {
+    if (total_ % 8 == 0) bytes_.push_back(0);
+    bytes_.back() = static_cast<uint8_t>(bytes_.back() | (bit << (total_ % 8)));
+    ++total_;
+  }
+
+  std::vector<uint8_t> bytes_;
+  uint32_t cells_ = 0;
+  uint64_t total_ = 0;
+};
+
+// One side's bytes, in order, out of the cylinder's blocks.
+std::vector<uint8_t> gatherSide(std::span<const uint8_t> stored, uint32_t sideBytes, int head) {
+  std::vector<uint8_t> side(sideBytes);
+  for (uint32_t k = 0; k < sideBytes; k += 256) {
+    uint32_t n = std::min<uint32_t>(256, sideBytes - k);
+    std::memcpy(side.data() + k, stored.data() + sideByteOffset(head, k), n);
+  }
+  return side;
+}
+
+struct V3Cells {
+  CellRing ring;
+  bool indexMarked = false;
+};
+
+// Plays a revision 3 side's opcodes: what is left are its cells. A skip
+// drops the first cells of the byte after it; weak cells (a copy
+// protection's) are read as no flux, so the sector they are in fails its CRC.
+V3Cells playOpcodes(std::span<const uint8_t> side) {
+  V3Cells out;
+  out.ring.reserve(side.size());
+  int skip = 0;
+  size_t i = 0;
+  while (i < side.size()) {
+    uint8_t b = side[i];
+    if ((b & kOpcodeNibble) != kOpcodeNibble || skip > 0) {
+      if (skip == 0) {
+        out.ring.appendByte(b);
+      } else {
+        out.ring.append(static_cast<uint32_t>(b) >> skip, 8 - skip);
+      }
+      skip = 0;
+      ++i;
+      continue;
+    }
+    if (b == kSetIndex) {
+      out.indexMarked = true;
+      i += 1;
+    } else if (b == kSetBitRate) {
+      i += 2;  // the cells stay cells; their length is no matter here
+    } else if (b == kSkipBits) {
+      if (i + 1 < side.size()) skip = reverseBits(side[i + 1]) & 7;
+      i += 2;
+    } else if (b == kRandom) {
+      out.ring.append(0, 8 - skip);
+      skip = 0;
+      i += 1;
+    } else {  // kNop, and opcodes not known: no cells
+      i += 1;
+    }
+  }
+  return out;
+}
+
+CellRing ringOf(Revision revision, std::span<const uint8_t> stored, const CylinderExtent& extent,
+                int head) {
+  std::vector<uint8_t> side = gatherSide(stored, extent.sideBytes(), head);
+  if (revision == Revision::V3) {
+    V3Cells played = playOpcodes(side);
+    played.ring.close();
+    return std::move(played.ring);
+  }
+  CellRing ring;
+  ring.reserve(side.size());
+  ring.appendBytes(side);
+  ring.close();
+  return ring;
+}
+
+// The first sync beginning at a cell in [from, end), or end.
+uint64_t findSync(const CellRing& ring, uint64_t from, uint64_t end) {
+  const std::vector<uint8_t>& bytes = ring.bytes();
+  for (uint64_t i = from / 8; i * 8 < end; ++i) {
+    uint8_t through = kTables.syncThrough[bytes[i + 1]];
+    if (through == 0) continue;
+    uint32_t window = bytes[i] | (uint32_t{bytes[i + 1]} << 8) | (uint32_t{bytes[i + 2]} << 16);
+    for (int k = 0; k < 8; ++k) {
+      if (((through >> k) & 1) == 0 || ((window >> k) & 0xFFFF) != kSync) continue;
+      uint64_t at = i * 8 + static_cast<uint64_t>(k);
+      if (at >= from && at < end) return at;
+    }
+  }
+  return end;
+}
+
+void keepBetter(SideSectors& side, int index, SectorState state, std::span<const uint8_t> data) {
+  SectorState had = side.state[index];
+  bool better = had == SectorState::Missing || (had == SectorState::BadCrc && state == SectorState::Good);
+  if (!better) return;
+  side.state[index] = state;
+  std::copy(data.begin(), data.end(), side.data[index].begin());
+}
+
+// ---- The instrument's layout, written ------------------------------------
+
+constexpr std::array<int, kSectors> kInterleaved = {1, 6, 2, 7, 3, 8, 4, 9, 5};
+constexpr std::array<int, kSectors> kInOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr int kInterleavedCylinders = 8;
+
+int sectorInSlot(int cylinder, int head, int slot) {
+  const auto& order = cylinder < kInterleavedCylinders ? kInterleaved : kInOrder;
+  int track = cylinder * 2 + head;
+  return order[static_cast<size_t>(((slot + 8 - track) % kSectors + kSectors) % kSectors)];
+}
+
+// Writes MFM bytes as cells into a side of `cells` cells, first in time in
+// bit 0. The cells of the first `lead` written go before the index and are
+// dropped, and so is everything past the end.
+class CellWriter {
+ public:
+  CellWriter(std::vector<uint8_t>& out, uint32_t cells, uint32_t dropped)
+      : out_(out), cells_(cells), dropped_(dropped) {
+    out_.assign((cells + 7) / 8, 0);
+  }
+
+  bool full() const { return written_ >= uint64_t{dropped_} + cells_; }
+
+  void byte(uint8_t b) {
+    put(kTables.encode[lastBit_][b]);
+    lastBit_ = b & 1;
+  }
+  void bytes(uint8_t b, int count) {
+    for (int i = 0; i < count; ++i) byte(b);
+  }
+  void bytes(std::span<const uint8_t> data) {
+    for (uint8_t b : data) byte(b);
+  }
+  void sync() {
+    put(kSync);
+    lastBit_ = 1;  // A1 ends in a 1
+  }
+
+ private:
+  void put(uint16_t word) {
+    for (int i = 0; i < 16; ++i, ++written_) {
+      if (written_ < dropped_) continue;
+      uint64_t at = written_ - dropped_;
+      if (at >= cells_) return;
+      out_[at / 8] = static_cast<uint8_t>(out_[at / 8] | (((word >> i) & 1) << (at % 8)));
+    }
+  }
+
+  std::vector<uint8_t>& out_;
+  uint32_t cells_;
+  uint32_t dropped_;
+  uint64_t written_ = 0;
+  int lastBit_ = 0;
+};
+
+void writeField(CellWriter& w, std::span<const uint8_t> field, bool spoilCrc) {
+  w.bytes(0x00, kSyncZeros);
+  w.sync();
+  w.sync();
+  w.sync();
+  w.bytes(field);
+  uint16_t crc = crcOf(field, kCrcAfterSync);
+  if (spoilCrc) crc = static_cast<uint16_t>(~crc);
+  w.byte(static_cast<uint8_t>(crc >> 8));
+  w.byte(static_cast<uint8_t>(crc));
+}
+
+// The cells of a side in the instrument's layout.
+std::vector<uint8_t> layoutCells(uint32_t cells, int cylinder, int head, const SideSectors& sides) {
+  std::vector<uint8_t> out;
+  CellWriter w(out, cells, 16 - kLeadCells);
+  w.byte(kGapByte);  // its last cells are the track's first
+  w.bytes(kGapByte, kGap1Bytes);
+  for (int slot = 0; slot < kSectors; ++slot) {
+    int r = sectorInSlot(cylinder, head, slot);
+    SectorState state = sides.state[static_cast<size_t>(r - 1)];
+    if (state == SectorState::Missing) {
+      w.bytes(kGapByte, kSlotBytes);
+      continue;
+    }
+    std::array<uint8_t, 5> id = {kIdMark, static_cast<uint8_t>(cylinder),
+                                 static_cast<uint8_t>(head), static_cast<uint8_t>(r), 2};
+    writeField(w, id, false);
+    w.bytes(kGapByte, kGap2Bytes);
+    std::array<uint8_t, 1 + kSectorBytes> data;
+    data[0] = kDataMark;
+    const auto& bytes = sides.data[static_cast<size_t>(r - 1)];
+    std::copy(bytes.begin(), bytes.end(), data.begin() + 1);
+    writeField(w, data, state == SectorState::BadCrc);
+    w.bytes(kGapByte, kGap3Bytes);
+  }
+  while (!w.full()) w.byte(kGapByte);
+  return out;
+}
+
+void scatterSide(std::span<uint8_t> stored, int head, std::span<const uint8_t> side) {
+  for (uint32_t k = 0; k < side.size(); k += 256) {
+    uint32_t n = std::min<uint32_t>(256, static_cast<uint32_t>(side.size()) - k);
+    std::memcpy(stored.data() + sideByteOffset(head, k), side.data() + k, n);
+  }
+}
+
+std::string cylinderText(size_t c) { return "cylinder " + std::to_string(c); }
+
+}  // namespace
+
+// ---- The file's layout ----------------------------------------------------
+
+bool hasSignature(std::span<const uint8_t> firstBytes) {
+  if (firstBytes.size() < 8) return false;
+  return std::memcmp(firstBytes.data(), "HXCPICFE", 8) == 0 ||
+         std::memcmp(firstBytes.data(), "HXCHFEV3", 8) == 0;
+}
+
+std::variant<TableLocation, std::string> locateTrackTable(std::span<const uint8_t> header,
+                                                          uint64_t fileSize) {
+  if (header.size() < 8 || !hasSignature(header)) return std::string("Not an HFE image");
+  if (header.size() < sizeof(Header) || fileSize < kHeaderBytes) {
+    return std::string("HFE image is cut short: its header is incomplete");
+  }
+  Header h;
+  std::memcpy(&h, header.data(), sizeof h);
+  bool v3 = std::memcmp(h.signature.data(), "HXCHFEV3", 8) == 0;
+  if (h.formatRevision != 0) {
+    return std::string("HFE image of a revision not known (") + (v3 ? "HXCHFEV3" : "HXCPICFE") +
+           " " + std::to_string(h.formatRevision) + ")";
+  }
+  TableLocation table;
+  table.revision = v3 ? Revision::V3 : Revision::V1;
+  table.cylinders = h.cylinders;
+  table.offset = uint64_t{h.trackTableBlock.get()} * kBlockBytes;
+  table.bytes = size_t{h.cylinders} * sizeof(TrackEntry);
+  if (table.cylinders < geometry::kCylinders) {
+    return "HFE image holds " + std::to_string(table.cylinders) +
+           " cylinders; a W-30 disk has 80";
+  }
+  if (table.offset < kHeaderBytes) return std::string("HFE image is damaged: its track table overlaps the header");
+  if (table.offset + table.bytes > fileSize) {
+    return std::string("HFE image is cut short: its track table lies past the end");
+  }
+  return table;
+}
+
+std::variant<Layout, std::string> readLayout(const TableLocation& table,
+                                             std::span<const uint8_t> tableBytes,
+                                             uint64_t fileSize) {
+  if (tableBytes.size() < size_t{geometry::kCylinders} * sizeof(TrackEntry)) {
+    return std::string("HFE image is cut short: its track table lies past the end");
+  }
+  Layout layout;
+  layout.revision = table.revision;
+  layout.cylinders = table.cylinders;
+  for (size_t c = 0; c < layout.extents.size(); ++c) {
+    TrackEntry entry;
+    std::memcpy(&entry, tableBytes.data() + c * sizeof entry, sizeof entry);
+    CylinderExtent& e = layout.extents[c];
+    e.offset = uint64_t{entry.block.get()} * kBlockBytes;
+    e.length = entry.length.get();
+    if (e.sideBytes() == 0) return "HFE image is damaged: " + cylinderText(c) + " has length 0";
+    e.storedBytes = sideByteOffset(1, e.sideBytes() - 1) + 1;
+    if (e.offset + e.storedBytes > fileSize) {
+      return "HFE image is cut short: " + cylinderText(c) + " lies past the end";
+    }
+    // A write to such a cylinder would overwrite what the file needs.
+    if (e.offset < kHeaderBytes) {
+      return "HFE image is damaged: " + cylinderText(c) + " overlaps the header";
+    }
+    if (e.offset < table.offset + table.bytes && table.offset < e.offset + e.storedBytes) {
+      return "HFE image is damaged: " + cylinderText(c) + " overlaps the track table";
+    }
+  }
+  std::array<size_t, geometry::kCylinders> byOffset;
+  for (size_t c = 0; c < byOffset.size(); ++c) byOffset[c] = c;
+  std::sort(byOffset.begin(), byOffset.end(), [&](size_t a, size_t b) {
+    return layout.extents[a].offset < layout.extents[b].offset;
+  });
+  for (size_t i = 1; i < byOffset.size(); ++i) {
+    const CylinderExtent& before = layout.extents[byOffset[i - 1]];
+    if (before.offset + before.storedBytes > layout.extents[byOffset[i]].offset) {
+      return "HFE image is damaged: " + cylinderText(byOffset[i - 1]) + " and " +
+             cylinderText(byOffset[i]) + " share bytes";
+    }
+  }
+  return layout;
+}
+
+std::variant<Layout, std::string> readLayout(std::span<const uint8_t> file) {
+  auto located = locateTrackTable(file.first(std::min(file.size(), kHeaderBytes)), file.size());
+  if (auto* error = std::get_if<std::string>(&located)) return *error;
+  const auto& table = std::get<TableLocation>(located);
+  return readLayout(table, file.subspan(table.offset, table.bytes), file.size());
+}
+
+// ---- Sides ----------------------------------------------------------------
+
+SideSectors decodeSide(Revision revision, std::span<const uint8_t> stored,
+                       const CylinderExtent& extent, int cylinder, int head) {
+  SideSectors side;
+  if (extent.sideBytes() == 0 || stored.size() < extent.storedBytes) return side;
+  CellRing ring = ringOf(revision, stored, extent, head);
+  const uint64_t cells = ring.cells();
+  const uint64_t total = ring.total();
+
+  // The ID field last read, while a data field may still follow it.
+  int idSector = -1;
+  uint64_t idEnd = 0;
+  std::array<uint8_t, 1 + kSectorBytes + 2> field;
+
+  uint64_t at = 0;
+  while (at < cells) {
+    uint64_t sync = findSync(ring, at, cells);
+    if (sync >= cells) break;
+    side.anySync = true;
+    uint64_t mark = sync + 16;
+    while (mark + 16 <= total && ring.word(mark) == kSync) mark += 16;
+    at = mark;
+    if (mark + 16 > total) break;
+    uint8_t kind = dataOf(ring.word(mark));
+    size_t fieldBytes = kind == kIdMark ? 1 + 4 + 2
+                        : (kind == kDataMark || kind == kDeletedDataMark) ? field.size()
+                                                                          : 0;
+    if (fieldBytes == 0 || mark + 16 * fieldBytes > total) continue;
+    for (size_t i = 0; i < fieldBytes; ++i) field[i] = dataOf(ring.word(mark + 16 * i));
+    uint64_t end = mark + 16 * fieldBytes;
+    bool crcGood = crcOf(std::span(field).first(fieldBytes), kCrcAfterSync) == 0;
+
+    if (kind == kIdMark) {
+      idSector = -1;
+      if (!crcGood) continue;
+      at = end;
+      if (field[1] != cylinder || field[2] != head || field[4] != 2) continue;
+      if (field[3] < 1 || field[3] > kSectors) continue;
+      idSector = field[3] - 1;
+      idEnd = end;
+    } else {
+      bool ours = idSector >= 0 && sync - idEnd <= kIdToDataCells;
+      int sector = idSector;
+      idSector = -1;
+      if (!ours) continue;
+      at = end;
+      keepBetter(side, sector, crcGood ? SectorState::Good : SectorState::BadCrc,
+                 std::span(field).subspan(1, kSectorBytes));
+    }
+  }
+  return side;
+}
+
+std::optional<std::string> encodeSide(Revision revision, std::span<uint8_t> stored,
+                                      const CylinderExtent& extent, int cylinder, int head,
+                                      const SideSectors& sides) {
+  if (extent.sideBytes() == 0 || stored.size() < extent.storedBytes) {
+    return std::string("HFE track is not in memory");
+  }
+  uint32_t sideBytes = extent.sideBytes();
+  if (revision == Revision::V1) {
+    if (uint64_t{sideBytes} * 8 < kShortestSide) {
+      return "HFE track too short for nine sectors (" + cylinderText(cylinder) + ")";
+    }
+    scatterSide(stored, head, layoutCells(sideBytes * 8, cylinder, head, sides));
+    return std::nullopt;
+  }
+
+  // Revision 3: the cells as plain bytes, after an index opcode where the
+  // side had one, the odd last cells behind a skip, no-ops to fill the rest.
+  V3Cells old = playOpcodes(gatherSide(stored, sideBytes, head));
+  uint32_t cells = static_cast<uint32_t>(old.ring.total());
+  if (cells < kShortestSide) {
+    return "HFE track too short for nine sectors (" + cylinderText(cylinder) + ")";
+  }
+  std::vector<uint8_t> cellBytes = layoutCells(cells, cylinder, head, sides);
+  std::vector<uint8_t> side;
+  side.reserve(sideBytes);
+  if (old.indexMarked) side.push_back(kSetIndex);
+  side.insert(side.end(), cellBytes.begin(), cellBytes.begin() + cells / 8);
+  if (int odd = static_cast<int>(cells % 8); odd != 0) {
+    side.push_back(kSkipBits);
+    side.push_back(reverseBits(static_cast<uint8_t>(8 - odd)));
+    side.push_back(static_cast<uint8_t>(cellBytes.back() << (8 - odd)));
+  }
+  if (side.size() > sideBytes) {
+    return "HFE track has no room for its cells (" + cylinderText(cylinder) + ")";
+  }
+  side.resize(sideBytes, kNop);
+  scatterSide(stored, head, side);
+  return std::nullopt;
+}
+
+// ---- Disks ----------------------------------------------------------------
+
+std::vector<int> DecodedDisk::badSectors() const {
+  std::vector<int> bad;
+  for (size_t i = 0; i < states.size(); ++i) {
+    if (states[i] != SectorState::Good) bad.push_back(static_cast<int>(i));
+  }
+  return bad;
+}
+
+std::variant<DecodedDisk, std::string> decodeDisk(std::span<const uint8_t> file) {
+  auto read = readLayout(file);
+  if (auto* error = std::get_if<std::string>(&read)) return *error;
+  const Layout& layout = std::get<Layout>(read);
+  DecodedDisk disk;
+  disk.bytes.assign(geometry::kBytes, 0);
+  disk.states.assign(geometry::kSectors, SectorState::Missing);
+  bool anySync = false;
+  for (int c = 0; c < geometry::kCylinders; ++c) {
+    const CylinderExtent& e = layout.extents[static_cast<size_t>(c)];
+    auto stored = file.subspan(e.offset, e.storedBytes);
+    for (int h = 0; h < geometry::kHeads; ++h) {
+      SideSectors side = decodeSide(layout.revision, stored, e, c, h);
+      anySync = anySync || side.anySync;
+      int first = (c * geometry::kHeads + h) * kSectors;
+      for (int r = 0; r < kSectors; ++r) {
+        disk.states[static_cast<size_t>(first + r)] = side.state[static_cast<size_t>(r)];
+        std::copy(side.data[static_cast<size_t>(r)].begin(), side.data[static_cast<size_t>(r)].end(),
+                  disk.bytes.begin() + static_cast<ptrdiff_t>(first + r) * kSectorBytes);
+      }
+    }
+  }
+  if (!anySync) return std::string("HFE image holds no MFM: no track has a sync mark");
+  return disk;
+}
+
+std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw) {
+  // The instrument's track length; 80 cylinders, as many as the disk has
+  // (its own image has 82, the last two unformatted, which nothing reads).
+  constexpr uint32_t kSideBytes = 12504;
+  constexpr uint32_t kLength = kSideBytes * 2;
+  constexpr uint32_t kCylinderBlocks = (kLength + kBlockBytes - 1) / kBlockBytes;  // 49
+  constexpr uint32_t kFirstBlock = 2;  // after the header and the track table
+
+  std::vector<uint8_t> file(
+      (kFirstBlock + size_t{kCylinderBlocks} * geometry::kCylinders) * kBlockBytes, 0);
+  std::fill_n(file.begin(), 2 * kBlockBytes, 0xFF);
+  Header h;
+  std::memcpy(h.signature.data(), "HXCPICFE", 8);
+  h.formatRevision = 0;
+  h.cylinders = geometry::kCylinders;
+  h.sides = geometry::kHeads;
+  h.trackEncoding = 0x00;  // IBM MFM
+  h.bitRate.set(250);
+  h.rpm.set(300);
+  // Left to the emulator's own setting, as in the instrument's own image.
+  h.interfaceMode = 0xFE;
+  h.reserved = 0x01;
+  h.trackTableBlock.set(1);
+  h.writeAllowed = 0xFF;
+  h.singleStep = 0xFF;
+  h.track0Side0AltEncoding = 0xFF;
+  h.track0Side0Encoding = 0xFF;
+  h.track0Side1AltEncoding = 0xFF;
+  h.track0Side1Encoding = 0xFF;
+  std::memcpy(file.data(), &h, sizeof h);
+
+  for (int c = 0; c < geometry::kCylinders; ++c) {
+    uint32_t block = kFirstBlock + kCylinderBlocks * static_cast<uint32_t>(c);
+    TrackEntry entry;
+    entry.block.set(static_cast<uint16_t>(block));
+    entry.length.set(kLength);
+    std::memcpy(file.data() + kBlockBytes + size_t(c) * sizeof entry, &entry, sizeof entry);
+
+    CylinderExtent extent{uint64_t{block} * kBlockBytes, kLength, 0};
+    extent.storedBytes = sideByteOffset(1, kSideBytes - 1) + 1;
+    auto stored = std::span(file).subspan(extent.offset, extent.storedBytes);
+    for (int head = 0; head < geometry::kHeads; ++head) {
+      SideSectors side;
+      side.state.fill(SectorState::Good);
+      for (int r = 0; r < kSectors; ++r) {
+        size_t from = size_t((c * geometry::kHeads + head) * kSectors + r) * kSectorBytes;
+        if (from >= raw.size()) continue;
+        size_t n = std::min<size_t>(kSectorBytes, raw.size() - from);
+        std::copy_n(raw.begin() + static_cast<ptrdiff_t>(from), n, side.data[size_t(r)].begin());
+      }
+      encodeSide(Revision::V1, stored, extent, c, head, side);
+    }
+  }
+  return file;
+}
+
+}  // namespace tonarc::hfe

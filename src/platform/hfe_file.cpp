@@ -1,0 +1,317 @@
+#include "platform/hfe_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tonarc {
+
+namespace {
+
+constexpr int kSectors = geometry::kSectorsPerTrack;
+
+// Whole transfers, over EINTR and short counts. 0 or the errno; a read past
+// the end of the file is EIO, the file having changed under us.
+int preadAll(int fd, uint64_t offset, std::span<uint8_t> out) {
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int pwriteAll(int fd, uint64_t offset, std::span<const uint8_t> in) {
+  size_t done = 0;
+  while (done < in.size()) {
+    ssize_t n = ::pwrite(fd, in.data() + done, in.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int syncData(int fd) {
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// Closes the descriptor unless it was handed on.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+bool validRun(int firstSector, int count, size_t bufferBytes) {
+  return firstSector >= 0 && count >= 0 && count <= geometry::kSectors - firstSector &&
+         bufferBytes >= size_t(count) * kSectorBytes;
+}
+
+bool sameSectors(const hfe::SideSectors& a, const hfe::SideSectors& b) {
+  return a.state == b.state && a.data == b.data;
+}
+
+}  // namespace
+
+bool looksLikeHfe(std::span<const uint8_t> firstBytes) { return hfe::hasSignature(firstBytes); }
+
+std::variant<RawFromHfe, std::string> rawFromHfe(std::span<const uint8_t> hfeBytes) {
+  auto decoded = hfe::decodeDisk(hfeBytes);
+  if (auto* error = std::get_if<std::string>(&decoded)) return *error;
+  auto& disk = std::get<hfe::DecodedDisk>(decoded);
+  return RawFromHfe{std::move(disk.bytes), disk.badSectors()};
+}
+
+std::variant<std::vector<uint8_t>, std::string> hfeFromRaw(std::span<const uint8_t> rawBytes) {
+  if (rawBytes.size() > geometry::kBytes) {
+    return std::string("Image is larger than a 720 KB disk");
+  }
+  return hfe::encodeDisk(rawBytes);
+}
+
+std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(
+    const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  int readOnlyError = 0;
+  // A write-protected image can still be looked at; writes to it then fail
+  // as on a write-protected disk.
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    readOnlyError = errno;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  }
+  if (fd < 0) {
+    if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
+    return std::string("Cannot open image file: ") + std::strerror(errno);
+  }
+  std::unique_ptr<HfeFile> file(new HfeFile(fd, path, readOnlyError));  // closes fd on every return
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::string("Cannot open image file: ") + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::string("Cannot open image file: it is a directory");
+  if (!S_ISREG(st.st_mode)) return std::string("Cannot open image file: not a regular file");
+
+  // The exclusive lock stands for a sharing-denied open, as for raw images.
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return std::string("Image file is in use by another program");
+    return std::string("Cannot lock image file: ") + std::strerror(errno);
+  }
+
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  std::vector<uint8_t> header(std::min<uint64_t>(size, hfe::kHeaderBytes));
+  if (int error = preadAll(fd, 0, header); error != 0) {
+    return std::string("Cannot read image file: ") + std::strerror(error);
+  }
+  auto located = hfe::locateTrackTable(header, size);
+  if (auto* error = std::get_if<std::string>(&located)) return *error;
+  const auto& table = std::get<hfe::TableLocation>(located);
+  std::vector<uint8_t> tableBytes(table.bytes);
+  if (int error = preadAll(fd, table.offset, tableBytes); error != 0) {
+    return std::string("Cannot read image file: ") + std::strerror(error);
+  }
+  auto layout = hfe::readLayout(table, tableBytes, size);
+  if (auto* error = std::get_if<std::string>(&layout)) return *error;
+  file->layout_ = std::get<hfe::Layout>(layout);
+
+  // A file of no MFM at all is refused; a track of none is nine bad
+  // sectors. The first track of a disk has marks, so this reads one side.
+  bool anySync = false;
+  for (int c = 0; c < geometry::kCylinders && !anySync; ++c) {
+    for (int head = 0; head < geometry::kHeads && !anySync; ++head) {
+      int error = 0;
+      const hfe::SideSectors* decoded = file->side(c, head, error);
+      if (decoded == nullptr) return std::string("Cannot read image file: ") + std::strerror(error);
+      anySync = decoded->anySync;
+    }
+  }
+  if (!anySync) return std::string("HFE image holds no MFM: no track has a sync mark");
+  return file;
+}
+
+std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::create(
+    const std::filesystem::path& path, std::span<const uint8_t> rawBytes) {
+  auto encoded = hfeFromRaw(rawBytes);
+  if (auto* error = std::get_if<std::string>(&encoded)) return *error;
+  const auto& bytes = std::get<std::vector<uint8_t>>(encoded);
+
+  // A new name beside the target; the leading dot keeps it out of the file
+  // chooser while it is not whole.
+  constexpr int kAttempts = 100;
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int k = 0; k < kAttempts && fd < 0; ++k) {
+    temporary = path.parent_path() / ("." + path.filename().string() + ".part" + std::to_string(k));
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      return std::string("Cannot create image file: ") + std::strerror(errno);
+    }
+  }
+  if (fd < 0) return std::string("Cannot create image file: too many unfinished copies in its folder");
+  Descriptor out(fd);
+
+  int error = pwriteAll(fd, 0, bytes);
+  if (error == 0) error = syncData(fd);
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return std::string("Cannot write image file: ") + std::strerror(error);
+  }
+  ::close(out.release());
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+    return std::string("Cannot save image file: ") + std::strerror(error);
+  }
+  // The new name on storage too, before the file is called saved.
+  std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return open(path);
+}
+
+HfeFile::~HfeFile() {
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+HfeFile::Cylinder* HfeFile::cylinder(int c, int& error) {
+  auto& slot = cylinders_[static_cast<size_t>(c)];
+  if (slot) return slot.get();
+  const hfe::CylinderExtent& extent = layout_.extents[static_cast<size_t>(c)];
+  auto loaded = std::make_unique<Cylinder>();
+  loaded->stored.resize(extent.storedBytes);
+  error = preadAll(fd_, extent.offset, loaded->stored);
+  if (error != 0) return nullptr;
+  slot = std::move(loaded);
+  return slot.get();
+}
+
+const hfe::SideSectors* HfeFile::side(int c, int head, int& error) {
+  Cylinder* cyl = cylinder(c, error);
+  if (cyl == nullptr) return nullptr;
+  auto& decoded = cyl->sides[static_cast<size_t>(head)];
+  if (!decoded) {
+    decoded = hfe::decodeSide(layout_.revision, cyl->stored,
+                              layout_.extents[static_cast<size_t>(c)], c, head);
+  }
+  return &*decoded;
+}
+
+BlockStatus HfeFile::read(int firstSector, int count, std::span<uint8_t> out) {
+  if (!validRun(firstSector, count, out.size())) {
+    return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
+  }
+  BlockStatus status = BlockStatus::done();
+  for (int i = 0; i < count; ++i) {
+    int sector = firstSector + i;
+    int track = sector / kSectors;
+    int error = 0;
+    const hfe::SideSectors* decoded = side(track / geometry::kHeads, track % geometry::kHeads, error);
+    if (decoded == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, sector, error);
+    size_t r = static_cast<size_t>(sector % kSectors);
+    std::copy(decoded->data[r].begin(), decoded->data[r].end(),
+              out.begin() + static_cast<ptrdiff_t>(i) * kSectorBytes);
+    if (status.ok() && decoded->state[r] != hfe::SectorState::Good) {
+      uint8_t bios = decoded->state[r] == hfe::SectorState::Missing ? diskstatus::kSectorNotFound
+                                                                    : diskstatus::kBadCrc;
+      status = BlockStatus::failed(bios, sector);
+    }
+  }
+  return status;
+}
+
+BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> in) {
+  if (!validRun(firstSector, count, in.size())) {
+    return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
+  }
+  if (readOnly()) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, readOnlyError_);
+
+  int sector = firstSector;
+  const int end = firstSector + count;
+  while (sector < end) {
+    const int c = sector / (kSectors * geometry::kHeads);
+    const int cylinderEnd = std::min(end, (c + 1) * kSectors * geometry::kHeads);
+    const hfe::CylinderExtent& extent = layout_.extents[static_cast<size_t>(c)];
+    int error = 0;
+    // The cylinder is changed in a copy, which replaces the one read only
+    // once it is in the file.
+    Cylinder* had = cylinder(c, error);
+    if (had == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, sector, error);
+    Cylinder changed;
+    changed.stored = had->stored;
+    for (int head = 0; head < geometry::kHeads; ++head) {
+      int first = std::max(sector, (c * geometry::kHeads + head) * kSectors);
+      int last = std::min(cylinderEnd, (c * geometry::kHeads + head + 1) * kSectors);
+      if (first >= last) {
+        changed.sides[size_t(head)] = had->sides[size_t(head)];
+        continue;
+      }
+      // The sectors not written keep what they held, bad ones staying bad.
+      const hfe::SideSectors* old = side(c, head, error);
+      if (old == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, first, error);
+      hfe::SideSectors sides = *old;
+      for (int s = first; s < last; ++s) {
+        size_t r = static_cast<size_t>(s % kSectors);
+        sides.state[r] = hfe::SectorState::Good;
+        auto from = in.begin() + static_cast<ptrdiff_t>(s - firstSector) * kSectorBytes;
+        std::copy(from, from + kSectorBytes, sides.data[r].begin());
+      }
+      if (hfe::encodeSide(layout_.revision, changed.stored, extent, c, head, sides)) {
+        return BlockStatus::failed(diskstatus::kBadCrc, first);
+      }
+      // Never a track into the file that does not read back as meant.
+      hfe::SideSectors check = hfe::decodeSide(layout_.revision, changed.stored, extent, c, head);
+      if (!sameSectors(check, sides)) return BlockStatus::failed(diskstatus::kBadCrc, first);
+      changed.sides[size_t(head)] = std::move(check);
+    }
+    if (int failed = pwriteAll(fd_, extent.offset, changed.stored); failed != 0) {
+      cylinders_[size_t(c)].reset();  // the file holds who knows what now
+      return BlockStatus::failed(diskstatus::kBadCrc, sector, failed);
+    }
+    *had = std::move(changed);
+    sector = cylinderEnd;
+  }
+  // As for raw images: on storage before the screen calls it saved.
+  if (int failed = syncData(fd_); failed != 0) {
+    return BlockStatus::failed(diskstatus::kBadCrc, firstSector, failed);
+  }
+  return BlockStatus::done();
+}
+
+BlockStatus HfeFile::flush() {
+  if (readOnly()) return BlockStatus::done();
+  if (int failed = syncData(fd_); failed != 0) return BlockStatus::failed(diskstatus::kBadCrc, -1, failed);
+  return BlockStatus::done();
+}
+
+void HfeFile::reset() {
+  for (auto& c : cylinders_) c.reset();
+}
+
+}  // namespace tonarc
