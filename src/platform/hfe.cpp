@@ -10,13 +10,13 @@ namespace tonarc::hfe {
 // cells a side (6,252 MFM bytes: 250 kbit/s at 300 rpm), no index mark, the
 // byte grid 6 cells after the index:
 //
-//   gap 1   32 x 4E                                   (cells 6-517)
+//   gap 1   32 x 4E (the first reads CE: the index)   (cells 6-517)
 //   nine times, 658 bytes:
 //           12 x 00, A1 A1 A1 (sync), FE, C H R N=2, CRC
 //           22 x 4E
 //           12 x 00, A1 A1 A1 (sync), FB, 512 data bytes, CRC
 //           84 x 4E
-//   gap 4   4E to the end of the track (297 bytes and 10 cells)
+//   gap 4   296 x 4E, then 26 cells of filler to the end of the track
 //
 // so the ID marks sit at cells 758 + 10,528 k and the data marks 704 cells
 // after them (a data field the instrument rewrote later can sit a few cells
@@ -29,7 +29,7 @@ namespace tonarc::hfe {
 // order[(k + 8 - t) mod 9].
 //
 // A side rewritten here gets exactly this, whatever layout it had, and keeps
-// its cell count: gap 4 takes up the difference.
+// its cell count: gap 4 (4E to the end) takes up the difference.
 
 namespace {
 
@@ -151,57 +151,42 @@ class CellRing {
   static constexpr uint64_t kWrapCells = 1152 * 8;
   static constexpr size_t kPadding = 8;
 
+  // Room for at most `cells` cells.
+  explicit CellRing(uint64_t cells) : bytes_(cells / 8 + 1 + kWrapCells / 8 + 1 + kPadding, 0) {}
+
   uint32_t cells() const { return cells_; }
   uint64_t total() const { return total_; }
-
-  uint16_t word(uint64_t at) const {
-    const uint8_t* p = bytes_.data() + at / 8;
-    return static_cast<uint16_t>(endian::le32(p) >> (at % 8));
-  }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
+  uint16_t word(uint64_t at) const {
+    return static_cast<uint16_t>(endian::le32(bytes_.data() + at / 8) >> (at % 8));
+  }
+
+  // Up to 8 cells, the first in bit 0.
   void append(uint32_t bits, int count) {
-    for (int i = 0; i < count; ++i) appendBit((bits >> i) & 1);
+    bits = (bits & ((1u << count) - 1)) << (total_ % 8);
+    uint8_t* p = bytes_.data() + total_ / 8;
+    p[0] = static_cast<uint8_t>(p[0] | bits);
+    p[1] = static_cast<uint8_t>(p[1] | (bits >> 8));
+    total_ += static_cast<uint64_t>(count);
   }
   void appendBytes(std::span<const uint8_t> bytes) {
-    if (total_ % 8 != 0) {
-      for (uint8_t b : bytes) append(b, 8);
+    if (total_ % 8 == 0) {
+      std::memcpy(bytes_.data() + total_ / 8, bytes.data(), bytes.size());
+      total_ += uint64_t{bytes.size()} * 8;
       return;
     }
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    total_ += uint64_t{bytes.size()} * 8;
+    for (uint8_t b : bytes) append(b, 8);
   }
-  void appendByte(uint8_t b) {
-    if (total_ % 8 == 0) {
-      bytes_.push_back(b);
-      total_ += 8;
-    } else {
-      append(b, 8);
-    }
-  }
-  // The side's cells are all in: add the copy of its start and the padding.
+  // The side's cells are all in: add the copy of its start.
   void close() {
     cells_ = static_cast<uint32_t>(total_);
     uint64_t wrap = std::min<uint64_t>(cells_, kWrapCells);
-    if (cells_ % 8 == 0) {
-      size_t end = bytes_.size();
-      bytes_.resize(end + wrap / 8);
-      std::memcpy(bytes_.data() + end, bytes_.data(), wrap / 8);
-      total_ += wrap / 8 * 8;
-    } else {
-      for (uint64_t i = 0; i < wrap; ++i) appendBit((bytes_[i / 8] >> (i % 8)) & 1);
-    }
-    bytes_.resize(bytes_.size() + kPadding, 0);
+    appendBytes(std::span(bytes_).first(wrap / 8));
+    if (wrap % 8 != 0) append(bytes_[wrap / 8], static_cast<int>(wrap % 8));
   }
-  void reserve(size_t bytes) { bytes_.reserve(bytes + bytes / 7 + kPadding); }
 
  private:
-  void appendBit(uint32_t bit) {
-    if (total_ % 8 == 0) bytes_.push_back(0);
-    bytes_.back() = static_cast<uint8_t>(bytes_.back() | (bit << (total_ % 8)));
-    ++total_;
-  }
-
   std::vector<uint8_t> bytes_;
   uint32_t cells_ = 0;
   uint64_t total_ = 0;
@@ -226,18 +211,13 @@ struct V3Cells {
 // drops the first cells of the byte after it; weak cells (a copy
 // protection's) are read as no flux, so the sector they are in fails its CRC.
 V3Cells playOpcodes(std::span<const uint8_t> side) {
-  V3Cells out;
-  out.ring.reserve(side.size());
+  V3Cells out{CellRing(uint64_t{side.size()} * 8), false};
   int skip = 0;
   size_t i = 0;
   while (i < side.size()) {
     uint8_t b = side[i];
     if ((b & kOpcodeNibble) != kOpcodeNibble || skip > 0) {
-      if (skip == 0) {
-        out.ring.appendByte(b);
-      } else {
-        out.ring.append(static_cast<uint32_t>(b) >> skip, 8 - skip);
-      }
+      out.ring.append(static_cast<uint32_t>(b) >> skip, 8 - skip);
       skip = 0;
       ++i;
       continue;
@@ -269,8 +249,7 @@ CellRing ringOf(Revision revision, std::span<const uint8_t> stored, const Cylind
     played.ring.close();
     return std::move(played.ring);
   }
-  CellRing ring;
-  ring.reserve(side.size());
+  CellRing ring(uint64_t{side.size()} * 8);
   ring.appendBytes(side);
   ring.close();
   return ring;
@@ -313,16 +292,19 @@ int sectorInSlot(int cylinder, int head, int slot) {
 }
 
 // Writes MFM bytes as cells into a side of `cells` cells, first in time in
-// bit 0. The cells of the first `lead` written go before the index and are
-// dropped, and so is everything past the end.
+// bit 0. The first `dropped` cells written go before the index and are
+// left out, and so is everything past the end.
 class CellWriter {
  public:
   CellWriter(std::vector<uint8_t>& out, uint32_t cells, uint32_t dropped)
       : out_(out), cells_(cells), dropped_(dropped) {
-    out_.assign((cells + 7) / 8, 0);
+    out_.assign((cells + 7) / 8 + kSlack, 0);
   }
+  ~CellWriter() { out_.resize((cells_ + 7) / 8); }
+  CellWriter(const CellWriter&) = delete;
+  CellWriter& operator=(const CellWriter&) = delete;
 
-  bool full() const { return written_ >= uint64_t{dropped_} + cells_; }
+  bool full() const { return at_ >= cells_; }
 
   void byte(uint8_t b) {
     put(kTables.encode[lastBit_][b]);
@@ -340,19 +322,30 @@ class CellWriter {
   }
 
  private:
-  void put(uint16_t word) {
-    for (int i = 0; i < 16; ++i, ++written_) {
-      if (written_ < dropped_) continue;
-      uint64_t at = written_ - dropped_;
-      if (at >= cells_) return;
-      out_[at / 8] = static_cast<uint8_t>(out_[at / 8] | (((word >> i) & 1) << (at % 8)));
+  static constexpr size_t kSlack = 3;
+
+  void put(uint32_t word) {
+    uint32_t count = 16;
+    if (dropped_ > 0) {
+      uint32_t drop = std::min(dropped_, count);
+      word >>= drop;
+      count -= drop;
+      dropped_ -= drop;
     }
+    count = std::min(count, cells_ - std::min(at_, cells_));
+    if (count == 0) return;
+    uint32_t bits = (word & ((1u << count) - 1)) << (at_ % 8);
+    uint8_t* p = out_.data() + at_ / 8;
+    p[0] = static_cast<uint8_t>(p[0] | bits);
+    p[1] = static_cast<uint8_t>(p[1] | (bits >> 8));
+    p[2] = static_cast<uint8_t>(p[2] | (bits >> 16));
+    at_ += count;
   }
 
   std::vector<uint8_t>& out_;
   uint32_t cells_;
   uint32_t dropped_;
-  uint64_t written_ = 0;
+  uint32_t at_ = 0;
   int lastBit_ = 0;
 };
 
@@ -369,9 +362,7 @@ void writeField(CellWriter& w, std::span<const uint8_t> field, bool spoilCrc) {
 }
 
 // The cells of a side in the instrument's layout.
-std::vector<uint8_t> layoutCells(uint32_t cells, int cylinder, int head, const SideSectors& sides) {
-  std::vector<uint8_t> out;
-  CellWriter w(out, cells, 16 - kLeadCells);
+void writeLayout(CellWriter& w, int cylinder, int head, const SideSectors& sides) {
   w.byte(kGapByte);  // its last cells are the track's first
   w.bytes(kGapByte, kGap1Bytes);
   for (int slot = 0; slot < kSectors; ++slot) {
@@ -393,6 +384,14 @@ std::vector<uint8_t> layoutCells(uint32_t cells, int cylinder, int head, const S
     w.bytes(kGapByte, kGap3Bytes);
   }
   while (!w.full()) w.byte(kGapByte);
+}
+
+std::vector<uint8_t> layoutCells(uint32_t cells, int cylinder, int head, const SideSectors& sides) {
+  std::vector<uint8_t> out;
+  {
+    CellWriter w(out, cells, 16 - kLeadCells);
+    writeLayout(w, cylinder, head, sides);
+  }
   return out;
 }
 
@@ -540,7 +539,10 @@ SideSectors decodeSide(Revision revision, std::span<const uint8_t> stored,
       int sector = idSector;
       idSector = -1;
       if (!ours) continue;
-      at = end;
+      // A field cut short by a write that stopped fails its CRC, and the
+      // marks of the old sectors after it are still there to be read: the
+      // instrument's image has one (cylinder 60 side 0).
+      if (crcGood) at = end;
       keepBetter(side, sector, crcGood ? SectorState::Good : SectorState::BadCrc,
                  std::span(field).subspan(1, kSectorBytes));
     }
