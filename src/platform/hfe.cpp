@@ -474,7 +474,9 @@ std::variant<Layout, std::string> readLayout(const TableLocation& table,
   std::array<size_t, geometry::kCylinders> byOffset;
   for (size_t c = 0; c < byOffset.size(); ++c) byOffset[c] = c;
   std::sort(byOffset.begin(), byOffset.end(), [&](size_t a, size_t b) {
-    return layout.extents[a].offset < layout.extents[b].offset;
+    uint64_t x = layout.extents[a].offset;
+    uint64_t y = layout.extents[b].offset;
+    return x < y || (x == y && a < b);
   });
   for (size_t i = 1; i < byOffset.size(); ++i) {
     const CylinderExtent& before = layout.extents[byOffset[i - 1]];

@@ -296,12 +296,14 @@ TEST(Hfe, DamagedFieldsAreBadSectorsAndDataIsNeverTakenForAnotherSector) {
   ASSERT_EQ(found.size(), 9u);
   for (size_t slot = 0; slot < 9; ++slot) inSlot[slot] = found[slot].sector;
 
-  // Slot 2: the data mark's last data bit, FB to FA; slot 3: a bit of the
-  // sector number in its ID. Slot 3's data would pass for slot 2's.
+  // Slot 2: the data mark's last data bit, FB to FA; slot 3: its ID mark's,
+  // FE to FF. Slot 3's data would pass for slot 2's.
   t.flipCell(c, head, kDataMarkCell + 2 * kSlotCells + 15);
-  t.flipCell(c, head, kIdMarkCell + 3 * kSlotCells + 3 * 16 + 15);
-  // Slot 5: one data bit, 100 bytes into its data.
+  t.flipCell(c, head, kIdMarkCell + 3 * kSlotCells + 15);
+  // Slot 5: one data bit, 100 bytes into its data; slot 7: a bit of the
+  // sector number in its ID.
   t.flipCell(c, head, kDataMarkCell + 5 * kSlotCells + 101 * 16 + 1);
+  t.flipCell(c, head, kIdMarkCell + 7 * kSlotCells + 3 * 16 + 15);
 
   hfe::SideSectors side = t.decode(c, head);
   EXPECT_TRUE(side.anySync);
@@ -309,7 +311,7 @@ TEST(Hfe, DamagedFieldsAreBadSectorsAndDataIsNeverTakenForAnotherSector) {
     SCOPED_TRACE("slot " + std::to_string(slot));
     size_t r = size_t(inSlot[slot] - 1);
     auto want = sectorOf(raw, (c * 2 + head) * 9 + inSlot[slot] - 1);
-    if (slot == 2 || slot == 3) {
+    if (slot == 2 || slot == 3 || slot == 7) {
       EXPECT_EQ(side.state[r], SectorState::Missing);
       EXPECT_TRUE(std::all_of(side.data[r].begin(), side.data[r].end(), [](uint8_t b) { return b == 0; }));
     } else if (slot == 5) {
