@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tonarc::hfe {
 
@@ -83,13 +84,18 @@ constexpr uint8_t kRandom = reverseBits(0xF4);
 
 struct Tables {
   std::array<uint16_t, 256> crc{};
+  // The CRC of a byte followed by 1, 2 or 3 zero bytes: four bytes a step.
+  std::array<uint16_t, 256> crc2{};
+  std::array<uint16_t, 256> crc3{};
+  std::array<uint16_t, 256> crc4{};
   // Data bits of the first and second half of a 16-cell word.
   std::array<uint8_t, 256> dataHigh{};
   std::array<uint8_t, 256> dataLow{};
   // 16 cells of a byte, after a byte whose last data bit was 0 or 1.
   std::array<std::array<uint16_t, 256>, 2> encode{};
-  // For a byte, the bit offsets k in the byte before it at which a sync
-  // beginning there would pass through it.
+  // The bit offsets k in a byte at which a sync could begin, judged by
+  // that byte (syncStarts) and by the byte after it (syncThrough).
+  std::array<uint8_t, 256> syncStarts{};
   std::array<uint8_t, 256> syncThrough{};
 };
 
@@ -116,9 +122,18 @@ constexpr Tables makeTables() {
       t.encode[previous][i] = cells;
     }
   }
+  auto zeroAfter = [&t](uint16_t c) { return static_cast<uint16_t>((c << 8) ^ t.crc[c >> 8]); };
+  for (int i = 0; i < 256; ++i) {
+    t.crc2[i] = zeroAfter(t.crc[i]);
+    t.crc3[i] = zeroAfter(t.crc2[i]);
+    t.crc4[i] = zeroAfter(t.crc3[i]);
+  }
   for (int k = 0; k < 8; ++k) {
     uint32_t placed = uint32_t{kSync} << k;
     t.syncThrough[(placed >> 8) & 0xFF] |= static_cast<uint8_t>(1 << k);
+    for (int b = 0; b < 256; ++b) {
+      if (((b ^ placed) & (0xFF << k) & 0xFF) == 0) t.syncStarts[b] |= static_cast<uint8_t>(1 << k);
+    }
   }
   return t;
 }
@@ -135,8 +150,8 @@ constexpr std::array<uint8_t, 3> kSyncBytes = {0xA1, 0xA1, 0xA1};
 constexpr uint16_t kCrcAfterSync = crcOf(kSyncBytes);
 static_assert(kCrcAfterSync == 0xCDB4);
 
-uint8_t dataOf(uint16_t word) {
-  return kTables.dataHigh[word & 0xFF] | kTables.dataLow[word >> 8];
+uint8_t dataOf(uint32_t word) {
+  return kTables.dataHigh[word & 0xFF] | kTables.dataLow[(word >> 8) & 0xFF];
 }
 
 // ---- Cells of one side ----------------------------------------------------
@@ -151,46 +166,86 @@ class CellRing {
   static constexpr uint64_t kWrapCells = 1152 * 8;
   static constexpr size_t kPadding = 8;
 
-  // Room for at most `cells` cells.
-  explicit CellRing(uint64_t cells) : bytes_(cells / 8 + 1 + kWrapCells / 8 + 1 + kPadding, 0) {}
+  // Room for at most `cells` cells. What is not written is never read but
+  // as the padding's zeros.
+  explicit CellRing(uint64_t cells)
+      : size_(cells / 8 + 1 + kWrapCells / 8 + 1 + kPadding),
+        bytes_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {}
 
   uint32_t cells() const { return cells_; }
   uint64_t total() const { return total_; }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  const uint8_t* data() const { return bytes_.get(); }
 
   uint16_t word(uint64_t at) const {
-    return static_cast<uint16_t>(endian::le32(bytes_.data() + at / 8) >> (at % 8));
+    return static_cast<uint16_t>(endian::le32(data() + at / 8) >> (at % 8));
   }
 
   // Up to 8 cells, the first in bit 0.
   void append(uint32_t bits, int count) {
     bits = (bits & ((1u << count) - 1)) << (total_ % 8);
-    uint8_t* p = bytes_.data() + total_ / 8;
-    p[0] = static_cast<uint8_t>(p[0] | bits);
-    p[1] = static_cast<uint8_t>(p[1] | (bits >> 8));
+    uint8_t* p = bytes_.get() + total_ / 8;
+    p[0] = static_cast<uint8_t>(total_ % 8 == 0 ? bits : p[0] | bits);
+    p[1] = static_cast<uint8_t>(bits >> 8);  // a byte not yet written
     total_ += static_cast<uint64_t>(count);
   }
   void appendBytes(std::span<const uint8_t> bytes) {
     if (total_ % 8 == 0) {
-      std::memcpy(bytes_.data() + total_ / 8, bytes.data(), bytes.size());
+      std::memcpy(bytes_.get() + total_ / 8, bytes.data(), bytes.size());
       total_ += uint64_t{bytes.size()} * 8;
       return;
     }
     for (uint8_t b : bytes) append(b, 8);
   }
-  // The side's cells are all in: add the copy of its start.
+  // The side's cells are all in: add the copy of its start, then zeros.
   void close() {
     cells_ = static_cast<uint32_t>(total_);
     uint64_t wrap = std::min<uint64_t>(cells_, kWrapCells);
-    appendBytes(std::span(bytes_).first(wrap / 8));
+    appendBytes(std::span(bytes_.get(), wrap / 8));
     if (wrap % 8 != 0) append(bytes_[wrap / 8], static_cast<int>(wrap % 8));
+    size_t used = (total_ + 7) / 8;
+    std::memset(bytes_.get() + used, 0, size_ - used);
   }
 
  private:
-  std::vector<uint8_t> bytes_;
+  size_t size_;
+  std::unique_ptr<uint8_t[]> bytes_;
   uint32_t cells_ = 0;
   uint64_t total_ = 0;
 };
+
+uint64_t load64(const uint8_t* p) {
+  return endian::le32(p) | (uint64_t{endian::le32(p + 4)} << 32);
+}
+
+// The data bytes of out.size() MFM bytes whose cells begin at `at`, and
+// their CRC after a sync. Every data field's bytes lie at one bit offset
+// from the bytes of the ring, so they are taken two at a time.
+uint16_t readField(const CellRing& ring, uint64_t at, std::span<uint8_t> out) {
+  const uint8_t* p = ring.data() + at / 8;
+  const unsigned shift = at % 8;
+  uint16_t crc = kCrcAfterSync;
+  size_t i = 0;
+  for (; i + 4 <= out.size(); i += 4, p += 8) {
+    uint64_t wide = load64(p) >> shift;
+    wide |= (uint64_t{p[8]} << 1) << (63 - shift);  // no shift by 64 when shift is 0
+    uint8_t a = dataOf(static_cast<uint32_t>(wide));
+    uint8_t b = dataOf(static_cast<uint32_t>(wide >> 16));
+    uint8_t c = dataOf(static_cast<uint32_t>(wide >> 32));
+    uint8_t d = dataOf(static_cast<uint32_t>(wide >> 48));
+    out[i] = a;
+    out[i + 1] = b;
+    out[i + 2] = c;
+    out[i + 3] = d;
+    crc = static_cast<uint16_t>(kTables.crc4[(crc >> 8) ^ a] ^ kTables.crc3[(crc & 0xFF) ^ b] ^
+                                kTables.crc2[c] ^ kTables.crc[d]);
+  }
+  for (; i < out.size(); ++i, p += 2) {
+    uint8_t a = dataOf(static_cast<uint32_t>(endian::le32(p) >> shift));
+    out[i] = a;
+    crc = static_cast<uint16_t>((crc << 8) ^ kTables.crc[(crc >> 8) ^ a]);
+  }
+  return crc;
+}
 
 // One side's bytes, in order, out of the cylinder's blocks.
 std::vector<uint8_t> gatherSide(std::span<const uint8_t> stored, uint32_t sideBytes, int head) {
@@ -243,29 +298,51 @@ V3Cells playOpcodes(std::span<const uint8_t> side) {
 
 CellRing ringOf(Revision revision, std::span<const uint8_t> stored, const CylinderExtent& extent,
                 int head) {
-  std::vector<uint8_t> side = gatherSide(stored, extent.sideBytes(), head);
+  const uint32_t sideBytes = extent.sideBytes();
   if (revision == Revision::V3) {
-    V3Cells played = playOpcodes(side);
+    V3Cells played = playOpcodes(gatherSide(stored, sideBytes, head));
     played.ring.close();
     return std::move(played.ring);
   }
-  CellRing ring(uint64_t{side.size()} * 8);
-  ring.appendBytes(side);
+  CellRing ring(uint64_t{sideBytes} * 8);
+  for (uint32_t k = 0; k < sideBytes; k += 256) {
+    ring.appendBytes(stored.subspan(sideByteOffset(head, k), std::min<uint32_t>(256, sideBytes - k)));
+  }
   ring.close();
   return ring;
 }
 
-// The first sync beginning at a cell in [from, end), or end.
+// Of the bit offsets in `maybe` of byte i, the first at which a sync begins
+// in [from, end), or end. Out of the scan's loop, which most bytes pass.
+[[gnu::noinline]] uint64_t syncAmong(const uint8_t* bytes, uint64_t i, uint8_t maybe,
+                                     uint64_t from, uint64_t end) {
+  uint32_t window = bytes[i] | (uint32_t{bytes[i + 1]} << 8) | (uint32_t{bytes[i + 2]} << 16);
+  for (int k = 0; k < 8; ++k) {
+    if (((maybe >> k) & 1) == 0 || ((window >> k) & 0xFFFF) != kSync) continue;
+    uint64_t at = i * 8 + static_cast<uint64_t>(k);
+    if (at >= from && at < end) return at;
+  }
+  return end;
+}
+
+// The first sync beginning at a cell in [from, end), or end. Gaps are runs
+// of one MFM byte, 16 cells that repeat: ten bytes of the ring that repeat
+// every two are such a run, with no sync beginning in their first eight but
+// where a run of syncs goes on (its first one lies where the repetition
+// began, before them).
 uint64_t findSync(const CellRing& ring, uint64_t from, uint64_t end) {
-  const std::vector<uint8_t>& bytes = ring.bytes();
-  for (uint64_t i = from / 8; i * 8 < end; ++i) {
-    uint8_t through = kTables.syncThrough[bytes[i + 1]];
-    if (through == 0) continue;
-    uint32_t window = bytes[i] | (uint32_t{bytes[i + 1]} << 8) | (uint32_t{bytes[i + 2]} << 16);
-    for (int k = 0; k < 8; ++k) {
-      if (((through >> k) & 1) == 0 || ((window >> k) & 0xFFFF) != kSync) continue;
-      uint64_t at = i * 8 + static_cast<uint64_t>(k);
-      if (at >= from && at < end) return at;
+  const uint8_t* bytes = ring.data();
+  const uint64_t last = (end + 7) / 8;
+  uint64_t i = from / 8;
+  while (i < last) {
+    if (i + 8 <= last && load64(bytes + i) == load64(bytes + i + 2)) {
+      i += 8;
+      continue;
+    }
+    for (const uint64_t stop = std::min(last, i + 8); i < stop; ++i) {
+      uint8_t maybe = kTables.syncStarts[bytes[i]] & kTables.syncThrough[bytes[i + 1]];
+      if (maybe == 0) continue;
+      if (uint64_t at = syncAmong(bytes, i, maybe, from, end); at < end) return at;
     }
   }
   return end;
@@ -473,11 +550,15 @@ std::variant<Layout, std::string> readLayout(const TableLocation& table,
   }
   std::array<size_t, geometry::kCylinders> byOffset;
   for (size_t c = 0; c < byOffset.size(); ++c) byOffset[c] = c;
-  std::sort(byOffset.begin(), byOffset.end(), [&](size_t a, size_t b) {
+  auto before = [&](size_t a, size_t b) {
     uint64_t x = layout.extents[a].offset;
     uint64_t y = layout.extents[b].offset;
     return x < y || (x == y && a < b);
-  });
+  };
+  // Files hold their cylinders in order, as a rule.
+  if (!std::is_sorted(byOffset.begin(), byOffset.end(), before)) {
+    std::sort(byOffset.begin(), byOffset.end(), before);
+  }
   for (size_t i = 1; i < byOffset.size(); ++i) {
     const CylinderExtent& before = layout.extents[byOffset[i - 1]];
     if (before.offset + before.storedBytes > layout.extents[byOffset[i]].offset) {
@@ -497,14 +578,25 @@ std::variant<Layout, std::string> readLayout(std::span<const uint8_t> file) {
 
 // ---- Sides ----------------------------------------------------------------
 
-SideSectors decodeSide(Revision revision, std::span<const uint8_t> stored,
-                       const CylinderExtent& extent, int cylinder, int head) {
-  SideSectors side;
-  if (extent.sideBytes() == 0 || stored.size() < extent.storedBytes) return side;
-  CellRing ring = ringOf(revision, stored, extent, head);
+namespace {
+
+// A data field of a sector, found where its mark byte begins.
+struct FoundField {
+  int sector = 0;  // 0-8
+  uint64_t mark = 0;
+};
+
+enum class DataFields : uint8_t { Read, Locate };
+
+// Walks the marks of a side. Read: every data field read and checked into
+// `read`. Locate: the data fields only noted in `located`, in the order
+// met, each taken to be whole; what that misses (marks inside a field cut
+// short) a Read walk finds. True when the side has any sync.
+bool walkMarks(const CellRing& ring, int cylinder, int head, DataFields mode, SideSectors* read,
+               std::vector<FoundField>* located) {
   const uint64_t cells = ring.cells();
   const uint64_t total = ring.total();
-
+  bool anySync = false;
   // The ID field last read, while a data field may still follow it.
   int idSector = -1;
   uint64_t idEnd = 0;
@@ -514,7 +606,7 @@ SideSectors decodeSide(Revision revision, std::span<const uint8_t> stored,
   while (at < cells) {
     uint64_t sync = findSync(ring, at, cells);
     if (sync >= cells) break;
-    side.anySync = true;
+    anySync = true;
     uint64_t mark = sync + 16;
     while (mark + 16 <= total && ring.word(mark) == kSync) mark += 16;
     at = mark;
@@ -524,32 +616,99 @@ SideSectors decodeSide(Revision revision, std::span<const uint8_t> stored,
                         : (kind == kDataMark || kind == kDeletedDataMark) ? field.size()
                                                                           : 0;
     if (fieldBytes == 0 || mark + 16 * fieldBytes > total) continue;
-    for (size_t i = 0; i < fieldBytes; ++i) field[i] = dataOf(ring.word(mark + 16 * i));
     uint64_t end = mark + 16 * fieldBytes;
-    bool crcGood = crcOf(std::span(field).first(fieldBytes), kCrcAfterSync) == 0;
 
     if (kind == kIdMark) {
       idSector = -1;
-      if (!crcGood) continue;
+      if (readField(ring, mark, std::span(field).first(fieldBytes)) != 0) continue;
       at = end;
       if (field[1] != cylinder || field[2] != head || field[4] != 2) continue;
       if (field[3] < 1 || field[3] > kSectors) continue;
       idSector = field[3] - 1;
       idEnd = end;
-    } else {
-      bool ours = idSector >= 0 && sync - idEnd <= kIdToDataCells;
-      int sector = idSector;
-      idSector = -1;
-      if (!ours) continue;
-      // A field cut short by a write that stopped fails its CRC, and the
-      // marks of the old sectors after it are still there to be read: the
-      // instrument's image has one (cylinder 60 side 0).
-      if (crcGood) at = end;
-      keepBetter(side, sector, crcGood ? SectorState::Good : SectorState::BadCrc,
-                 std::span(field).subspan(1, kSectorBytes));
+      continue;
+    }
+    bool ours = idSector >= 0 && sync - idEnd <= kIdToDataCells;
+    int sector = idSector;
+    idSector = -1;
+    if (!ours) continue;
+    if (mode == DataFields::Locate) {
+      located->push_back({sector, mark});
+      at = end;
+      continue;
+    }
+    bool crcGood = readField(ring, mark, field) == 0;
+    // A field cut short by a write that stopped fails its CRC, and the
+    // marks of the old sectors after it are still there to be read: the
+    // instrument's image has one (cylinder 60 side 0).
+    if (crcGood) at = end;
+    keepBetter(*read, sector, crcGood ? SectorState::Good : SectorState::BadCrc,
+               std::span(field).subspan(1, kSectorBytes));
+  }
+  return anySync;
+}
+
+}  // namespace
+
+struct SideReader::State {
+  CellRing ring;
+  int cylinder;
+  int head;
+  bool anySync = false;
+  std::vector<FoundField> located;
+  std::optional<SideSectors> all;
+};
+
+SideReader::SideReader(Revision revision, std::span<const uint8_t> stored,
+                       const CylinderExtent& extent, int cylinder, int head) {
+  bool whole = extent.sideBytes() > 0 && stored.size() >= extent.storedBytes;
+  state_ = std::make_unique<State>(State{whole ? ringOf(revision, stored, extent, head) : CellRing(0),
+                                         cylinder, head, false, {}, std::nullopt});
+  if (!whole) {
+    state_->all.emplace();
+    return;
+  }
+  state_->located.reserve(2 * kSectors);
+  state_->anySync = walkMarks(state_->ring, cylinder, head, DataFields::Locate, nullptr, &state_->located);
+}
+
+SideReader::~SideReader() = default;
+SideReader::SideReader(SideReader&&) noexcept = default;
+SideReader& SideReader::operator=(SideReader&&) noexcept = default;
+
+bool SideReader::anySync() const { return state_->anySync; }
+
+const SideSectors& SideReader::all() {
+  if (!state_->all) {
+    state_->all.emplace();
+    walkMarks(state_->ring, state_->cylinder, state_->head, DataFields::Read, &*state_->all, nullptr);
+  }
+  return *state_->all;
+}
+
+SectorState SideReader::read(int sector, std::span<uint8_t, kSectorBytes> out) {
+  size_t r = static_cast<size_t>(sector - 1);
+  if (!state_->all) {
+    // The first good copy, if the marks found have one; else the slow walk
+    // over every field decides.
+    std::array<uint8_t, 1 + kSectorBytes + 2> field;
+    for (const FoundField& f : state_->located) {
+      if (f.sector != static_cast<int>(r) || readField(state_->ring, f.mark, field) != 0) continue;
+      std::copy_n(field.begin() + 1, kSectorBytes, out.begin());
+      return SectorState::Good;
     }
   }
-  return side;
+  const SideSectors& sides = all();
+  std::copy(sides.data[r].begin(), sides.data[r].end(), out.begin());
+  return sides.state[r];
+}
+
+SideSectors decodeSide(Revision revision, std::span<const uint8_t> stored,
+                       const CylinderExtent& extent, int cylinder, int head) {
+  SideReader reader(revision, stored, extent, cylinder, head);
+  SideSectors sides = reader.all();
+  sides.anySync = reader.anySync();
+  return sides;
 }
 
 std::optional<std::string> encodeSide(Revision revision, std::span<uint8_t> stored,

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,6 +122,28 @@ struct SideSectors {
 // sector 1-9, 512 bytes.
 SideSectors decodeSide(Revision revision, std::span<const uint8_t> stored,
                        const CylinderExtent& extent, int cylinder, int head);
+
+// One side of a cylinder with its marks found, its data fields read when a
+// sector is asked for: for a reader of a few sectors. stored as for
+// decodeSide; the reader keeps its own copy of the side's cells.
+class SideReader {
+ public:
+  SideReader(Revision revision, std::span<const uint8_t> stored, const CylinderExtent& extent,
+             int cylinder, int head);
+  ~SideReader();
+  SideReader(SideReader&&) noexcept;
+  SideReader& operator=(SideReader&&) noexcept;
+
+  bool anySync() const;
+  // Sector 1-9: its state and its bytes, as decodeSide gives them.
+  SectorState read(int sector, std::span<uint8_t, kSectorBytes> out);
+  // All nine, as decodeSide gives them (anySync aside).
+  const SideSectors& all();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Writes one side of a cylinder anew in stored, in the instrument's layout
 // (see hfe.cpp), with as many cells as it had: good sectors with their data,

@@ -123,17 +123,25 @@ std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(
     return std::string("Cannot lock image file: ") + std::strerror(errno);
   }
 
+  // The header and, where files put it, the track table after it in one read.
   const uint64_t size = static_cast<uint64_t>(st.st_size);
-  std::vector<uint8_t> header(std::min<uint64_t>(size, hfe::kHeaderBytes));
-  if (int error = preadAll(fd, 0, header); error != 0) {
+  std::vector<uint8_t> start(std::min<uint64_t>(size, 2 * hfe::kBlockBytes));
+  if (int error = preadAll(fd, 0, start); error != 0) {
     return std::string("Cannot read image file: ") + std::strerror(error);
   }
+  auto header = std::span(start).first(std::min(start.size(), hfe::kHeaderBytes));
   auto located = hfe::locateTrackTable(header, size);
   if (auto* error = std::get_if<std::string>(&located)) return *error;
   const auto& table = std::get<hfe::TableLocation>(located);
-  std::vector<uint8_t> tableBytes(table.bytes);
-  if (int error = preadAll(fd, table.offset, tableBytes); error != 0) {
-    return std::string("Cannot read image file: ") + std::strerror(error);
+  std::vector<uint8_t> tableBytes;
+  if (table.offset + table.bytes <= start.size()) {
+    tableBytes.assign(start.begin() + static_cast<ptrdiff_t>(table.offset),
+                      start.begin() + static_cast<ptrdiff_t>(table.offset + table.bytes));
+  } else {
+    tableBytes.resize(table.bytes);
+    if (int error = preadAll(fd, table.offset, tableBytes); error != 0) {
+      return std::string("Cannot read image file: ") + std::strerror(error);
+    }
   }
   auto layout = hfe::readLayout(table, tableBytes, size);
   if (auto* error = std::get_if<std::string>(&layout)) return *error;
@@ -145,9 +153,9 @@ std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(
   for (int c = 0; c < geometry::kCylinders && !anySync; ++c) {
     for (int head = 0; head < geometry::kHeads && !anySync; ++head) {
       int error = 0;
-      const hfe::SideSectors* decoded = file->side(c, head, error);
-      if (decoded == nullptr) return std::string("Cannot read image file: ") + std::strerror(error);
-      anySync = decoded->anySync;
+      hfe::SideReader* reader = file->side(c, head, error);
+      if (reader == nullptr) return std::string("Cannot read image file: ") + std::strerror(error);
+      anySync = reader->anySync();
     }
   }
   if (!anySync) return std::string("HFE image holds no MFM: no track has a sync mark");
@@ -212,15 +220,12 @@ HfeFile::Cylinder* HfeFile::cylinder(int c, int& error) {
   return slot.get();
 }
 
-const hfe::SideSectors* HfeFile::side(int c, int head, int& error) {
+hfe::SideReader* HfeFile::side(int c, int head, int& error) {
   Cylinder* cyl = cylinder(c, error);
   if (cyl == nullptr) return nullptr;
-  auto& decoded = cyl->sides[static_cast<size_t>(head)];
-  if (!decoded) {
-    decoded = hfe::decodeSide(layout_.revision, cyl->stored,
-                              layout_.extents[static_cast<size_t>(c)], c, head);
-  }
-  return &*decoded;
+  auto& reader = cyl->sides[static_cast<size_t>(head)];
+  if (!reader) reader.emplace(layout_.revision, cyl->stored, layout_.extents[size_t(c)], c, head);
+  return &*reader;
 }
 
 BlockStatus HfeFile::read(int firstSector, int count, std::span<uint8_t> out) {
@@ -232,14 +237,13 @@ BlockStatus HfeFile::read(int firstSector, int count, std::span<uint8_t> out) {
     int sector = firstSector + i;
     int track = sector / kSectors;
     int error = 0;
-    const hfe::SideSectors* decoded = side(track / geometry::kHeads, track % geometry::kHeads, error);
-    if (decoded == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, sector, error);
-    size_t r = static_cast<size_t>(sector % kSectors);
-    std::copy(decoded->data[r].begin(), decoded->data[r].end(),
-              out.begin() + static_cast<ptrdiff_t>(i) * kSectorBytes);
-    if (status.ok() && decoded->state[r] != hfe::SectorState::Good) {
-      uint8_t bios = decoded->state[r] == hfe::SectorState::Missing ? diskstatus::kSectorNotFound
-                                                                    : diskstatus::kBadCrc;
+    hfe::SideReader* reader = side(track / geometry::kHeads, track % geometry::kHeads, error);
+    if (reader == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, sector, error);
+    auto into = out.subspan(static_cast<size_t>(i) * kSectorBytes).first<kSectorBytes>();
+    hfe::SectorState state = reader->read(sector % kSectors + 1, into);
+    if (status.ok() && state != hfe::SectorState::Good) {
+      uint8_t bios = state == hfe::SectorState::Missing ? diskstatus::kSectorNotFound
+                                                        : diskstatus::kBadCrc;
       status = BlockStatus::failed(bios, sector);
     }
   }
@@ -263,38 +267,38 @@ BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> 
     // once it is in the file.
     Cylinder* had = cylinder(c, error);
     if (had == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, sector, error);
-    Cylinder changed;
-    changed.stored = had->stored;
+    std::vector<uint8_t> stored = had->stored;
+    std::array<std::optional<hfe::SideReader>, geometry::kHeads> written;
     for (int head = 0; head < geometry::kHeads; ++head) {
       int first = std::max(sector, (c * geometry::kHeads + head) * kSectors);
       int last = std::min(cylinderEnd, (c * geometry::kHeads + head + 1) * kSectors);
-      if (first >= last) {
-        changed.sides[size_t(head)] = had->sides[size_t(head)];
-        continue;
-      }
+      if (first >= last) continue;
       // The sectors not written keep what they held, bad ones staying bad.
-      const hfe::SideSectors* old = side(c, head, error);
+      hfe::SideReader* old = side(c, head, error);
       if (old == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, first, error);
-      hfe::SideSectors sides = *old;
+      hfe::SideSectors sides = old->all();
       for (int s = first; s < last; ++s) {
         size_t r = static_cast<size_t>(s % kSectors);
         sides.state[r] = hfe::SectorState::Good;
         auto from = in.begin() + static_cast<ptrdiff_t>(s - firstSector) * kSectorBytes;
         std::copy(from, from + kSectorBytes, sides.data[r].begin());
       }
-      if (hfe::encodeSide(layout_.revision, changed.stored, extent, c, head, sides)) {
+      if (hfe::encodeSide(layout_.revision, stored, extent, c, head, sides)) {
         return BlockStatus::failed(diskstatus::kBadCrc, first);
       }
       // Never a track into the file that does not read back as meant.
-      hfe::SideSectors check = hfe::decodeSide(layout_.revision, changed.stored, extent, c, head);
-      if (!sameSectors(check, sides)) return BlockStatus::failed(diskstatus::kBadCrc, first);
-      changed.sides[size_t(head)] = std::move(check);
+      hfe::SideReader& check = written[size_t(head)].emplace(layout_.revision, stored, extent, c, head);
+      if (!sameSectors(check.all(), sides)) return BlockStatus::failed(diskstatus::kBadCrc, first);
     }
-    if (int failed = pwriteAll(fd_, extent.offset, changed.stored); failed != 0) {
+    if (int failed = pwriteAll(fd_, extent.offset, stored); failed != 0) {
       cylinders_[size_t(c)].reset();  // the file holds who knows what now
       return BlockStatus::failed(diskstatus::kBadCrc, sector, failed);
     }
-    *had = std::move(changed);
+    // The side not written reads as before: its reader keeps its own cells.
+    had->stored = std::move(stored);
+    for (int head = 0; head < geometry::kHeads; ++head) {
+      if (written[size_t(head)]) had->sides[size_t(head)] = std::move(written[size_t(head)]);
+    }
     sector = cylinderEnd;
   }
   // As for raw images: on storage before the screen calls it saved.

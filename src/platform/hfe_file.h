@@ -70,15 +70,15 @@ class HfeFile final : public BlockSource {
  private:
   struct Cylinder {
     std::vector<uint8_t> stored;
-    std::array<std::optional<hfe::SideSectors>, geometry::kHeads> sides;
+    std::array<std::optional<hfe::SideReader>, geometry::kHeads> sides;
   };
 
   HfeFile(int fd, std::filesystem::path path, int readOnlyError)
       : fd_(fd), readOnlyError_(readOnlyError), path_(std::move(path)) {}
 
-  // The cylinder's bytes and the side decoded, or 0 and the errno.
+  // The cylinder's bytes and a side's reader, or null and the errno.
   Cylinder* cylinder(int c, int& error);
-  const hfe::SideSectors* side(int c, int head, int& error);
+  hfe::SideReader* side(int c, int head, int& error);
 
   int fd_ = -1;
   int readOnlyError_ = 0;  // the errno that refused writing, or 0
