@@ -103,11 +103,13 @@ constexpr Tables makeTables() {
   Tables t;
   for (int i = 0; i < 256; ++i) {
     uint16_t c = static_cast<uint16_t>(i << 8);
-    for (int b = 0; b < 8; ++b) c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1);
+    for (int b = 0; b < 8; ++b)
+      c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1);
     t.crc[i] = c;
     // Cells c7 d7 c6 d6 ... from bit 0: the data bits are the odd ones.
     uint8_t nibble = 0;
-    for (int j = 0; j < 4; ++j) nibble = static_cast<uint8_t>(nibble | (((i >> (2 * j + 1)) & 1) << (3 - j)));
+    for (int j = 0; j < 4; ++j)
+      nibble = static_cast<uint8_t>(nibble | (((i >> (2 * j + 1)) & 1) << (3 - j)));
     t.dataHigh[i] = static_cast<uint8_t>(nibble << 4);
     t.dataLow[i] = nibble;
     for (int previous = 0; previous < 2; ++previous) {
@@ -166,8 +168,7 @@ class CellRing {
   static constexpr uint64_t kWrapCells = 1152 * 8;
   static constexpr size_t kPadding = 8;
 
-  // Room for at most `cells` cells. What is not written is never read but
-  // as the padding's zeros.
+  // Room for at most `cells` cells; past what is written, zeros once closed.
   explicit CellRing(uint64_t cells)
       : size_(cells / 8 + 1 + kWrapCells / 8 + 1 + kPadding),
         bytes_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {}
@@ -218,8 +219,8 @@ uint64_t load64(const uint8_t* p) {
 }
 
 // The data bytes of out.size() MFM bytes whose cells begin at `at`, and
-// their CRC after a sync. Every data field's bytes lie at one bit offset
-// from the bytes of the ring, so they are taken two at a time.
+// their CRC after a sync. A field's MFM bytes all lie at one bit offset to
+// the ring's bytes, so they are taken four at a time.
 uint16_t readField(const CellRing& ring, uint64_t at, std::span<uint8_t> out) {
   const uint8_t* p = ring.data() + at / 8;
   const unsigned shift = at % 8;
@@ -306,7 +307,8 @@ CellRing ringOf(Revision revision, std::span<const uint8_t> stored, const Cylind
   }
   CellRing ring(uint64_t{sideBytes} * 8);
   for (uint32_t k = 0; k < sideBytes; k += 256) {
-    ring.appendBytes(stored.subspan(sideByteOffset(head, k), std::min<uint32_t>(256, sideBytes - k)));
+    ring.appendBytes(
+        stored.subspan(sideByteOffset(head, k), std::min<uint32_t>(256, sideBytes - k)));
   }
   ring.close();
   return ring;
@@ -314,8 +316,8 @@ CellRing ringOf(Revision revision, std::span<const uint8_t> stored, const Cylind
 
 // Of the bit offsets in `maybe` of byte i, the first at which a sync begins
 // in [from, end), or end. Out of the scan's loop, which most bytes pass.
-[[gnu::noinline]] uint64_t syncAmong(const uint8_t* bytes, uint64_t i, uint8_t maybe,
-                                     uint64_t from, uint64_t end) {
+[[gnu::noinline]] uint64_t syncAmong(const uint8_t* bytes, uint64_t i, uint8_t maybe, uint64_t from,
+                                     uint64_t end) {
   uint32_t window = bytes[i] | (uint32_t{bytes[i + 1]} << 8) | (uint32_t{bytes[i + 2]} << 16);
   for (int k = 0; k < 8; ++k) {
     if (((maybe >> k) & 1) == 0 || ((window >> k) & 0xFFFF) != kSync) continue;
@@ -326,10 +328,10 @@ CellRing ringOf(Revision revision, std::span<const uint8_t> stored, const Cylind
 }
 
 // The first sync beginning at a cell in [from, end), or end. Gaps are runs
-// of one MFM byte, 16 cells that repeat: ten bytes of the ring that repeat
-// every two are such a run, with no sync beginning in their first eight but
-// where a run of syncs goes on (its first one lies where the repetition
-// began, before them).
+// of one MFM byte, 16 cells over and over, and are passed eight bytes a
+// step: where ten bytes of the ring repeat every two, a sync beginning in
+// the first eight would be one of a run of syncs, whose first one lies
+// where the repeating began, before them.
 uint64_t findSync(const CellRing& ring, uint64_t from, uint64_t end) {
   const uint8_t* bytes = ring.data();
   const uint64_t last = (end + 7) / 8;
@@ -350,7 +352,8 @@ uint64_t findSync(const CellRing& ring, uint64_t from, uint64_t end) {
 
 void keepBetter(SideSectors& side, int index, SectorState state, std::span<const uint8_t> data) {
   SectorState had = side.state[index];
-  bool better = had == SectorState::Missing || (had == SectorState::BadCrc && state == SectorState::Good);
+  bool better =
+      had == SectorState::Missing || (had == SectorState::BadCrc && state == SectorState::Good);
   if (!better) return;
   side.state[index] = state;
   std::copy(data.begin(), data.end(), side.data[index].begin());
@@ -510,10 +513,10 @@ std::variant<TableLocation, std::string> locateTrackTable(std::span<const uint8_
   table.offset = uint64_t{h.trackTableBlock.get()} * kBlockBytes;
   table.bytes = size_t{h.cylinders} * sizeof(TrackEntry);
   if (table.cylinders < geometry::kCylinders) {
-    return "HFE image holds " + std::to_string(table.cylinders) +
-           " cylinders; a W-30 disk has 80";
+    return "HFE image holds " + std::to_string(table.cylinders) + " cylinders; a W-30 disk has 80";
   }
-  if (table.offset < kHeaderBytes) return std::string("HFE image is damaged: its track table overlaps the header");
+  if (table.offset < kHeaderBytes)
+    return std::string("HFE image is damaged: its track table overlaps the header");
   if (table.offset + table.bytes > fileSize) {
     return std::string("HFE image is cut short: its track table lies past the end");
   }
@@ -560,8 +563,8 @@ std::variant<Layout, std::string> readLayout(const TableLocation& table,
     std::sort(byOffset.begin(), byOffset.end(), before);
   }
   for (size_t i = 1; i < byOffset.size(); ++i) {
-    const CylinderExtent& before = layout.extents[byOffset[i - 1]];
-    if (before.offset + before.storedBytes > layout.extents[byOffset[i]].offset) {
+    const CylinderExtent& lower = layout.extents[byOffset[i - 1]];
+    if (lower.offset + lower.storedBytes > layout.extents[byOffset[i]].offset) {
       return "HFE image is damaged: " + cylinderText(byOffset[i - 1]) + " and " +
              cylinderText(byOffset[i]) + " share bytes";
     }
@@ -612,7 +615,7 @@ bool walkMarks(const CellRing& ring, int cylinder, int head, DataFields mode, Si
     at = mark;
     if (mark + 16 > total) break;
     uint8_t kind = dataOf(ring.word(mark));
-    size_t fieldBytes = kind == kIdMark ? 1 + 4 + 2
+    size_t fieldBytes = kind == kIdMark                                   ? 1 + 4 + 2
                         : (kind == kDataMark || kind == kDeletedDataMark) ? field.size()
                                                                           : 0;
     if (fieldBytes == 0 || mark + 16 * fieldBytes > total) continue;
@@ -651,6 +654,7 @@ bool walkMarks(const CellRing& ring, int cylinder, int head, DataFields mode, Si
 }  // namespace
 
 struct SideReader::State {
+  State(CellRing cells, int c, int h) : ring(std::move(cells)), cylinder(c), head(h) {}
   CellRing ring;
   int cylinder;
   int head;
@@ -662,14 +666,15 @@ struct SideReader::State {
 SideReader::SideReader(Revision revision, std::span<const uint8_t> stored,
                        const CylinderExtent& extent, int cylinder, int head) {
   bool whole = extent.sideBytes() > 0 && stored.size() >= extent.storedBytes;
-  state_ = std::make_unique<State>(State{whole ? ringOf(revision, stored, extent, head) : CellRing(0),
-                                         cylinder, head, false, {}, std::nullopt});
+  state_ = std::make_unique<State>(whole ? ringOf(revision, stored, extent, head) : CellRing(0),
+                                   cylinder, head);
   if (!whole) {
     state_->all.emplace();
     return;
   }
   state_->located.reserve(2 * kSectors);
-  state_->anySync = walkMarks(state_->ring, cylinder, head, DataFields::Locate, nullptr, &state_->located);
+  state_->anySync =
+      walkMarks(state_->ring, cylinder, head, DataFields::Locate, nullptr, &state_->located);
 }
 
 SideReader::~SideReader() = default;
@@ -681,7 +686,8 @@ bool SideReader::anySync() const { return state_->anySync; }
 const SideSectors& SideReader::all() {
   if (!state_->all) {
     state_->all.emplace();
-    walkMarks(state_->ring, state_->cylinder, state_->head, DataFields::Read, &*state_->all, nullptr);
+    walkMarks(state_->ring, state_->cylinder, state_->head, DataFields::Read, &*state_->all,
+              nullptr);
   }
   return *state_->all;
 }
@@ -778,7 +784,8 @@ std::variant<DecodedDisk, std::string> decodeDisk(std::span<const uint8_t> file)
       int first = (c * geometry::kHeads + h) * kSectors;
       for (int r = 0; r < kSectors; ++r) {
         disk.states[static_cast<size_t>(first + r)] = side.state[static_cast<size_t>(r)];
-        std::copy(side.data[static_cast<size_t>(r)].begin(), side.data[static_cast<size_t>(r)].end(),
+        std::copy(side.data[static_cast<size_t>(r)].begin(),
+                  side.data[static_cast<size_t>(r)].end(),
                   disk.bytes.begin() + static_cast<ptrdiff_t>(first + r) * kSectorBytes);
       }
     }

@@ -135,7 +135,8 @@ class SideReader {
   SideReader& operator=(SideReader&&) noexcept;
 
   bool anySync() const;
-  // Sector 1-9: its state and its bytes, as decodeSide gives them.
+  // Sector 1-9: its state and its bytes, as decodeSide gives them (of two
+  // good copies on a side, maybe the other).
   SectorState read(int sector, std::span<uint8_t, kSectorBytes> out);
   // All nine, as decodeSide gives them (anySync aside).
   const SideSectors& all();
@@ -165,8 +166,10 @@ struct DecodedDisk {
 // tracks (no MFM disk at all). A track without one is nine missing sectors.
 std::variant<DecodedDisk, std::string> decodeDisk(std::span<const uint8_t> file);
 
-// A new revision 1 file of 80 cylinders from the bytes of a raw image (zeros
-// after a short one; at most geometry::kBytes are taken).
+// A new revision 1 file from the bytes of a raw image (zeros after a short
+// one; at most geometry::kBytes are taken): 80 cylinders, as many as the
+// disk has (the instrument's own image has 82, the last two unformatted and
+// read by nothing), in the instrument's track layout.
 std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw);
 
 }  // namespace tonarc::hfe

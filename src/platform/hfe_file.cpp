@@ -20,7 +20,8 @@ constexpr int kSectors = geometry::kSectorsPerTrack;
 int preadAll(int fd, uint64_t offset, std::span<uint8_t> out) {
   size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    ssize_t n =
+        ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -180,7 +181,8 @@ std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::create(
       return std::string("Cannot create image file: ") + std::strerror(errno);
     }
   }
-  if (fd < 0) return std::string("Cannot create image file: too many unfinished copies in its folder");
+  if (fd < 0)
+    return std::string("Cannot create image file: too many unfinished copies in its folder");
   Descriptor out(fd);
 
   int error = pwriteAll(fd, 0, bytes);
@@ -242,8 +244,8 @@ BlockStatus HfeFile::read(int firstSector, int count, std::span<uint8_t> out) {
     auto into = out.subspan(static_cast<size_t>(i) * kSectorBytes).first<kSectorBytes>();
     hfe::SectorState state = reader->read(sector % kSectors + 1, into);
     if (status.ok() && state != hfe::SectorState::Good) {
-      uint8_t bios = state == hfe::SectorState::Missing ? diskstatus::kSectorNotFound
-                                                        : diskstatus::kBadCrc;
+      uint8_t bios =
+          state == hfe::SectorState::Missing ? diskstatus::kSectorNotFound : diskstatus::kBadCrc;
       status = BlockStatus::failed(bios, sector);
     }
   }
@@ -254,7 +256,8 @@ BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> 
   if (!validRun(firstSector, count, in.size())) {
     return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
   }
-  if (readOnly()) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, readOnlyError_);
+  if (readOnly())
+    return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, readOnlyError_);
 
   int sector = firstSector;
   const int end = firstSector + count;
@@ -287,7 +290,8 @@ BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> 
         return BlockStatus::failed(diskstatus::kBadCrc, first);
       }
       // Never a track into the file that does not read back as meant.
-      hfe::SideReader& check = written[size_t(head)].emplace(layout_.revision, stored, extent, c, head);
+      hfe::SideReader& check =
+          written[size_t(head)].emplace(layout_.revision, stored, extent, c, head);
       if (!sameSectors(check.all(), sides)) return BlockStatus::failed(diskstatus::kBadCrc, first);
     }
     if (int failed = pwriteAll(fd_, extent.offset, stored); failed != 0) {
@@ -310,7 +314,8 @@ BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> 
 
 BlockStatus HfeFile::flush() {
   if (readOnly()) return BlockStatus::done();
-  if (int failed = syncData(fd_); failed != 0) return BlockStatus::failed(diskstatus::kBadCrc, -1, failed);
+  if (int failed = syncData(fd_); failed != 0)
+    return BlockStatus::failed(diskstatus::kBadCrc, -1, failed);
   return BlockStatus::done();
 }
 

@@ -87,9 +87,9 @@ TEST(HfeFile, ReadsTheInstrumentsDiskWithItsBadSectors) {
     int sector;
   };
   const Case cases[] = {
-      {0, 9, 0x00, -1},      {126, 18, 0x00, -1},  {0, 1440, 0x04, 9},     {9, 1, 0x04, 9},
-      {13, 1, 0x00, -1},     {5, 10, 0x04, 9},     {1084, 3, 0x10, 1086},  {1086, 1, 0x10, 1086},
-      {1075, 20, 0x04, 1080}, {1368, 3, 0x00, -1}, {1370, 2, 0x04, 1371},  {1439, 1, 0x00, -1},
+      {0, 9, 0x00, -1},       {126, 18, 0x00, -1}, {0, 1440, 0x04, 9},    {9, 1, 0x04, 9},
+      {13, 1, 0x00, -1},      {5, 10, 0x04, 9},    {1084, 3, 0x10, 1086}, {1086, 1, 0x10, 1086},
+      {1075, 20, 0x04, 1080}, {1368, 3, 0x00, -1}, {1370, 2, 0x04, 1371}, {1439, 1, 0x00, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + " + " + std::to_string(c.count));
@@ -177,9 +177,9 @@ TEST(HfeFile, SectorsNotWrittenKeepWhatTheyHeldGoodOrBad) {
     bool fresh;
   };
   const Case cases[] = {
-      {9, 0x04, false},    {11, 0x04, false},   {12, 0x00, true},    {13, 0x00, false},
-      {14, 0x04, false},   {17, 0x00, false},   {1074, 0x00, false}, {1075, 0x00, true},
-      {1086, 0x00, true},  {1104, 0x00, true},  {1105, 0x00, false}, {1371, 0x04, false},
+      {9, 0x04, false},   {11, 0x04, false},  {12, 0x00, true},    {13, 0x00, false},
+      {14, 0x04, false},  {17, 0x00, false},  {1074, 0x00, false}, {1075, 0x00, true},
+      {1086, 0x00, true}, {1104, 0x00, true}, {1105, 0x00, false}, {1371, 0x04, false},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> buffer(512);
@@ -272,7 +272,8 @@ TEST(HfeFile, CreateWritesANewFileBesideItAndRenamesItIntoPlace) {
   EXPECT_TRUE(all == raw);
   EXPECT_EQ(openError(path), "Image file is in use by another program");
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"NEW.HFE"});
   EXPECT_EQ(fs::file_size(path), (2 + 49 * 80) * 512u);
 
@@ -283,7 +284,8 @@ TEST(HfeFile, CreateWritesANewFileBesideItAndRenamesItIntoPlace) {
   EXPECT_EQ(error(HfeFile::create(dir / "NO" / "NEW.HFE", raw)),
             "Cannot create image file: No such file or directory");
   std::vector<uint8_t> tooLong(geometry::kBytes + 1);
-  EXPECT_EQ(error(HfeFile::create(dir / "LONG.HFE", tooLong)), "Image is larger than a 720 KB disk");
+  EXPECT_EQ(error(HfeFile::create(dir / "LONG.HFE", tooLong)),
+            "Image is larger than a 720 KB disk");
   EXPECT_FALSE(fs::exists(dir / "LONG.HFE"));
 }
 
@@ -315,7 +317,9 @@ void putLe16(std::vector<uint8_t>& f, size_t at, uint16_t v) {
   f[at] = uint8_t(v);
   f[at + 1] = uint8_t(v >> 8);
 }
-uint16_t le16At(const std::vector<uint8_t>& f, size_t at) { return uint16_t(f[at] | (f[at + 1] << 8)); }
+uint16_t le16At(const std::vector<uint8_t>& f, size_t at) {
+  return uint16_t(f[at] | (f[at + 1] << 8));
+}
 // Entry c of the track table, which starts at block 1 in a written file.
 constexpr size_t blockOf(int c) { return 512 + 4 * size_t(c); }
 constexpr size_t lengthOf(int c) { return 512 + 4 * size_t(c) + 2; }
@@ -342,21 +346,36 @@ TEST(HfeFile, DamagedFilesAreRefusedWithTheReason) {
          f[8] = 2;
        },
        "HFE image of a revision not known (HXCHFEV3 2)"},
-      {"40 cylinders", [](auto& f) { f[9] = 40; }, "HFE image holds 40 cylinders; a W-30 disk has 80"},
-      {"table in the header", [](auto& f) { putLe16(f, 18, 0); }, damaged + "its track table overlaps the header"},
-      {"table past the end", [](auto& f) { putLe16(f, 18, 4000); }, cutShort + "its track table lies past the end"},
-      {"cut after the table", [](auto& f) { f.resize(1024); }, cutShort + "cylinder 0 lies past the end"},
-      {"cut in cylinder 39", [](auto& f) { f.resize(1000000); }, cutShort + "cylinder 39 lies past the end"},
-      {"cut in the last byte", [](auto& f) { f.resize(f.size() - 41); }, cutShort + "cylinder 79 lies past the end"},
-      {"length 0", [](auto& f) { putLe16(f, lengthOf(12), 0); }, damaged + "cylinder 12 has length 0"},
-      {"length 1", [](auto& f) { putLe16(f, lengthOf(12), 1); }, damaged + "cylinder 12 has length 0"},
-      {"length past the end", [](auto& f) { putLe16(f, lengthOf(79), 0xFFFF); }, cutShort + "cylinder 79 lies past the end"},
-      {"length into the next", [](auto& f) { putLe16(f, lengthOf(12), 0xFFFF); }, damaged + "cylinder 12 and cylinder 13 share bytes"},
-      {"block past the end", [](auto& f) { putLe16(f, blockOf(12), 0xFFFF); }, cutShort + "cylinder 12 lies past the end"},
-      {"block in the header", [](auto& f) { putLe16(f, blockOf(3), 0); }, damaged + "cylinder 3 overlaps the header"},
-      {"block in the table", [](auto& f) { putLe16(f, blockOf(3), 1); }, damaged + "cylinder 3 overlaps the track table"},
-      {"two cylinders in one place", [](auto& f) { putLe16(f, blockOf(5), le16At(f, blockOf(4))); }, damaged + "cylinder 4 and cylinder 5 share bytes"},
-      {"no cells at all", [](auto& f) { std::fill(f.begin() + 1024, f.end(), 0); }, "HFE image holds no MFM: no track has a sync mark"},
+      {"40 cylinders", [](auto& f) { f[9] = 40; },
+       "HFE image holds 40 cylinders; a W-30 disk has 80"},
+      {"table in the header", [](auto& f) { putLe16(f, 18, 0); },
+       damaged + "its track table overlaps the header"},
+      {"table past the end", [](auto& f) { putLe16(f, 18, 4000); },
+       cutShort + "its track table lies past the end"},
+      {"cut after the table", [](auto& f) { f.resize(1024); },
+       cutShort + "cylinder 0 lies past the end"},
+      {"cut in cylinder 39", [](auto& f) { f.resize(1000000); },
+       cutShort + "cylinder 39 lies past the end"},
+      {"cut in the last byte", [](auto& f) { f.resize(f.size() - 41); },
+       cutShort + "cylinder 79 lies past the end"},
+      {"length 0", [](auto& f) { putLe16(f, lengthOf(12), 0); },
+       damaged + "cylinder 12 has length 0"},
+      {"length 1", [](auto& f) { putLe16(f, lengthOf(12), 1); },
+       damaged + "cylinder 12 has length 0"},
+      {"length past the end", [](auto& f) { putLe16(f, lengthOf(79), 0xFFFF); },
+       cutShort + "cylinder 79 lies past the end"},
+      {"length into the next", [](auto& f) { putLe16(f, lengthOf(12), 0xFFFF); },
+       damaged + "cylinder 12 and cylinder 13 share bytes"},
+      {"block past the end", [](auto& f) { putLe16(f, blockOf(12), 0xFFFF); },
+       cutShort + "cylinder 12 lies past the end"},
+      {"block in the header", [](auto& f) { putLe16(f, blockOf(3), 0); },
+       damaged + "cylinder 3 overlaps the header"},
+      {"block in the table", [](auto& f) { putLe16(f, blockOf(3), 1); },
+       damaged + "cylinder 3 overlaps the track table"},
+      {"two cylinders in one place", [](auto& f) { putLe16(f, blockOf(5), le16At(f, blockOf(4))); },
+       damaged + "cylinder 4 and cylinder 5 share bytes"},
+      {"no cells at all", [](auto& f) { std::fill(f.begin() + 1024, f.end(), 0); },
+       "HFE image holds no MFM: no track has a sync mark"},
       {"gap bytes alone",
        [](auto& f) {
          for (size_t i = 1024; i < f.size(); ++i) f[i] = i % 2 ? 0x2A : 0x49;  // 4E 4E ...

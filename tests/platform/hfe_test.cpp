@@ -18,7 +18,8 @@ using hfe::SectorState;
 using testing::ScratchDir;
 
 std::vector<uint8_t> testData(const std::string& name) {
-  std::ifstream in(std::filesystem::path(TONARC_TEST_DATA) / name, std::ios::binary | std::ios::ate);
+  std::ifstream in(std::filesystem::path(TONARC_TEST_DATA) / name,
+                   std::ios::binary | std::ios::ate);
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
   in.seekg(0);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -37,7 +38,8 @@ std::vector<uint8_t> noisyDisk(uint32_t seed = 7) {
     b = static_cast<uint8_t>(x);
   }
   const uint8_t marks[] = {0xA1, 0xA1, 0xA1, 0xFE, 0, 0, 3, 2, 0xA1, 0xA1, 0xA1, 0xFB, 0x44, 0x89};
-  for (size_t i = 0; i + sizeof marks <= 512; i += sizeof marks) std::memcpy(&disk[i], marks, sizeof marks);
+  for (size_t i = 0; i + sizeof marks <= 512; i += sizeof marks)
+    std::memcpy(&disk[i], marks, sizeof marks);
   std::fill_n(disk.begin() + 512, 512, 0x00);
   std::fill_n(disk.begin() + 1024, 512, 0xFF);
   return disk;
@@ -52,7 +54,9 @@ std::span<const uint8_t> sectorOf(const std::vector<uint8_t>& disk, int logical)
 // nothing with hfe.cpp, so that the writer and the reader there cannot
 // agree on one mistake.
 
-uint16_t le16At(const std::vector<uint8_t>& f, size_t at) { return uint16_t(f[at] | (f[at + 1] << 8)); }
+uint16_t le16At(const std::vector<uint8_t>& f, size_t at) {
+  return uint16_t(f[at] | (f[at + 1] << 8));
+}
 
 uint8_t mirrored(uint8_t b) {
   uint8_t r = 0;
@@ -172,9 +176,9 @@ TEST(Hfe, TheInstrumentsImageDecodesToItsRawImage) {
   const auto& disk = std::get<hfe::DecodedDisk>(decoded);
 
   for (int s = 0; s < geometry::kSectors; ++s) {
-    SectorState want = kInstrumentMissing.count(s)   ? SectorState::Missing
-                       : s == kInstrumentBadCrc ? SectorState::BadCrc
-                                                    : SectorState::Good;
+    SectorState want = kInstrumentMissing.count(s) ? SectorState::Missing
+                       : s == kInstrumentBadCrc    ? SectorState::BadCrc
+                                                   : SectorState::Good;
     ASSERT_EQ(disk.states[size_t(s)], want) << "sector " << s;
     auto got = sectorOf(disk.bytes, s);
     // The raw image holds zeros for the absent sectors, and for the CRC
@@ -248,7 +252,8 @@ TEST(Hfe, ASideWrittenWithTheSectorsItHeldIsTheInstrumentsTrack) {
   const auto& extent = layout.extents[8];
   auto stored = std::span(instrument).subspan(extent.offset, extent.storedBytes);
   hfe::SideSectors sides = hfe::decodeSide(hfe::Revision::V1, stored, extent, 8, 1);
-  ASSERT_TRUE(std::all_of(sides.state.begin(), sides.state.end(), [](SectorState s) { return s == SectorState::Good; }));
+  ASSERT_TRUE(std::all_of(sides.state.begin(), sides.state.end(),
+                          [](SectorState s) { return s == SectorState::Good; }));
 
   auto rewritten = instrument;
   auto into = std::span(rewritten).subspan(extent.offset, extent.storedBytes);
@@ -259,7 +264,9 @@ TEST(Hfe, ASideWrittenWithTheSectorsItHeldIsTheInstrumentsTrack) {
   // Cell for cell from the second byte of gap 1 to the end of gap 4's 4E
   // bytes; the instrument's image has other bytes at the index.
   size_t end = 6 + (32 + 9 * 658 + 296) * 16;
-  size_t differ = std::mismatch(before.begin() + 22, before.begin() + long(end), after.begin() + 22).first - before.begin();
+  size_t differ =
+      std::mismatch(before.begin() + 22, before.begin() + long(end), after.begin() + 22).first -
+      before.begin();
   EXPECT_EQ(differ, end);
 }
 
@@ -270,7 +277,8 @@ struct SideUnderTest {
   hfe::Layout layout = std::get<hfe::Layout>(hfe::readLayout(file));
 
   std::span<uint8_t> stored(int c) {
-    return std::span(file).subspan(layout.extents[size_t(c)].offset, layout.extents[size_t(c)].storedBytes);
+    return std::span(file).subspan(layout.extents[size_t(c)].offset,
+                                   layout.extents[size_t(c)].storedBytes);
   }
   hfe::SideSectors decode(int c, int head) {
     return hfe::decodeSide(layout.revision, stored(c), layout.extents[size_t(c)], c, head);
@@ -313,10 +321,12 @@ TEST(Hfe, DamagedFieldsAreBadSectorsAndDataIsNeverTakenForAnotherSector) {
     auto want = sectorOf(raw, (c * 2 + head) * 9 + inSlot[slot] - 1);
     if (slot == 2 || slot == 3 || slot == 7) {
       EXPECT_EQ(side.state[r], SectorState::Missing);
-      EXPECT_TRUE(std::all_of(side.data[r].begin(), side.data[r].end(), [](uint8_t b) { return b == 0; }));
+      EXPECT_TRUE(
+          std::all_of(side.data[r].begin(), side.data[r].end(), [](uint8_t b) { return b == 0; }));
     } else if (slot == 5) {
       EXPECT_EQ(side.state[r], SectorState::BadCrc);
-      EXPECT_EQ(std::mismatch(want.begin(), want.end(), side.data[r].begin()).first - want.begin(), 100);
+      EXPECT_EQ(std::mismatch(want.begin(), want.end(), side.data[r].begin()).first - want.begin(),
+                100);
     } else {
       EXPECT_EQ(side.state[r], SectorState::Good);
       EXPECT_TRUE(std::equal(want.begin(), want.end(), side.data[r].begin()));
@@ -324,7 +334,8 @@ TEST(Hfe, DamagedFieldsAreBadSectorsAndDataIsNeverTakenForAnotherSector) {
   }
 
   // Written again, bad stays bad and missing stays missing.
-  ASSERT_EQ(hfe::encodeSide(t.layout.revision, t.stored(c), t.layout.extents[c], c, head, side), std::nullopt);
+  ASSERT_EQ(hfe::encodeSide(t.layout.revision, t.stored(c), t.layout.extents[c], c, head, side),
+            std::nullopt);
   hfe::SideSectors again = t.decode(c, head);
   EXPECT_EQ(again.state, side.state);
   EXPECT_TRUE(again.data == side.data);
@@ -352,7 +363,8 @@ TEST(Hfe, ASideWithNoMarksIsNineMissingSectorsAndNoMfmAtAllIsRefused) {
   SideUnderTest t;
   // Cylinder 30 side 0 as a run of gap bytes: MFM, but no mark.
   for (uint32_t k = 0; k < t.layout.extents[30].sideBytes(); ++k) {
-    t.stored(30)[(k / 256) * 512 + k % 256] = k % 2 ? 0x2A : 0x49;  // 4E 4E ... as the file holds it
+    t.stored(30)[(k / 256) * 512 + k % 256] =
+        k % 2 ? 0x2A : 0x49;  // 4E 4E ... as the file holds it
   }
   auto decoded = hfe::decodeDisk(t.file);
   ASSERT_TRUE(std::holds_alternative<hfe::DecodedDisk>(decoded));
@@ -381,7 +393,8 @@ TEST(Hfe, ASideTooShortForNineSectorsIsNotWritten) {
 // 3 cells that are not the track's, which leaves the rest of the side off
 // the byte grid; it ends in a skip and no-ops.
 std::vector<uint8_t> asRevision3(const std::vector<uint8_t>& v1) {
-  const uint8_t nop = mirrored(0xF0), index = mirrored(0xF1), rate = mirrored(0xF2), skip = mirrored(0xF3);
+  const uint8_t nop = mirrored(0xF0), index = mirrored(0xF1), rate = mirrored(0xF2),
+                skip = mirrored(0xF3);
   std::vector<std::array<std::vector<uint8_t>, 2>> sides(80);
   size_t longest = 0;
   for (size_t c = 0; c < 80; ++c) {
@@ -422,7 +435,8 @@ std::vector<uint8_t> asRevision3(const std::vector<uint8_t>& v1) {
     for (size_t head = 0; head < 2; ++head) {
       auto side = sides[c][head];
       side.resize(longest, nop);
-      for (size_t k = 0; k < longest; ++k) file[block * 512 + (k / 256) * 512 + head * 256 + k % 256] = side[k];
+      for (size_t k = 0; k < longest; ++k)
+        file[block * 512 + (k / 256) * 512 + head * 256 + k % 256] = side[k];
     }
   }
   return file;
@@ -452,9 +466,12 @@ TEST(Hfe, RevisionThreeOpcodesAreTakenOutOfTheCells) {
   EXPECT_EQ(referenceCells(v3, 9, 1).size(), cellsBefore);
   // Outside side 1 of cylinder 9, every byte as it was.
   for (size_t i = 0; i < v3.size(); i += 256) {
-    bool side1OfCylinder9 = i >= extent.offset && i < extent.offset + extent.storedBytes && (i - extent.offset) % 512 == 256;
+    bool side1OfCylinder9 = i >= extent.offset && i < extent.offset + extent.storedBytes &&
+                            (i - extent.offset) % 512 == 256;
     if (!side1OfCylinder9) {
-      ASSERT_TRUE(std::equal(v3.begin() + long(i), v3.begin() + long(i + 256), before.begin() + long(i))) << "bytes from " << i;
+      ASSERT_TRUE(
+          std::equal(v3.begin() + long(i), v3.begin() + long(i + 256), before.begin() + long(i)))
+          << "bytes from " << i;
     }
   }
   auto sectors = referenceSectors(referenceCells(v3, 9, 1));
@@ -472,7 +489,7 @@ TEST(Hfe, TheSignatureTellsAnHfeFile) {
     bool hfe;
   };
   const Case cases[] = {
-      {"HXCPICFE\x00\x50", true}, {"HXCHFEV3", true}, {"HXCPICF", false},
+      {"HXCPICFE\x00\x50", true}, {"HXCHFEV3", true},  {"HXCPICF", false},
       {"HXCHFEV1", false},        {"hxcpicfe", false}, {"", false},
   };
   for (const Case& c : cases) {
