@@ -1,18 +1,18 @@
 // Opening a disk image and reading what a tone listing needs, the header
 // (sector 0) and the catalogue (sectors 134-143), from an HFE image beside
-// the same from a raw image of the same disk. Each iteration opens, locks,
-// reads and closes the file; the HFE one decodes the three sides those
-// sectors lie on. The ratio of the two is printed at the end (the goal is
+// the same from a raw image of the same disk. Each time the file is opened,
+// locked, read and closed; the HFE one decodes the three sides those
+// sectors lie on. BM_HfeOverRaw takes the two in turns, so that both see
+// the same load on a shared machine, and gives their ratio (the goal is
 // under 3).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -67,13 +67,28 @@ const Images& images() {
   return made;
 }
 
+bool readRaw(std::vector<uint8_t>& buffer) {
+  auto opened = ImageFile::open(images().raw());
+  auto* file = std::get_if<ImageFile>(&opened);
+  return file != nullptr && file->readAt(0, std::span(buffer).first(kSectorBytes)) &&
+         file->readAt(uint64_t{kMemo} * kSectorBytes, buffer);
+}
+
+bool readHfe(std::vector<uint8_t>& buffer) {
+  auto opened = HfeFile::open(images().hfe());
+  auto* file = std::get_if<std::unique_ptr<HfeFile>>(&opened);
+  return file != nullptr && (*file)->read(0, 1, std::span(buffer).first(kSectorBytes)).ok() &&
+         (*file)->read(kMemo, kCatalogueSectors, buffer).ok();
+}
+
+std::vector<uint8_t> catalogueBuffer() {
+  return std::vector<uint8_t>(size_t(kCatalogueSectors) * kSectorBytes);
+}
+
 void BM_RawImageCatalogue(benchmark::State& state) {
-  std::vector<uint8_t> buffer(size_t(kCatalogueSectors) * kSectorBytes);
+  auto buffer = catalogueBuffer();
   for (auto _ : state) {
-    auto opened = ImageFile::open(images().raw());
-    auto* file = std::get_if<ImageFile>(&opened);
-    if (file == nullptr || !file->readAt(0, std::span(buffer).first(kSectorBytes)) ||
-        !file->readAt(uint64_t{kMemo} * kSectorBytes, buffer)) {
+    if (!readRaw(buffer)) {
       state.SkipWithError("raw image not read");
       break;
     }
@@ -83,12 +98,9 @@ void BM_RawImageCatalogue(benchmark::State& state) {
 BENCHMARK(BM_RawImageCatalogue)->Unit(benchmark::kMicrosecond);
 
 void BM_HfeImageCatalogue(benchmark::State& state) {
-  std::vector<uint8_t> buffer(size_t(kCatalogueSectors) * kSectorBytes);
+  auto buffer = catalogueBuffer();
   for (auto _ : state) {
-    auto opened = HfeFile::open(images().hfe());
-    auto* file = std::get_if<std::unique_ptr<HfeFile>>(&opened);
-    if (file == nullptr || !(*file)->read(0, 1, std::span(buffer).first(kSectorBytes)).ok() ||
-        !(*file)->read(kMemo, kCatalogueSectors, buffer).ok()) {
+    if (!readHfe(buffer)) {
       state.SkipWithError("HFE image not read");
       break;
     }
@@ -97,32 +109,34 @@ void BM_HfeImageCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_HfeImageCatalogue)->Unit(benchmark::kMicrosecond);
 
-// The console's report, and the time of each run kept for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0)
-        seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+// One of each an iteration; the counters are the time of each and their ratio.
+void BM_HfeOverRaw(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  auto buffer = catalogueBuffer();
+  Clock::duration raw{};
+  Clock::duration hfe{};
+  for (auto _ : state) {
+    auto start = Clock::now();
+    bool rawRead = readRaw(buffer);
+    auto between = Clock::now();
+    bool hfeRead = readHfe(buffer);
+    auto end = Clock::now();
+    if (!rawRead || !hfeRead) {
+      state.SkipWithError("image not read");
+      break;
     }
-    ConsoleReporter::ReportRuns(runs);
+    raw += between - start;
+    hfe += end - between;
   }
-  std::map<std::string, double> seconds;
-};
+  double n = static_cast<double>(state.iterations());
+  if (n == 0 || raw.count() == 0) return;
+  state.counters["raw_us"] = std::chrono::duration<double, std::micro>(raw).count() / n;
+  state.counters["hfe_us"] = std::chrono::duration<double, std::micro>(hfe).count() / n;
+  state.counters["hfe_over_raw"] = std::chrono::duration<double>(hfe) / raw;
+}
+BENCHMARK(BM_HfeOverRaw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tonarc
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  tonarc::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto raw = reporter.seconds.find("BM_RawImageCatalogue");
-  auto hfe = reporter.seconds.find("BM_HfeImageCatalogue");
-  if (raw != reporter.seconds.end() && hfe != reporter.seconds.end() && raw->second > 0) {
-    std::printf("HFE / raw: %.2f (goal: under 3)\n", hfe->second / raw->second);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
