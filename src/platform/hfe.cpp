@@ -152,9 +152,22 @@ constexpr std::array<uint8_t, 3> kSyncBytes = {0xA1, 0xA1, 0xA1};
 constexpr uint16_t kCrcAfterSync = crcOf(kSyncBytes);
 static_assert(kCrcAfterSync == 0xCDB4);
 
-uint8_t dataOf(uint32_t word) {
-  return kTables.dataHigh[word & 0xFF] | kTables.dataLow[(word >> 8) & 0xFF];
+// The data bits of every 16-cell word: one look-up a byte (one for each
+// half of the word makes reading a sector a fifth slower).
+struct DataTable {
+  std::array<uint8_t, 65536> data{};
+};
+constexpr DataTable makeDataTable() {
+  DataTable t;
+  for (int i = 0; i < 65536; ++i) {
+    t.data[i] = kTables.dataHigh[i & 0xFF] | kTables.dataLow[i >> 8];
+  }
+  return t;
 }
+constexpr DataTable kDataTable = makeDataTable();
+
+// The data byte of the 16 cells in the low bits of word.
+uint8_t dataOf(uint32_t word) { return kDataTable.data[word & 0xFFFF]; }
 
 // ---- Cells of one side ----------------------------------------------------
 
@@ -188,6 +201,12 @@ class CellRing {
     p[0] = static_cast<uint8_t>(total_ % 8 == 0 ? bits : p[0] | bits);
     p[1] = static_cast<uint8_t>(bits >> 8);  // a byte not yet written
     total_ += static_cast<uint64_t>(count);
+  }
+  // 256 bytes of a side's block, on the byte grid of the ring: a copy of a
+  // size known here, which the compiler does in a few wide moves.
+  void appendBlockHalf(const uint8_t* half) {
+    std::memcpy(bytes_.get() + total_ / 8, half, 256);
+    total_ += 256 * 8;
   }
   void appendBytes(std::span<const uint8_t> bytes) {
     if (total_ % 8 == 0) {
@@ -306,10 +325,10 @@ CellRing ringOf(Revision revision, std::span<const uint8_t> stored, const Cylind
     return std::move(played.ring);
   }
   CellRing ring(uint64_t{sideBytes} * 8);
-  for (uint32_t k = 0; k < sideBytes; k += 256) {
-    ring.appendBytes(
-        stored.subspan(sideByteOffset(head, k), std::min<uint32_t>(256, sideBytes - k)));
-  }
+  uint32_t k = 0;
+  for (; k + 256 <= sideBytes; k += 256)
+    ring.appendBlockHalf(stored.data() + sideByteOffset(head, k));
+  if (k < sideBytes) ring.appendBytes(stored.subspan(sideByteOffset(head, k), sideBytes - k));
   ring.close();
   return ring;
 }

@@ -215,8 +215,9 @@ HfeFile::Cylinder* HfeFile::cylinder(int c, int& error) {
   if (slot) return slot.get();
   const hfe::CylinderExtent& extent = layout_.extents[static_cast<size_t>(c)];
   auto loaded = std::make_unique<Cylinder>();
-  loaded->stored.resize(extent.storedBytes);
-  error = preadAll(fd_, extent.offset, loaded->stored);
+  loaded->bytes = std::make_unique_for_overwrite<uint8_t[]>(extent.storedBytes);
+  loaded->size = extent.storedBytes;
+  error = preadAll(fd_, extent.offset, loaded->stored());
   if (error != 0) return nullptr;
   slot = std::move(loaded);
   return slot.get();
@@ -226,7 +227,7 @@ hfe::SideReader* HfeFile::side(int c, int head, int& error) {
   Cylinder* cyl = cylinder(c, error);
   if (cyl == nullptr) return nullptr;
   auto& reader = cyl->sides[static_cast<size_t>(head)];
-  if (!reader) reader.emplace(layout_.revision, cyl->stored, layout_.extents[size_t(c)], c, head);
+  if (!reader) reader.emplace(layout_.revision, cyl->stored(), layout_.extents[size_t(c)], c, head);
   return &*reader;
 }
 
@@ -270,7 +271,7 @@ BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> 
     // once it is in the file.
     Cylinder* had = cylinder(c, error);
     if (had == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, sector, error);
-    std::vector<uint8_t> stored = had->stored;
+    std::vector<uint8_t> stored(had->stored().begin(), had->stored().end());
     std::array<std::optional<hfe::SideReader>, geometry::kHeads> written;
     for (int head = 0; head < geometry::kHeads; ++head) {
       int first = std::max(sector, (c * geometry::kHeads + head) * kSectors);
@@ -299,7 +300,7 @@ BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> 
       return BlockStatus::failed(diskstatus::kBadCrc, sector, failed);
     }
     // The side not written reads as before: its reader keeps its own cells.
-    had->stored = std::move(stored);
+    std::copy(stored.begin(), stored.end(), had->bytes.get());
     for (int head = 0; head < geometry::kHeads; ++head) {
       if (written[size_t(head)]) had->sides[size_t(head)] = std::move(written[size_t(head)]);
     }

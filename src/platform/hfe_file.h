@@ -69,8 +69,12 @@ class HfeFile final : public BlockSource {
 
  private:
   struct Cylinder {
-    std::vector<uint8_t> stored;
+    // The cylinder's bytes as the file holds them, filled by the read and
+    // so not zeroed before it.
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
     std::array<std::optional<hfe::SideReader>, geometry::kHeads> sides;
+    std::span<uint8_t> stored() { return {bytes.get(), size}; }
   };
 
   HfeFile(int fd, std::filesystem::path path, int readOnlyError)
