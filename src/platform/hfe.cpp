@@ -753,6 +753,8 @@ std::optional<std::string> encodeSide(Revision revision, std::span<uint8_t> stor
 
   // Revision 3: the cells as plain bytes, after an index opcode where the
   // side had one, the odd last cells behind a skip, no-ops to fill the rest.
+  // Bit rates the side changed to are not kept: a double-density disk has
+  // one rate, the header's.
   V3Cells old = playOpcodes(gatherSide(stored, sideBytes, head));
   uint32_t cells = static_cast<uint32_t>(old.ring.total());
   if (cells < kShortestSide) {

@@ -189,6 +189,29 @@ TEST(HfeFile, SectorsNotWrittenKeepWhatTheyHeldGoodOrBad) {
   }
 }
 
+TEST(HfeFile, AWriteToATrackTooShortForNineSectorsFailsAndChangesNothing) {
+  ScratchDir dir;
+  auto bytes = hfe::encodeDisk(numberedSectors());
+  // Cylinder 5's entry in the track table (block 1) says 5000 bytes a side.
+  bytes[512 + 4 * 5 + 2] = uint8_t(10000 & 0xFF);
+  bytes[512 + 4 * 5 + 3] = uint8_t(10000 >> 8);
+  auto path = dir.write("SHORT.HFE", bytes);
+  auto file = openOrFail(path);
+  ASSERT_TRUE(file);
+  std::vector<uint8_t> sector(512, 0x77);
+  BlockStatus status = file->write(5 * 18 + 2, 1, sector);
+  EXPECT_EQ(status.bios, 0x10);
+  EXPECT_EQ(status.sector, 5 * 18 + 2);
+  EXPECT_TRUE(file->write(4 * 18, 1, sector).ok());  // its neighbour is whole
+  file.reset();
+  auto after = readAll(path);
+  auto layout = std::get<hfe::Layout>(hfe::readLayout(bytes));
+  const auto& five = layout.extents[5];
+  EXPECT_TRUE(std::equal(after.begin() + long(five.offset),
+                         after.begin() + long(five.offset + five.storedBytes),
+                         bytes.begin() + long(five.offset)));
+}
+
 TEST(HfeFile, ASecondOpenIsRefusedWhileTheFirstHoldsTheLock) {
   InstrumentDisk disk;
   auto first = openOrFail(disk.path);

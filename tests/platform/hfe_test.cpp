@@ -333,6 +333,15 @@ TEST(Hfe, DamagedFieldsAreBadSectorsAndDataIsNeverTakenForAnotherSector) {
     }
   }
 
+  // A reader of single sectors, which passes over the data fields it is not
+  // asked for, comes to the same.
+  for (int r = 1; r <= 9; ++r) {
+    hfe::SideReader reader(t.layout.revision, t.stored(c), t.layout.extents[c], c, head);
+    std::array<uint8_t, 512> one{};
+    EXPECT_EQ(reader.read(r, one), side.state[size_t(r - 1)]) << "sector " << r;
+    EXPECT_EQ(one, side.data[size_t(r - 1)]) << "sector " << r;
+  }
+
   // Written again, bad stays bad and missing stays missing.
   ASSERT_EQ(hfe::encodeSide(t.layout.revision, t.stored(c), t.layout.extents[c], c, head, side),
             std::nullopt);
