@@ -18,8 +18,8 @@
 
 #include "platform/diskette.h"
 #include "platform/files.h"
-#include "volume/drive.h"
-#include "volume/sector_io.h"
+#include "platform/safe_file.h"
+#include "volume/volume.h"
 #include "wave/pc_file.h"
 #include "wave/sample_conversion.h"
 #include "wave/tone_block.h"
@@ -47,31 +47,15 @@ namespace fs = std::filesystem;
 constexpr uint32_t kBankSamples = kSamplesPerUnit * kUnitsPerBank;     // 221184
 constexpr uint64_t kBankPackedBytes = uint64_t{kBankSamples} * 3 / 2;  // 331776
 
-class NoDrive : public Diskette {
- public:
-  void reset() override {}
-  uint8_t read(Chs, int, std::span<uint8_t>) override { return diskstatus::kTimeout; }
-  uint8_t write(Chs, int, std::span<const uint8_t>) override { return diskstatus::kTimeout; }
-};
-
-class NoPrompts : public SectorPrompts {
- public:
-  Answer askInsertDisk() override { return Answer::Escape; }
-  Answer askBadSector() override { return Answer::Right; }
-  Answer askWriteProtected() override { return Answer::Escape; }
-  void showDriveStatus(const DriveRecord&, DriveStatusText) override {}
-};
-
 class NoProgress : public ImportProgress {
  public:
   void readingFile(std::string_view) override {}
 };
 
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  auto created = PcFile::create(path);
-  auto* file = std::get_if<PcFile>(&created);
-  if (!file || !file->write(bytes) || !file->close())
+  if (saveFile(path, bytes) != std::nullopt) {
     throw std::runtime_error("cannot write " + path.string());
+  }
 }
 
 void put16(std::vector<uint8_t>& v, uint32_t x) {
@@ -110,7 +94,7 @@ std::vector<uint8_t> waveFile(uint32_t frames, uint16_t channels, uint16_t bits)
 // temporary directory that goes when the benchmark ends.
 class Bench {
  public:
-  Bench() : io_(drives_, floppy_, prompts_) {
+  Bench() {
     std::string pattern = (fs::temp_directory_path() / "tonarc-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = pattern;
@@ -119,29 +103,27 @@ class Bench {
     writeFile(image(), disk);
     auto opened = ImageFile::open(image());
     if (auto* reason = std::get_if<std::string>(&opened)) throw std::runtime_error(*reason);
-    DriveRecord& drive = drives_.drive1();
-    drive.image = std::move(std::get<ImageFile>(opened));
-    drive.sourceKind = SourceKind::Image;
-    drives_.setActive(drive);
+    auto file = std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened)));
+    file_ = file.get();
+    io_ = std::make_unique<Volume>(std::move(file), prompts_);
   }
   ~Bench() {
-    drives_.drive1().image.close();
+    io_.reset();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
   fs::path image() const { return dir_ / "bank.sdk"; }
   fs::path file(const std::string& name) const { return dir_ / name; }
-  SectorIO& io() { return io_; }
-  ImageFile& imageFile() { return drives_.drive1().image; }
+  Volume& io() { return *io_; }
+  ImageFile& imageFile() { return *file_; }
   PackedBlock ioBuffer() { return ioBuffer_; }
   PcmBlock workBuffer() { return workBuffer_; }
 
  private:
   fs::path dir_;
-  Drives drives_;
-  NoDrive floppy_;
-  NoPrompts prompts_;
-  SectorIO io_;
+  tonarc::NoPrompts prompts_;
+  ImageFile* file_ = nullptr;
+  std::unique_ptr<Volume> io_;
   std::array<uint8_t, kBlockBytes> ioBuffer_{};
   std::array<uint8_t, kPcmBlockBytes> workBuffer_{};
 };
@@ -160,11 +142,11 @@ void BM_ExportFullBank(benchmark::State& state) {
   const fs::path out = bench.file("out.wav");
   size_t before = heapBytes.load();
   for (auto _ : state) {
-    auto created = PcFile::create(out);
-    PcFile& file = std::get<PcFile>(created);
+    auto created = SafeFile::create(out);
+    SafeFile& file = std::get<SafeFile>(created);
     if (exportTone(bench.io(), plan, file, bench.ioBuffer(), bench.workBuffer()) !=
             ExportOutcome::Written ||
-        !file.close()) {
+        file.commit() != std::nullopt) {
       state.SkipWithError("export failed");
       break;
     }
@@ -208,8 +190,8 @@ void BM_PlainCopyImageToPc(benchmark::State& state) {
   const fs::path out = bench.file("copy.wav");
   std::array<uint8_t, kPcmBlockBytes> buffer{};
   for (auto _ : state) {
-    auto created = PcFile::create(out);
-    PcFile& file = std::get<PcFile>(created);
+    auto created = SafeFile::create(out);
+    SafeFile& file = std::get<SafeFile>(created);
     for (uint64_t at = 0; at < kBankPackedBytes; at += kBlockBytes) {
       bench.imageFile().readAt(sectors::kBankA * uint64_t{kSectorBytes} + at,
                                std::span(buffer).first(kBlockBytes));
@@ -217,7 +199,10 @@ void BM_PlainCopyImageToPc(benchmark::State& state) {
     for (uint64_t at = 0; at < waveBytes; at += buffer.size()) {
       file.write(std::span(buffer).first(std::min<uint64_t>(buffer.size(), waveBytes - at)));
     }
-    file.close();
+    if (file.commit() != std::nullopt) {
+      state.SkipWithError("copy failed");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * waveBytes));
 }

@@ -3,13 +3,13 @@
 // the samples of a disk whose tone data is damaged or missing.
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
 #include "ui/file_chooser.h"
-#include "wave/pc_file.h"
 #include "wave/sample_conversion.h"
 #include "wave/wave_writer.h"
 
@@ -28,7 +28,7 @@ constexpr uint32_t kDumpRate = 30000;
 }  // namespace
 
 void App::dumpSampleMemory() {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   Video& video = ui_.video;
   auto fail = [&](std::string_view utf8Message) {
     video.attribute = kErrorAttr;
@@ -37,51 +37,38 @@ void App::dumpSampleMemory() {
   };
   // Without a source there is nothing to read, and a file of silence would
   // replace the last good dump.
-  if (drive.sourceKind == SourceKind::NoSource) {
+  if (drive.sourceKind() == SourceKind::NoSource) {
     return fail("No disk to dump: choose this drive's source with D first!");
   }
 
   // The dump grows under another name, so a dump given up or cut short never
   // replaces the last complete one.
   const fs::path dir = workingDirectory(home_, masks::kWaves);
-  const fs::path final = dir / "repair.wav";
-  const fs::path partial = dir / ".repair.wav.part";
-  auto created = PcFile::create(partial);
+  auto created = SafeFile::create(dir / "repair.wav");
   if (auto* reason = std::get_if<std::string>(&created)) {
     return fail("Cannot create WAVES/repair.wav: " + *reason);
   }
-  PcFile& file = std::get<PcFile>(created);
-  std::error_code ignored;
+  SafeFile& file = std::get<SafeFile>(created);
 
   file.write(waveHeader(kDumpDataBytes, kDumpRate, 0));
-  auto packed = std::span<uint8_t, kBlockBytes>(ioBuffer.data(), kBlockBytes);
+  std::array<uint8_t, kBlockBytes> packed{};
+  std::array<uint8_t, kPcmBlockBytes> pcm{};
   for (int sector = kFirstSampleSector; sector < kFirstSampleSector + kSampleSectors;
        sector += kSectorsPerBlock) {
-    SectorOutcome outcome = sectorIO_.readSectors(kSectorsPerBlock, sector, packed);
+    SectorOutcome outcome = drive.volume->readSectors(kSectorsPerBlock, sector, packed);
     if (outcome == SectorOutcome::NotReadyCancelled) {
-      file.close();
-      fs::remove(partial, ignored);
+      file.abandon();
       video.attribute = 0x0F;
       ui_.showMessage(3);
       return;
     }
-    // A block that could not be read is silence in the dump, never the
-    // samples of the block before it.
-    if (outcome != SectorOutcome::Done) std::fill(packed.begin(), packed.end(), 0);
-    unpackBlock(packed, workBuffer);
-    file.write(workBuffer);
+    // A block that could not be read is silence in the dump (the volume
+    // leaves zeros), never the samples of the block before it.
+    unpackBlock(packed, pcm);
+    file.write(pcm);
   }
 
-  if (!file.close()) {
-    fs::remove(partial, ignored);
-    return fail("Could not write WAVES/repair.wav: the disk of the PC may be full.");
-  }
-  std::error_code renamed;
-  fs::rename(partial, final, renamed);
-  if (renamed) {
-    fs::remove(partial, ignored);
-    fail("Could not write WAVES/repair.wav: " + renamed.message());
-  }
+  if (auto reason = file.commit()) fail("Could not write WAVES/repair.wav: " + *reason);
 }
 
 }  // namespace tonarc

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
@@ -27,12 +28,6 @@ constexpr int kListInnerCols = 38;
 // No MIDI file a song can hold comes near this; it keeps a stray huge file
 // from being read into memory whole.
 constexpr uintmax_t kLargestMidiFile = 8u << 20;
-
-// A name in at most width cells, shortened with a mark.
-std::string fitted(const std::string& cp437, size_t width) {
-  if (cp437.size() <= width) return cp437;
-  return cp437.substr(0, width - 1) + "~";
-}
 
 // The whole file, or why it could not be read.
 std::variant<std::vector<uint8_t>, std::string> readWholeFile(const std::filesystem::path& path) {
@@ -72,7 +67,7 @@ class ConversionInfoWindow : public ConversionPrompts {
       video.printNumber(static_cast<uint32_t>(std::min<uint64_t>(value, 999999)), width);
     };
     text(5, 50, cp437FromUtf8("╣ Song Info ╠"));
-    text(6, 50, "Filename:" + fitted(cp437FromUtf8(fileName_), 17));
+    text(6, 50, "Filename:" + fitToCells(cp437FromUtf8(fileName_), 17));
     text(7, 50, "Free space on disk:");
     number(7, 69, freeSectors, 6);
     text(8, 50, "Estimated lenght:");
@@ -100,7 +95,8 @@ class ConversionInfoWindow : public ConversionPrompts {
 
 class SongCommand {
  public:
-  SongCommand(App& app, DriveRecord& drive) : app_(app), ui_(app.ui()), video_(ui_.video), drive_(drive) {}
+  SongCommand(App& app, Volume& volume)
+      : app_(app), ui_(app.ui()), video_(ui_.video), drive_(volume) {}
 
   void run() {
     video_.attribute = kListAttr;
@@ -112,7 +108,7 @@ class SongCommand {
     video_.printString(cp437FromUtf8("╣ Free space:     ╠"));
 
     for (;;) {
-      auto state = loadSongArea(app_.sectorIO(), drive_.diskType);
+      auto state = loadSongArea(drive_, drive_.diskType());
       if (!state) break;
       showSongs(*state);
       uint16_t choice = runChoiceDialog(ui_, Choice::MidOrW30);
@@ -175,7 +171,7 @@ class SongCommand {
     const SongTitle title = songTitleFromFileName(cp437FromUtf8(chosen->name));
     ConversionInfoWindow info(ui_, chosen->name);
     MidiToSongResult result = convertMidiToSong(std::get<std::vector<uint8_t>>(read), title,
-                                                state, app_.sectorIO(), info);
+                                                state, drive_, info);
     info.close();
     using Kind = MidiToSongResult::Kind;
     if (result.kind == Kind::Cancelled) return false;
@@ -228,30 +224,29 @@ class SongCommand {
   }
 
   void writeMidiFile(int index) {
-    auto sectors = readSongSectors(app_.sectorIO(), index, drive_.diskType);
+    auto sectors = readSongSectors(drive_, index, drive_.diskType());
     if (!sectors) return;
     const std::string name = midiFileName(sectors->front());
     const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    std::ofstream out(app_.home() / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) showStatus(cp437FromUtf8(name + " could not be written!"));
+    if (saveFile(app_.home() / name, bytes) != std::nullopt) {
+      showStatus(cp437FromUtf8(name + " could not be written!"));
+    }
   }
 
   App& app_;
   Ui& ui_;
   Video& video_;
-  DriveRecord& drive_;
+  Volume& drive_;
 };
 
 }  // namespace
 
 void App::convertSong() {
-  DriveRecord& drive = drives_.active();
-  const bool songDisk = drive.sourceKind != SourceKind::NoSource &&
-                        (drive.holdsSoundDisk() || drive.diskType == DiskType::SongOnly);
+  Panel& drive = drives_.active();
+  const bool songDisk = drive.volume && drive.volume->identified() &&
+                        (drive.holdsSoundDisk() || drive.volume->diskType() == DiskType::SongOnly);
   if (!songDisk) return;
-  SongCommand(*this, drive).run();
+  SongCommand(*this, *drive.volume).run();
 }
 
 }  // namespace tonarc

@@ -227,7 +227,7 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   return out;
 }
 
-std::optional<std::vector<SongSector>> readSongSectors(SectorIO& io, int index,
+std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index,
                                                        DiskType diskType) {
   SongSector directory{};
   if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done) {

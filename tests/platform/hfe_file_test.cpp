@@ -64,8 +64,8 @@ std::span<const uint8_t> run(const std::vector<uint8_t>& disk, int first, int co
 // The instrument's blank disk in a scratch folder, beside its raw image.
 struct InstrumentDisk {
   ScratchDir dir;
-  std::vector<uint8_t> original = testData("w30-blank-from-instrument.hfe");
-  std::vector<uint8_t> raw = testData("w30-blank-from-instrument.img");
+  std::vector<uint8_t> original = testData("disks/w30-blank-from-instrument.hfe");
+  std::vector<uint8_t> raw = testData("disks/w30-blank-from-instrument.img");
   fs::path path = dir.write("BLANK.HFE", original);
 };
 
@@ -313,8 +313,8 @@ TEST(HfeFile, CreateWritesANewFileBesideItAndRenamesItIntoPlace) {
 }
 
 TEST(HfeFile, ConvertsBetweenRawAndHfeBothWays) {
-  auto instrument = testData("w30-blank-from-instrument.hfe");
-  auto raw = testData("w30-blank-from-instrument.img");
+  auto instrument = testData("disks/w30-blank-from-instrument.hfe");
+  auto raw = testData("disks/w30-blank-from-instrument.img");
   EXPECT_TRUE(looksLikeHfe(instrument));
   EXPECT_FALSE(looksLikeHfe(raw));
 

@@ -168,8 +168,8 @@ const std::set<int> kInstrumentMissing = {9,    10,   11,   12,   14,   15,   16
 constexpr int kInstrumentBadCrc = 1086;
 
 TEST(Hfe, TheInstrumentsImageDecodesToItsRawImage) {
-  auto hfeBytes = testData("w30-blank-from-instrument.hfe");
-  auto raw = testData("w30-blank-from-instrument.img");
+  auto hfeBytes = testData("disks/w30-blank-from-instrument.hfe");
+  auto raw = testData("disks/w30-blank-from-instrument.img");
   ASSERT_EQ(raw.size(), geometry::kBytes);
   auto decoded = hfe::decodeDisk(hfeBytes);
   ASSERT_TRUE(std::holds_alternative<hfe::DecodedDisk>(decoded)) << std::get<std::string>(decoded);
@@ -213,7 +213,7 @@ TEST(Hfe, EverySectorOfARawImageComesBack) {
 TEST(Hfe, ASecondReaderFindsEverySectorInTheInstrumentsLayout) {
   auto raw = noisyDisk(3);
   auto file = hfe::encodeDisk(raw);
-  auto instrument = testData("w30-blank-from-instrument.hfe");
+  auto instrument = testData("disks/w30-blank-from-instrument.hfe");
   EXPECT_EQ(std::memcmp(file.data(), "HXCPICFE", 8), 0);
   EXPECT_EQ(file[9], 80);  // cylinders
 
@@ -246,7 +246,7 @@ TEST(Hfe, ASecondReaderFindsEverySectorInTheInstrumentsLayout) {
 }
 
 TEST(Hfe, ASideWrittenWithTheSectorsItHeldIsTheInstrumentsTrack) {
-  auto instrument = testData("w30-blank-from-instrument.hfe");
+  auto instrument = testData("disks/w30-blank-from-instrument.hfe");
   auto layout = std::get<hfe::Layout>(hfe::readLayout(instrument));
   // Cylinder 8 side 1: nine good sectors, data fields where its format put them.
   const auto& extent = layout.extents[8];

@@ -81,7 +81,7 @@ struct SongHarness : AppHarness {
     floppy.disk = disk.bytes();
     console.type("d\r");
     EXPECT_FALSE(runScript());
-    EXPECT_EQ(app.drives().drive1().diskType, type);
+    EXPECT_EQ(app.drives().drive1().volume->diskType(), type);
   }
   void addMidi(const std::string& name, const std::vector<uint8_t>& bytes) {
     home.write("SEQUENCE/" + name, bytes);
@@ -289,7 +289,7 @@ TEST(SongCommand, WhatDidNotGoIntoTheSongIsSaid) {
 
 TEST(SongCommand, ARefusedFileEndsTheCommandWithItsReason) {
   SongHarness h;
-  fs::create_symlink(fs::path(TONARC_FIXTURES) / "midi" / "test-corrupt-file-missing-byte.mid",
+  fs::create_symlink(fs::path(TONARC_TEST_DATA) / "midi" / "test-corrupt-file-missing-byte.mid",
                      h.home.path() / "SEQUENCE" / "BROKEN.MID");
   const CellScreen before = h.console.screen();
   const int writes = h.floppy.writes;
