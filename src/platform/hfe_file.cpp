@@ -9,6 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/journal.h"
+#include "platform/safe_file.h"
+
 namespace tonarc {
 
 namespace {
@@ -32,45 +35,8 @@ int preadAll(int fd, uint64_t offset, std::span<uint8_t> out) {
   return 0;
 }
 
-int pwriteAll(int fd, uint64_t offset, std::span<const uint8_t> in) {
-  size_t done = 0;
-  while (done < in.size()) {
-    ssize_t n = ::pwrite(fd, in.data() + done, in.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-int syncData(int fd) {
-  while (::fdatasync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-// Closes the descriptor unless it was handed on.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 bool validRun(int firstSector, int count, size_t bufferBytes) {
-  return firstSector >= 0 && count >= 0 && count <= geometry::kSectors - firstSector &&
+  return firstSector >= 0 && count >= 1 && count <= geometry::kSectors - firstSector &&
          bufferBytes >= size_t(count) * kSectorBytes;
 }
 
@@ -96,8 +62,8 @@ std::variant<std::vector<uint8_t>, std::string> hfeFromRaw(std::span<const uint8
   return hfe::encodeDisk(rawBytes);
 }
 
-std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(
-    const std::filesystem::path& path) {
+std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(const std::filesystem::path& path,
+                                                                  FileOps& ops) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   int readOnlyError = 0;
   // A write-protected image can still be looked at; writes to it then fail
@@ -110,7 +76,8 @@ std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(
     if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
     return std::string("Cannot open image file: ") + std::strerror(errno);
   }
-  std::unique_ptr<HfeFile> file(new HfeFile(fd, path, readOnlyError));  // closes fd on every return
+  // Closes fd on every return below.
+  std::unique_ptr<HfeFile> file(new HfeFile(fd, path, readOnlyError, ops));
 
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::string("Cannot open image file: ") + std::strerror(errno);
@@ -122,6 +89,17 @@ std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return std::string("Image file is in use by another program");
     return std::string("Cannot lock image file: ") + std::strerror(errno);
+  }
+
+  // What a kill or a power cut interrupted is undone before anyone reads.
+  if (std::filesystem::exists(journalPathFor(path))) {
+    if (file->readOnly()) {
+      return std::string("Cannot open image file: it has an unfinished change and is read-only");
+    }
+    auto recovered = recoverFile(ops, fd, path);
+    if (auto* error = std::get_if<std::string>(&recovered)) {
+      return std::string("Cannot open image file: ") + *error;
+    }
   }
 
   // The header and, where files put it, the track table after it in one read.
@@ -164,46 +142,19 @@ std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(
 }
 
 std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::create(
-    const std::filesystem::path& path, std::span<const uint8_t> rawBytes) {
+    const std::filesystem::path& path, std::span<const uint8_t> rawBytes, FileOps& ops) {
   auto encoded = hfeFromRaw(rawBytes);
   if (auto* error = std::get_if<std::string>(&encoded)) return *error;
-  const auto& bytes = std::get<std::vector<uint8_t>>(encoded);
-
-  // A new name beside the target; the leading dot keeps it out of the file
-  // chooser while it is not whole.
-  constexpr int kAttempts = 100;
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int k = 0; k < kAttempts && fd < 0; ++k) {
-    temporary = path.parent_path() / ("." + path.filename().string() + ".part" + std::to_string(k));
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      return std::string("Cannot create image file: ") + std::strerror(errno);
-    }
+  auto created = SafeFile::create(path);
+  if (auto* error = std::get_if<std::string>(&created)) {
+    return "Cannot create image file: " + *error;
   }
-  if (fd < 0)
-    return std::string("Cannot create image file: too many unfinished copies in its folder");
-  Descriptor out(fd);
-
-  int error = pwriteAll(fd, 0, bytes);
-  if (error == 0) error = syncData(fd);
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return std::string("Cannot write image file: ") + std::strerror(error);
+  SafeFile& file = std::get<SafeFile>(created);
+  if (!file.write(std::get<std::vector<uint8_t>>(encoded))) {
+    return "Cannot write image file: " + file.error();
   }
-  ::close(out.release());
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
-    return std::string("Cannot save image file: ") + std::strerror(error);
-  }
-  // The new name on storage too, before the file is called saved.
-  std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return open(path);
+  if (auto error = file.commit()) return "Cannot save image file: " + *error;
+  return open(path, ops);
 }
 
 HfeFile::~HfeFile() {
@@ -257,22 +208,28 @@ BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> 
   if (!validRun(firstSector, count, in.size())) {
     return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
   }
-  if (readOnly())
+  if (readOnly()) {
     return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, readOnlyError_);
+  }
 
-  int sector = firstSector;
+  // Every cylinder of the run anew, each side written read back as meant;
+  // only then do they take the place of the ones read.
+  struct Changed {
+    int cylinder;
+    std::vector<uint8_t> stored;
+    std::array<std::optional<hfe::SideReader>, geometry::kHeads> sides;
+  };
+  std::vector<Changed> changes;
   const int end = firstSector + count;
-  while (sector < end) {
+  for (int sector = firstSector; sector < end;) {
     const int c = sector / (kSectors * geometry::kHeads);
     const int cylinderEnd = std::min(end, (c + 1) * kSectors * geometry::kHeads);
     const hfe::CylinderExtent& extent = layout_.extents[static_cast<size_t>(c)];
     int error = 0;
-    // The cylinder is changed in a copy, which replaces the one read only
-    // once it is in the file.
     Cylinder* had = cylinder(c, error);
     if (had == nullptr) return BlockStatus::failed(diskstatus::kBadCrc, sector, error);
-    std::vector<uint8_t> stored(had->stored().begin(), had->stored().end());
-    std::array<std::optional<hfe::SideReader>, geometry::kHeads> written;
+    Changed& changed = changes.emplace_back(
+        Changed{c, std::vector<uint8_t>(had->stored().begin(), had->stored().end()), {}});
     for (int head = 0; head < geometry::kHeads; ++head) {
       int first = std::max(sector, (c * geometry::kHeads + head) * kSectors);
       int last = std::min(cylinderEnd, (c * geometry::kHeads + head + 1) * kSectors);
@@ -287,41 +244,73 @@ BlockStatus HfeFile::write(int firstSector, int count, std::span<const uint8_t> 
         auto from = in.begin() + static_cast<ptrdiff_t>(s - firstSector) * kSectorBytes;
         std::copy(from, from + kSectorBytes, sides.data[r].begin());
       }
-      if (hfe::encodeSide(layout_.revision, stored, extent, c, head, sides)) {
+      if (hfe::encodeSide(layout_.revision, changed.stored, extent, c, head, sides)) {
         return BlockStatus::failed(diskstatus::kBadCrc, first);
       }
-      // Never a track into the file that does not read back as meant.
       hfe::SideReader& check =
-          written[size_t(head)].emplace(layout_.revision, stored, extent, c, head);
+          changed.sides[size_t(head)].emplace(layout_.revision, changed.stored, extent, c, head);
       if (!sameSectors(check.all(), sides)) return BlockStatus::failed(diskstatus::kBadCrc, first);
-    }
-    if (int failed = pwriteAll(fd_, extent.offset, stored); failed != 0) {
-      cylinders_[size_t(c)].reset();  // the file holds who knows what now
-      return BlockStatus::failed(diskstatus::kBadCrc, sector, failed);
-    }
-    // The side not written reads as before: its reader keeps its own cells.
-    std::copy(stored.begin(), stored.end(), had->bytes.get());
-    for (int head = 0; head < geometry::kHeads; ++head) {
-      if (written[size_t(head)]) had->sides[size_t(head)] = std::move(written[size_t(head)]);
     }
     sector = cylinderEnd;
   }
-  // As for raw images: on storage before the screen calls it saved.
-  if (int failed = syncData(fd_); failed != 0) {
-    return BlockStatus::failed(diskstatus::kBadCrc, firstSector, failed);
+  for (Changed& changed : changes) {
+    Cylinder& cyl = *cylinders_[static_cast<size_t>(changed.cylinder)];
+    std::copy(changed.stored.begin(), changed.stored.end(), cyl.bytes.get());
+    cyl.changed = true;
+    // The side not written reads as before: its reader keeps its own cells.
+    for (int head = 0; head < geometry::kHeads; ++head) {
+      if (changed.sides[size_t(head)])
+        cyl.sides[size_t(head)] = std::move(changed.sides[size_t(head)]);
+    }
   }
   return BlockStatus::done();
 }
 
 BlockStatus HfeFile::flush() {
-  if (readOnly()) return BlockStatus::done();
-  if (int failed = syncData(fd_); failed != 0)
-    return BlockStatus::failed(diskstatus::kBadCrc, -1, failed);
-  return BlockStatus::done();
+  std::vector<FileChange> changes;
+  for (size_t c = 0; c < cylinders_.size(); ++c) {
+    Cylinder* cyl = cylinders_[c].get();
+    if (cyl == nullptr || !cyl->changed) continue;
+    changes.push_back({layout_.extents[c].offset, {cyl->stored().begin(), cyl->stored().end()}});
+  }
+  if (changes.empty()) {
+    if (readOnly()) return BlockStatus::done();
+    return ops_->fdatasync(fd_) == 0 ? BlockStatus::done()
+                                     : BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
+  }
+  // A failed commit has put the file back as it was: the writes since the
+  // last flush are lost together, never in part.
+  bool failed = commitChanges(*ops_, fd_, path_, changes).has_value();
+  int error = errno;
+  for (auto& cyl : cylinders_) {
+    if (cyl && cyl->changed) {
+      if (failed) {
+        cyl.reset();
+      } else {
+        cyl->changed = false;
+      }
+    }
+  }
+  return failed ? BlockStatus::failed(diskstatus::kBadCrc, -1, error) : BlockStatus::done();
+}
+
+void HfeFile::discard() {
+  for (auto& cyl : cylinders_) {
+    if (cyl && cyl->changed) cyl.reset();
+  }
 }
 
 void HfeFile::reset() {
-  for (auto& c : cylinders_) c.reset();
+  for (auto& cyl : cylinders_) {
+    if (cyl && !cyl->changed) cyl.reset();
+  }
+}
+
+bool HfeFile::isFile(const std::filesystem::path& path) const {
+  struct stat mine {};
+  struct stat theirs {};
+  if (::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &theirs) != 0) return false;
+  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 }  // namespace tonarc

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/block_source.h"
+#include "platform/file_ops.h"
 #include "platform/hfe.h"
 
 namespace tonarc {
@@ -37,20 +38,25 @@ std::variant<std::vector<uint8_t>, std::string> hfeFromRaw(std::span<const uint8
 // A sector that is missing reads as kSectorNotFound, one whose CRC fails as
 // kBadCrc, with the logical sector in the status; the buffer then holds what
 // could be read (the others of the run, the failing CRC's bytes). A write
-// encodes the sectors' tracks anew and writes just those bytes to the file.
-// The file is held open and locked as long as the object lives.
+// encodes its sectors' sides anew at once and reads back as written; as
+// with raw images, the file gets them at flush(), through the rollback
+// journal (journal.h), the changed cylinders' bytes and no others, and
+// discard() drops them. The file is held open and locked as long as the
+// object lives.
 class HfeFile final : public BlockSource {
  public:
   // Opens an existing file for reading and writing (read-only if it may
-  // not be written), with sharing denied. On failure the string says why,
-  // in words fit for the status line.
-  static std::variant<std::unique_ptr<HfeFile>, std::string> open(
-      const std::filesystem::path& path);
+  // not be written), with sharing denied, rolling back what an interrupted
+  // flush left. On failure the string says why, in words fit for the
+  // status line. ops are the system calls that change the file (tests put a
+  // faulty set here).
+  static std::variant<std::unique_ptr<HfeFile>, std::string> open(const std::filesystem::path& path,
+                                                                  FileOps& ops = systemFileOps());
   // Writes a new revision 1 file at path (replacing one there) from a raw
-  // image's bytes, through a file beside it renamed into place when whole,
-  // and opens it.
+  // image's bytes through a SafeFile, and opens it.
   static std::variant<std::unique_ptr<HfeFile>, std::string> create(
-      const std::filesystem::path& path, std::span<const uint8_t> rawBytes);
+      const std::filesystem::path& path, std::span<const uint8_t> rawBytes,
+      FileOps& ops = systemFileOps());
 
   ~HfeFile() override;
   HfeFile(const HfeFile&) = delete;
@@ -61,32 +67,37 @@ class HfeFile final : public BlockSource {
   BlockStatus read(int firstSector, int count, std::span<uint8_t> out) override;
   BlockStatus write(int firstSector, int count, std::span<const uint8_t> in) override;
   BlockStatus flush() override;
-  // Forgets what was read, so that a retry reads the file again.
+  void discard() override;
+  // Forgets what was read (not what was written), so that a retry reads
+  // the file again.
   void reset() override;
+  bool isFile(const std::filesystem::path& path) const override;
 
   bool readOnly() const { return readOnlyError_ != 0; }
   hfe::Revision revision() const { return layout_.revision; }
 
  private:
   struct Cylinder {
-    // The cylinder's bytes as the file holds them, filled by the read and
-    // so not zeroed before it.
+    // The cylinder's bytes as the file holds them, or will after a flush
+    // (changed); filled by the read and so not zeroed before it.
     std::unique_ptr<uint8_t[]> bytes;
     size_t size = 0;
+    bool changed = false;
     std::array<std::optional<hfe::SideReader>, geometry::kHeads> sides;
     std::span<uint8_t> stored() { return {bytes.get(), size}; }
   };
 
-  HfeFile(int fd, std::filesystem::path path, int readOnlyError)
-      : fd_(fd), readOnlyError_(readOnlyError), path_(std::move(path)) {}
+  HfeFile(int fd, std::filesystem::path path, int readOnlyError, FileOps& ops)
+      : fd_(fd), readOnlyError_(readOnlyError), path_(std::move(path)), ops_(&ops) {}
 
-  // The cylinder's bytes and a side's reader, or null and the errno.
+  // The cylinder read and a side's reader, or null and the errno.
   Cylinder* cylinder(int c, int& error);
   hfe::SideReader* side(int c, int head, int& error);
 
   int fd_ = -1;
   int readOnlyError_ = 0;  // the errno that refused writing, or 0
   std::filesystem::path path_;
+  FileOps* ops_;
   hfe::Layout layout_;
   std::array<std::unique_ptr<Cylinder>, geometry::kCylinders> cylinders_;
 };

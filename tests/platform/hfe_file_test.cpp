@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/journal.h"
 #include "support/scratch_dir.h"
 
 namespace tonarc {
@@ -114,7 +115,8 @@ TEST(HfeFile, RefusesARunOutsideTheDiskOrItsBuffer) {
     int count;
     size_t bytes;
   };
-  const Case cases[] = {{-1, 1, 512}, {1439, 2, 1024}, {1440, 1, 512}, {0, 3, 1024}, {0, -1, 512}};
+  const Case cases[] = {{-1, 1, 512}, {1439, 2, 1024}, {1440, 1, 512},
+                        {0, 3, 1024}, {0, -1, 512},    {0, 0, 512}};
   for (const Case& c : cases) {
     auto span = std::span(buffer).first(c.bytes);
     EXPECT_EQ(file->read(c.first, c.count, span).bios, 0x04) << c.first << " + " << c.count;
@@ -130,12 +132,15 @@ TEST(HfeFile, AWriteChangesTheBytesOfItsTrackAndNoOthers) {
   {
     auto file = openOrFail(disk.path);
     ASSERT_TRUE(file);
-    // Sector 138: cylinder 7, side 1, sector 4, in the catalogue.
+    // Sector 138: cylinder 7, side 1, sector 4, in the catalogue. It reads
+    // back at once; the file has it once flushed.
     ASSERT_TRUE(file->write(138, 1, sector).ok());
-    EXPECT_TRUE(file->flush().ok());
     std::vector<uint8_t> back(512);
     ASSERT_TRUE(file->read(138, 1, back).ok());
     EXPECT_EQ(back, sector);
+    EXPECT_EQ(readAll(disk.path), disk.original);
+    EXPECT_TRUE(file->flush().ok());
+    EXPECT_FALSE(fs::exists(journalPathFor(disk.path)));
   }
   auto after = readAll(disk.path);
   ASSERT_EQ(after.size(), disk.original.size());
@@ -168,6 +173,7 @@ TEST(HfeFile, SectorsNotWrittenKeepWhatTheyHeldGoodOrBad) {
     ASSERT_TRUE(file->write(12, 1, run(fresh, 12, 1)).ok());
     // Across cylinders 59-61, over cylinder 60 side 0 with its bad ones.
     ASSERT_TRUE(file->write(1075, 30, run(fresh, 1075, 30)).ok());
+    ASSERT_TRUE(file->flush().ok());
   }
   auto file = openOrFail(disk.path);
   ASSERT_TRUE(file);
@@ -203,6 +209,7 @@ TEST(HfeFile, AWriteToATrackTooShortForNineSectorsFailsAndChangesNothing) {
   EXPECT_EQ(status.bios, 0x10);
   EXPECT_EQ(status.sector, 5 * 18 + 2);
   EXPECT_TRUE(file->write(4 * 18, 1, sector).ok());  // its neighbour is whole
+  EXPECT_TRUE(file->flush().ok());
   file.reset();
   auto after = readAll(path);
   auto layout = std::get<hfe::Layout>(hfe::readLayout(bytes));
@@ -212,11 +219,122 @@ TEST(HfeFile, AWriteToATrackTooShortForNineSectorsFailsAndChangesNothing) {
                          bytes.begin() + long(five.offset)));
 }
 
+TEST(HfeFile, WritesNotFlushedAreDroppedByDiscardAndWithTheObject) {
+  InstrumentDisk disk;
+  std::vector<uint8_t> sector(512, 0x33);
+  std::vector<uint8_t> back(512);
+  {
+    auto file = openOrFail(disk.path);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write(140, 1, sector).ok());
+    file->reset();  // a retry forgets what was read, not what was written
+    ASSERT_TRUE(file->read(140, 1, back).ok());
+    EXPECT_EQ(back, sector);
+    file->discard();
+    ASSERT_TRUE(file->read(140, 1, back).ok());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), run(disk.raw, 140, 1).begin()));
+    ASSERT_TRUE(file->write(141, 1, sector).ok());
+  }
+  EXPECT_EQ(readAll(disk.path), disk.original);
+}
+
+struct Crash {};
+
+// The real calls, until the n-th call that changes a file: there the
+// program "dies" (Crash is thrown before the call happens), or the call
+// fails with ENOSPC, as a full disk makes it.
+class FaultyOps final : public FileOps {
+ public:
+  enum class Mode { Count, CrashAt, FailAt };
+  explicit FaultyOps(Mode mode = Mode::Count, int at = 0) : mode_(mode), at_(at) {}
+  int calls = 0;
+
+  ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
+    return hit() ? -1 : systemFileOps().pwrite(fd, data, bytes, offset);
+  }
+  int fdatasync(int fd) override { return hit() ? -1 : systemFileOps().fdatasync(fd); }
+  int ftruncate(int fd, off_t length) override {
+    return hit() ? -1 : systemFileOps().ftruncate(fd, length);
+  }
+  int unlink(const fs::path& path) override { return hit() ? -1 : systemFileOps().unlink(path); }
+  int create(const fs::path& path) override { return hit() ? -1 : systemFileOps().create(path); }
+  int syncDirectory(const fs::path& dir) override {
+    return hit() ? -1 : systemFileOps().syncDirectory(dir);
+  }
+
+ private:
+  bool hit() {
+    ++calls;
+    if (mode_ == Mode::Count || calls != at_) return false;
+    if (mode_ == Mode::CrashAt) throw Crash{};
+    errno = ENOSPC;
+    return true;
+  }
+  Mode mode_;
+  int at_;
+};
+
+TEST(HfeFile, AFlushCutOffOrFailingAtAnyCallLeavesTheOldDiskOrTheNew) {
+  ScratchDir dir;
+  const auto raw = numberedSectors();
+  const auto old = hfe::encodeDisk(raw);
+  std::vector<uint8_t> block(18 * 512, 0x6C);
+  // The catalogue and a run over two cylinders: three cylinders change.
+  auto writeChanges = [&](HfeFile& file) {
+    ASSERT_TRUE(file.write(138, 1, std::span(block).first(512)).ok());
+    ASSERT_TRUE(file.write(1000, 18, block).ok());
+  };
+  std::vector<uint8_t> changed;
+  int total = 0;
+  {
+    auto path = dir.write("COUNT.HFE", old);
+    FaultyOps counting;
+    auto opened = HfeFile::open(path, counting);
+    auto& file = std::get<std::unique_ptr<HfeFile>>(opened);
+    writeChanges(*file);
+    ASSERT_TRUE(file->flush().ok());
+    total = counting.calls;
+    changed = readAll(path);
+  }
+  ASSERT_GT(total, 4);
+  for (auto mode : {FaultyOps::Mode::CrashAt, FaultyOps::Mode::FailAt}) {
+    for (int n = 1; n <= total; ++n) {
+      SCOPED_TRACE((mode == FaultyOps::Mode::CrashAt ? "crash at call " : "failure at call ") +
+                   std::to_string(n));
+      auto path = dir.write("DISK.HFE", old);
+      {
+        FaultyOps faulty(mode, n);
+        auto opened = HfeFile::open(path, faulty);
+        auto& file = std::get<std::unique_ptr<HfeFile>>(opened);
+        writeChanges(*file);
+        if (mode == FaultyOps::Mode::CrashAt) {
+          EXPECT_THROW(file->flush(), Crash);
+        } else if (BlockStatus flushed = file->flush(); !flushed.ok()) {
+          EXPECT_EQ(flushed.error, ENOSPC);
+          // The file was put back, and the object reads it so.
+          std::vector<uint8_t> back(512);
+          ASSERT_TRUE(file->read(138, 1, back).ok());
+          auto want = run(raw, 138, 1);
+          EXPECT_TRUE(std::equal(want.begin(), want.end(), back.begin()));
+        }
+      }
+      // The next start rolls back whatever the crash left.
+      EXPECT_TRUE(openOrFail(path));
+      auto now = readAll(path);
+      EXPECT_TRUE(now == old || now == changed) << "a mix of old and new";
+      EXPECT_FALSE(fs::exists(journalPathFor(path)));
+    }
+  }
+}
+
 TEST(HfeFile, ASecondOpenIsRefusedWhileTheFirstHoldsTheLock) {
   InstrumentDisk disk;
   auto first = openOrFail(disk.path);
   ASSERT_TRUE(first);
   EXPECT_EQ(openError(disk.path), "Image file is in use by another program");
+  EXPECT_TRUE(first->isFile(disk.path));
+  EXPECT_TRUE(first->isFile(disk.dir.path() / "." / "BLANK.HFE"));
+  EXPECT_FALSE(first->isFile(disk.dir / "OTHER.HFE"));
   first.reset();
   EXPECT_TRUE(openOrFail(disk.path));
 }
