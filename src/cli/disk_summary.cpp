@@ -1,0 +1,146 @@
+#include "cli/disk_summary.h"
+
+#include <cctype>
+
+#include "cli/table.h"
+#include "platform/cp437.h"
+
+namespace tonarc::cli {
+
+std::string text(std::string_view cp437) { return utf8FromCp437(cp437); }
+
+std::variant<DiskSummary, SummaryError> readSummary(Disk& disk) {
+  Volume& volume = disk.volume();
+  SectorOutcome header = volume.identify();
+  if (auto problem = disk.readProblem(header)) return SummaryError{false, *problem};
+  if (!volume.identified()) return SummaryError{false, header.describe()};
+  DiskSummary summary;
+  summary.path = disk.name();
+  summary.model = familyModelName(volume.header);
+  if (summary.model.empty()) {
+    return SummaryError{true, "not a W-30-family disk: its header names no W-30, S-550, S-500, "
+                              "S-330, S-50 or S-10"};
+  }
+  summary.diskType = volume.diskType();
+  summary.soundDisk = volume.holdsSoundDisk();
+  if (!summary.soundDisk) return summary;
+  SectorOutcome memo = volume.readMemo();
+  if (auto problem = disk.readProblem(memo)) return SummaryError{false, *problem};
+  SectorOutcome areas = volume.readToneAreas();
+  if (auto problem = disk.readProblem(areas)) return SummaryError{false, *problem};
+  summary.memo = volume.memoLines();
+  summary.memory = volume.memoryCount();
+  summary.tones = listTones(volume);
+  return summary;
+}
+
+std::string_view diskTypeKey(DiskType type) {
+  switch (type) {
+    case DiskType::SoundAndSong: return "sound_and_song";
+    case DiskType::SongOnly: return "song";
+    case DiskType::SystemDisk: return "system";
+    case DiskType::OtherType: break;
+  }
+  return "other";
+}
+
+namespace {
+
+std::string bankLetter(const std::optional<int>& bank) {
+  if (!bank) return "?";
+  return *bank == 0 ? "A" : "B";
+}
+
+std::string loopModeText(uint8_t mode) {
+  std::string_view name = loopModeName(mode);
+  return name.empty() ? "mode " + std::to_string(mode) : std::string(name);
+}
+
+std::string loopModeKey(uint8_t mode) {
+  std::string key = loopModeText(mode);
+  for (char& c : key) c = c == ' ' ? '_' : static_cast<char>(std::tolower(c));
+  return key;
+}
+
+}  // namespace
+
+nlohmann::ordered_json summaryJson(const DiskSummary& s) {
+  nlohmann::ordered_json j;
+  j["path"] = s.path;
+  j["model"] = s.model;
+  j["disk_type"] = diskTypeKey(s.diskType);
+  if (!s.soundDisk) {
+    j["memo"] = nullptr;
+    j["free_units"] = nullptr;
+    j["tones"] = nlohmann::ordered_json::array();
+    return j;
+  }
+  nlohmann::ordered_json memo = nlohmann::ordered_json::array();
+  for (const auto& line : s.memo) memo.push_back(text(std::string_view(line.data(), line.size())));
+  j["memo"] = memo;
+  j["free_units"] = {{"A", s.memory.freeA}, {"B", s.memory.freeB}};
+  nlohmann::ordered_json tones = nlohmann::ordered_json::array();
+  for (const ToneListing& t : s.tones) {
+    nlohmann::ordered_json tone;
+    tone["slot"] = t.slot + 1;
+    tone["name"] = text(t.name);
+    tone["bank"] = t.bank ? nlohmann::ordered_json(bankLetter(t.bank)) : nlohmann::ordered_json(nullptr);
+    tone["first_unit"] = t.firstUnit;
+    tone["units"] = t.units;
+    tone["subtone_of"] = t.subtoneOf ? nlohmann::ordered_json(*t.subtoneOf + 1) : nlohmann::ordered_json(nullptr);
+    tone["sample_rate"] = t.rateCode == 0 ? 30000 : 15000;
+    tone["start"] = t.start;
+    tone["end"] = t.end;
+    tone["loop"] = t.loop;
+    tone["loop_mode"] = loopModeKey(t.loopMode);
+    tones.push_back(tone);
+  }
+  j["tones"] = tones;
+  return j;
+}
+
+nlohmann::ordered_json errorJson(const std::string& path, const std::string& message) {
+  return {{"path", path}, {"error", message}};
+}
+
+std::string jsonText(const nlohmann::ordered_json& document) {
+  return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void printSummary(std::ostream& out, const DiskSummary& s, bool terminal) {
+  out << emphasised(s.path, terminal) << '\n';
+  out << "  model      " << s.model << '\n';
+  out << "  disk type  " << diskTypeText(s.diskType) << '\n';
+  if (!s.soundDisk) return;
+  for (int line = 0; line < kMemoLines; ++line) {
+    out << (line == 0 ? "  memo       |" : "             |")
+        << text(std::string_view(s.memo[line].data(), kMemoLineLength)) << "|\n";
+  }
+  out << "  free units A " << int{s.memory.freeA} << ", B " << int{s.memory.freeB} << '\n';
+  if (s.tones.empty()) {
+    out << "  no tones\n";
+    return;
+  }
+  using A = Table::Align;
+  Table table({{"slot", A::Right},
+               {"name"},
+               {"bank"},
+               {"first", A::Right},
+               {"units", A::Right},
+               {"subtone of", A::Right},
+               {"rate", A::Right},
+               {"start", A::Right},
+               {"end", A::Right},
+               {"loop", A::Right},
+               {"loop mode"}});
+  for (const ToneListing& t : s.tones) {
+    table.add({std::to_string(t.slot + 1), text(t.name), bankLetter(t.bank),
+               std::to_string(t.firstUnit), std::to_string(t.units),
+               t.subtoneOf ? std::to_string(*t.subtoneOf + 1) : "-",
+               t.rateCode == 0 ? "30kHz" : "15kHz", std::to_string(t.start),
+               std::to_string(t.end), std::to_string(t.loop), loopModeText(t.loopMode)});
+  }
+  table.print(out, terminal, 2);
+}
+
+}  // namespace tonarc::cli
