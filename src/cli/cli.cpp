@@ -41,7 +41,8 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   program.require_subcommand(0, 1);
   StartFullScreen fullScreen;
   program.add_option("--floppy", fullScreen.floppy,
-                     "the floppy drive of the full-screen program (default /dev/fd0)");
+                     "the floppy drive of the full-screen program (default /dev/fd0)")
+      ->type_name("PATH");
 
   std::vector<std::unique_ptr<Command>> commands;
   for (auto make : {makeListCommand, makeMemoCommand, makeSongsCommand, makeSongOutCommand,

@@ -75,6 +75,7 @@ class WatchedBlocks final : public BlockSource {
     return inner_->write(first, count, in);
   }
   BlockStatus flush() override { return inner_->flush(); }
+  void discard() override { inner_->discard(); }
   void reset() override { inner_->reset(); }
   bool isFile(const std::filesystem::path& path) const override { return inner_->isFile(path); }
 

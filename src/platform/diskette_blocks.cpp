@@ -6,6 +6,10 @@ namespace tonarc {
 
 namespace {
 
+bool transferred(uint8_t status) {
+  return status == diskstatus::kOk || status == diskstatus::kCorrected;
+}
+
 class DisketteBlocks final : public BlockSource {
  public:
   DisketteBlocks(Diskette& diskette, std::string name)
@@ -26,8 +30,10 @@ class DisketteBlocks final : public BlockSource {
     });
   }
 
-  // The diskette service syncs every write before it answers.
-  BlockStatus flush() override { return BlockStatus::done(); }
+  BlockStatus flush() override {
+    uint8_t status = diskette_.flush();
+    return status == diskstatus::kOk ? BlockStatus::done() : BlockStatus::failed(status, -1);
+  }
   void reset() override { diskette_.reset(); }
 
  private:
@@ -43,9 +49,7 @@ class DisketteBlocks final : public BlockSource {
       int n = std::min(inTrack, firstSector + count - sector);
       uint8_t status = transfer(chsOfLogicalSector(sector), n,
                                 static_cast<size_t>(sector - firstSector) * kSectorBytes);
-      if (status != diskstatus::kOk && status != diskstatus::kCorrected) {
-        return BlockStatus::failed(status, sector);
-      }
+      if (!transferred(status)) return BlockStatus::failed(status, sector);
       sector += n;
     }
     return BlockStatus::done();

@@ -57,12 +57,13 @@ struct KeyCommand {
 }  // namespace
 
 App::App(Console& console, Diskette& diskette, std::filesystem::path home,
-         std::string floppyName)
+         std::string floppyName, FileOps& fileOps)
     : console_(console),
       diskette_(diskette),
       home_(std::move(home)),
       ui_(console),
       floppyName_(std::move(floppyName)),
+      fileOps_(fileOps),
       prompts_(std::make_unique<Prompts>(ui_, drives_)) {}
 
 App::~App() = default;
@@ -140,8 +141,26 @@ bool App::dispatch(uint8_t key) {
 
   markSelection(0x09);
   (this->*kKeyCommandTable[index].handler)();
+  finishWrites();
   if (!quit_) markSelection(0x1B);
   return true;
+}
+
+void App::finishWrites() {
+  for (Panel* panel : {&drives_.drive1(), &drives_.drive2()}) {
+    if (!panel->volume) continue;
+    SectorOutcome flushed = panel->volume->flush();
+    if (!flushed.done()) {
+      // The image is as it was before the command: the panel shows that.
+      Panel& active = drives_.active();
+      drives_.setActive(*panel);
+      readSourceAgain();
+      drives_.setActive(active);
+      countUnits();
+      refreshToneLists();
+      showWriteFailure(flushed);
+    }
+  }
 }
 
 void App::showWriteFailure(const SectorOutcome& outcome) {

@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/diskette.h"
+#include "platform/file_ops.h"
 #include "ui/ui.h"
 #include "shell/panels.h"
 #include "volume/catalogue.h"
@@ -24,7 +25,7 @@ enum class ViewMode : uint8_t { ToneView = 0, PatchView = 1 };
 class App {
  public:
   App(Console& console, Diskette& diskette, std::filesystem::path home,
-      std::string floppyName = "/dev/fd0");
+      std::string floppyName = "/dev/fd0", FileOps& fileOps = systemFileOps());
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -44,6 +45,8 @@ class App {
   Ui& ui() { return ui_; }
   Panels& drives() { return drives_; }
   SectorPrompts& prompts();
+  // The system calls that change image files.
+  FileOps& fileOps() { return fileOps_; }
   // A volume over the floppy drive, not yet identified.
   std::unique_ptr<Volume> openFloppy();
   const std::filesystem::path& home() const { return home_; }
@@ -64,6 +67,8 @@ class App {
   // kCancelled when the ActiveDrive holds no usable sound disk, else its sourceKind.
   uint16_t requireSoundDisk();
   void quitDialog();
+  // The end of every command: what it wrote is put on both panels' disks.
+  void finishWrites();
   // "Error!" and what went wrong on the status line, after a write that did
   // not reach the disk.
   void showWriteFailure(const SectorOutcome& outcome);
@@ -147,6 +152,7 @@ class App {
   std::filesystem::path home_;
   Ui ui_;
   std::string floppyName_;
+  FileOps& fileOps_;
   Panels drives_;
   std::unique_ptr<Prompts> prompts_;
   ViewMode viewMode_ = ViewMode::ToneView;

@@ -73,7 +73,7 @@ void App::selectSource() {
     if (other.sourceKind() == SourceKind::Image && other.volume->source().isFile(chosen->path)) {
       return giveUp(chosen->name + " is already shown in " + otherName + "!");
     }
-    auto opened = ImageFile::open(chosen->path);
+    auto opened = ImageFile::open(chosen->path, fileOps());
     if (auto* error = std::get_if<std::string>(&opened)) return giveUp(*error);
     drive.volume = std::make_unique<Volume>(
         std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts());

@@ -146,7 +146,7 @@ Ending imageToFloppy(App& app) {
   if (Panel* panel = panelShowing(drives, chosen->path)) {
     source = &panel->volume->source();
   } else {
-    auto result = ImageFile::open(chosen->path);
+    auto result = ImageFile::open(chosen->path, app.fileOps());
     if (auto* error = std::get_if<std::string>(&result)) return said(cp437FromUtf8(*error));
     opened = std::move(std::get<ImageFile>(result));
     source = &opened;

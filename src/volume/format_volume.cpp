@@ -53,8 +53,9 @@ FormatResult formatVolume(Volume& volume, FormatProgress& progress) {
     fillBlankDiskSector(sectors::kMemo, memo);
     return write(1, sectors::kMemo, memo);
   };
-  if (!writeAll()) return result;
-  result.outcome = volume.flush();
+  if (writeAll()) result.outcome = volume.flush();
+  // An image takes none of a format that failed; a floppy keeps what got on.
+  if (!result.done()) volume.discard();
   return result;
 }
 

@@ -27,7 +27,9 @@ struct FormatResult {
 // Writes the blank catalogue a track at a time: sectors 0-134 (header, song
 // volume, patches, memo area), then the 32 free slots (the directory first,
 // then the parameter area, as the tone commands write them back), then the
-// memo. Stops at the first write that does not end Done; ends with a flush.
+// memo. Stops at the first write that does not end Done, and then discards
+// what the source still holds of it (an image file: all of it); ends with a
+// flush.
 // The volume's catalogue buffers are not touched: the caller reads the disk
 // back.
 FormatResult formatVolume(Volume& volume, FormatProgress& progress);

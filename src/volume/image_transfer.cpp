@@ -70,22 +70,31 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
   CopyResult result;
   std::array<uint8_t, kBlockBytes> track{};
   for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
-    for (int slot = 0; slot < kSectorsPerTrack; ++slot) {
-      auto into = std::span(track).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
-      SectorOutcome outcome = floppy.readSectors(1, first + slot, into);
-      if (outcome == SectorOutcome::BadSectorIgnored) {
-        ++result.zeroSectors;
-      } else if (!outcome.done()) {
-        return {outcome.givenUp() ? CopyEnd::Abandoned : CopyEnd::DiskFailed,
-                "Cannot read the floppy: " + outcome.describe(), outcome, result.zeroSectors};
+    // A track at a time; a track that fails is read again sector by sector
+    // through the usual questions, so that only the bad sector is lost.
+    if (!floppy.source().read(first, kSectorsPerTrack, track).ok()) {
+      for (int slot = 0; slot < kSectorsPerTrack; ++slot) {
+        auto into = std::span(track).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
+        SectorOutcome outcome = floppy.readSectors(1, first + slot, into);
+        if (outcome == SectorOutcome::BadSectorIgnored) {
+          ++result.zeroSectors;
+        } else if (!outcome.done()) {
+          return {outcome.givenUp() ? CopyEnd::Abandoned : CopyEnd::DiskFailed,
+                  "Cannot read the floppy: " + outcome.describe(), outcome, result.zeroSectors};
+        }
       }
-      progress.sectorCopied(first + slot);
     }
-    BlockStatus written = file.write(first, kSectorsPerTrack, track);
-    if (!written.ok()) {
-      return fileFailed(std::string("Cannot write image file: ") +
-                        std::strerror(written.error != 0 ? written.error : EIO));
+    for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
+    // Straight into the new file: it takes its name only once it is whole,
+    // so it needs no journal.
+    if (!file.writeAt(uint64_t{kSectorBytes} * static_cast<uint64_t>(first), track)) {
+      return fileFailed(std::string("Cannot write image file: ") + std::strerror(errno));
     }
+  }
+  floppy.flush();
+  BlockStatus flushed = file.flush();
+  if (!flushed.ok()) {
+    return fileFailed(std::string("Cannot write image file: ") + std::strerror(flushed.error));
   }
   file.close();
 
@@ -97,16 +106,21 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
 }
 
 CopyResult copyImageToFloppy(BlockSource& source, Volume& floppy, TransferProgress& progress) {
-  std::array<uint8_t, kSectorBytes> sector{};
-  for (int s = 0; s < kDiskSectors; ++s) {
+  std::array<uint8_t, kBlockBytes> track{};
+  for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
     // Past the end of the file this reads zeros.
-    if (!source.read(s, 1, sector).ok()) return fileFailed("Cannot read image file");
-    SectorOutcome outcome = floppy.writeSectors(1, s, sector);
+    if (!source.read(first, kSectorsPerTrack, track).ok()) return fileFailed("Cannot read image file");
+    SectorOutcome outcome = floppy.writeSectors(kSectorsPerTrack, first, track);
     if (!outcome.done()) {
       return {outcome.givenUp() ? CopyEnd::Abandoned : CopyEnd::DiskFailed,
               "Cannot write the floppy: " + outcome.describe(), outcome, 0};
     }
-    progress.sectorCopied(s);
+    for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
+  }
+  // Nothing is said done before it is on the disk.
+  SectorOutcome flushed = floppy.flush();
+  if (!flushed.done()) {
+    return {CopyEnd::DiskFailed, "Cannot write the floppy: " + flushed.describe(), flushed, 0};
   }
   return {};
 }

@@ -31,6 +31,7 @@ class FloppyBlocks final : public BlockSource {
     return blocks_->write(first, count, in);
   }
   BlockStatus flush() override { return blocks_->flush(); }
+  void discard() override { blocks_->discard(); }
   void reset() override { blocks_->reset(); }
 
  private:

@@ -34,8 +34,13 @@ class Volume {
   // nothing read before, from this disk or another, passes for its content.
   SectorOutcome readSectors(int count, int firstSector, std::span<uint8_t> buffer);
   SectorOutcome writeSectors(int count, int firstSector, std::span<const uint8_t> buffer);
-  // Everything written so far on the medium.
+  // Everything written so far on the medium. Every operation that writes
+  // ends with it before it reports success; an image holds the writes until
+  // then and takes them all or none.
   SectorOutcome flush();
+  // Drops what was written since the last flush, where the source still
+  // holds it (an image file): the disk stays as it was.
+  void discard() { source_->discard(); }
 
   // Reads the header and decodes it. A header whose model word reads 0 may
   // be a read the drive got wrong, so it is read up to 5 times. Esc at the

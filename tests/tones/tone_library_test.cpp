@@ -104,6 +104,7 @@ class ToneLibraryTest : public ::testing::Test {
     std::memcpy(d.toneAreaBuffer.data(), disk.sector(sectors::kToneParameterArea).data(), 4096);
   }
   std::vector<uint8_t> targetBytes() {
+    EXPECT_TRUE(targetVolume->flush().done());
     targetVolume.reset();
     return ScratchDir::read(image);
   }

@@ -278,12 +278,18 @@ TEST_F(ImageVolumeTest, ReadsAndWritesTheImageAtFiveHundredTwelveBytesASector) {
 
   buffer.fill(0xA5);
   ASSERT_EQ(image->writeSectors(1, 143, buffer), SectorOutcome::Done);
+  // Held until the flush, and read back as written meanwhile.
+  EXPECT_EQ(ScratchDir::read(path), bytes);
+  std::array<uint8_t, 512> back{};
+  ASSERT_EQ(image->readSectors(1, 143, back), SectorOutcome::Done);
+  EXPECT_EQ(back[0], 0xA5);
+  ASSERT_EQ(image->flush(), SectorOutcome::Done);
   std::fill_n(bytes.begin() + 143 * 512, 512, 0xA5);
-  EXPECT_EQ(ScratchDir::read(path), bytes);  // on the file when the call returns
+  EXPECT_EQ(ScratchDir::read(path), bytes);  // on the file when the flush returns
 
   EXPECT_EQ(floppy.reads + floppy.writes, 0);
-  EXPECT_EQ(prompts.shownTexts(),
-            (std::vector{Text::Reading, Text::AllRight, Text::Writing, Text::AllRight}));
+  EXPECT_EQ(prompts.shownTexts(), (std::vector{Text::Reading, Text::AllRight, Text::Writing,
+                                               Text::AllRight, Text::Reading, Text::AllRight}));
 }
 
 TEST_F(ImageVolumeTest, AShortImageReadsAsZerosPastItsEnd) {
@@ -303,6 +309,7 @@ TEST_F(ImageVolumeTest, AWriteBeyondTheEndGrowsTheImage) {
   attach(path);
   buffer.fill(0x3C);
   ASSERT_EQ(writeOne(1439), SectorOutcome::Done);
+  ASSERT_EQ(image->flush(), SectorOutcome::Done);
   auto bytes = ScratchDir::read(path);
   ASSERT_EQ(bytes.size(), 737280u);
   EXPECT_EQ(bytes[1439 * 512], 0x3C);
