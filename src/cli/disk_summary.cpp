@@ -110,7 +110,7 @@ std::string jsonText(const nlohmann::ordered_json& document) {
 void printSummary(std::ostream& out, const DiskSummary& s, bool terminal) {
   out << emphasised(s.path, terminal) << '\n';
   out << "  model      " << s.model << '\n';
-  out << "  disk type  " << diskTypeText(s.diskType) << '\n';
+  out << "  disk type  " << diskTypeWords(s.diskType) << '\n';
   if (!s.soundDisk) return;
   for (int line = 0; line < kMemoLines; ++line) {
     out << (line == 0 ? "  memo       |" : "             |")

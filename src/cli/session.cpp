@@ -74,9 +74,18 @@ std::optional<std::string> Disk::identifyFamily() {
 
 std::optional<std::string> Disk::requireSoundDisk() const {
   if (volume_->holdsSoundDisk()) return std::nullopt;
-  return "holds no tones: a " + familyModelName(volume_->header) + " " +
-         std::string(diskTypeText(volume_->diskType())) +
-         ", not a W-30 or S-550 Sound&Song disk";
+  return "holds no tones (" + familyModelName(volume_->header) + " " +
+         diskTypeWords(volume_->diskType()) + "): tones are on W-30 and S-550 Sound & Song disks";
+}
+
+std::string diskTypeWords(DiskType type) {
+  switch (type) {
+    case DiskType::SoundAndSong: return "Sound & Song disk";
+    case DiskType::SongOnly: return "Song disk";
+    case DiskType::SystemDisk: return "System disk";
+    case DiskType::OtherType: break;
+  }
+  return "disk of another kind";
 }
 
 std::string familyModelName(std::span<const uint8_t, kSectorBytes> header) {

@@ -10,8 +10,8 @@ namespace tonarc::cli {
 std::optional<std::string> requireSongDisk(Disk& disk) {
   Volume& volume = disk.volume();
   if (volume.holdsSoundDisk() || volume.diskType() == DiskType::SongOnly) return std::nullopt;
-  return "holds no songs: a " + familyModelName(volume.header) + " " +
-         std::string(diskTypeText(volume.diskType()));
+  return "holds no songs (" + familyModelName(volume.header) + " " +
+         diskTypeWords(volume.diskType()) + ")";
 }
 
 std::string songTitleText(const SongTitle& title) {

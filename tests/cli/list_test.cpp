@@ -39,7 +39,7 @@ TEST(CliList, ShowsTheDiskAndEveryUsedSlotInColumns) {
   EXPECT_EQ(r.err, "");
   const std::string want = image.string() + "\n" +
                            "  model      W-30\n"
-                           "  disk type  Sound&Song disk\n"
+                           "  disk type  Sound & Song disk\n"
                            "  memo       |STRINGS     |\n"
                            "             |vol. 2      |\n"
                            "             |            |\n"
