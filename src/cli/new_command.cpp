@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/safe_file.h"
+#include "cli/output_file.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "volume/format_volume.h"
 
 namespace tonarc::cli {
@@ -31,12 +32,15 @@ class NewCommand final : public Command {
   }
 
   int run(Session& session) override {
-    if (auto problem = checkReplaceable(image_, force_)) return session.fail(image_, *problem);
-    auto created = SafeFile::create(image_, force_ ? Overwrite::Replace : Overwrite::Refuse);
-    if (auto* error = std::get_if<std::string>(&created)) return session.fail(image_, *error);
+    const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
+    if (auto problem = checkReplaceable(image_, overwrite)) return session.fail(image_, *problem);
+    auto created = SafeFile::create(image_);
+    if (auto* error = std::get_if<std::string>(&created)) {
+      return session.fail(image_, "cannot create: " + *error);
+    }
     SafeFile& file = std::get<SafeFile>(created);
     if (!file.write(std::vector<uint8_t>(kDiskBytes))) {
-      return session.fail(image_, file.commit().value_or("cannot write"));
+      return session.fail(image_, "cannot write: " + file.error());
     }
     {
       auto opened = ImageFile::open(file.temporaryPath());
@@ -47,7 +51,7 @@ class NewCommand final : public Command {
       FormatResult formatted = formatVolume(volume, progress);
       if (!formatted.done()) return session.fail(image_, formatted.outcome.describe());
     }
-    if (auto error = file.commit()) return session.fail(image_, *error);
+    if (auto error = file.commit()) return session.fail(image_, "cannot write: " + *error);
     return kSucceeded;
   }
 

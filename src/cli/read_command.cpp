@@ -2,7 +2,7 @@
 
 #include "cli/command.h"
 #include "cli/progress.h"
-#include "cli/safe_file.h"
+#include "cli/output_file.h"
 #include "volume/image_transfer.h"
 
 namespace tonarc::cli {
@@ -39,7 +39,7 @@ class ReadCommand final : public Command {
     if (!floppy->isFloppy()) {
       return session.fail(device_, "not a floppy device (read copies a floppy into an image file)");
     }
-    if (auto problem = checkReplaceable(image_, force_)) return session.fail(image_, *problem);
+    if (auto problem = checkReplaceable(image_, force_ ? Overwrite::Replace : Overwrite::Refuse)) return session.fail(image_, *problem);
     ProgressLine line(session.err(), session.errIsTerminal(), "reading " + device_, kDiskSectors);
     TransferProgressLine progress(line);
     CopyResult result = copyFloppyToImage(floppy->volume(), image_, progress);

@@ -1,7 +1,7 @@
 // tonarc song-out: one song of a disk as a Standard MIDI File (W30>>MID).
 
 #include "cli/command.h"
-#include "cli/safe_file.h"
+#include "cli/output_file.h"
 #include "cli/song_support.h"
 #include "song/song_to_midi.h"
 
@@ -49,7 +49,7 @@ class SongOutCommand final : public Command {
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
     if (!sectors || sectors->empty()) return session.fail(image_, "cannot read the song");
     const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    if (auto error = writeFileSafely(file_, bytes, force_ ? Overwrite::Replace : Overwrite::Refuse)) {
+    if (auto error = writeOutputFile(file_, bytes, force_ ? Overwrite::Replace : Overwrite::Refuse)) {
       return session.fail(file_, *error);
     }
     return kSucceeded;

@@ -20,8 +20,7 @@ constexpr int kFieldWidth = 15;
 
 // A name as the Source field shows it: 15 cells, shortened with a mark.
 std::string fieldText(std::string_view text) {
-  std::string out(text);
-  if (out.size() > kFieldWidth) out = out.substr(0, kFieldWidth - 1) + "~";
+  std::string out = fitToCells(text, kFieldWidth);
   out.resize(kFieldWidth, ' ');
   return out;
 }

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
 #include "ui/file_chooser.h"
-#include "wave/pc_file.h"
 #include "wave/sample_conversion.h"
 #include "wave/wave_writer.h"
 
@@ -45,14 +44,11 @@ void App::dumpSampleMemory() {
   // The dump grows under another name, so a dump given up or cut short never
   // replaces the last complete one.
   const fs::path dir = workingDirectory(home_, masks::kWaves);
-  const fs::path final = dir / "repair.wav";
-  const fs::path partial = dir / ".repair.wav.part";
-  auto created = PcFile::create(partial);
+  auto created = SafeFile::create(dir / "repair.wav");
   if (auto* reason = std::get_if<std::string>(&created)) {
     return fail("Cannot create WAVES/repair.wav: " + *reason);
   }
-  PcFile& file = std::get<PcFile>(created);
-  std::error_code ignored;
+  SafeFile& file = std::get<SafeFile>(created);
 
   file.write(waveHeader(kDumpDataBytes, kDumpRate, 0));
   std::array<uint8_t, kBlockBytes> packed{};
@@ -61,8 +57,7 @@ void App::dumpSampleMemory() {
        sector += kSectorsPerBlock) {
     SectorOutcome outcome = drive.volume->readSectors(kSectorsPerBlock, sector, packed);
     if (outcome == SectorOutcome::NotReadyCancelled) {
-      file.close();
-      fs::remove(partial, ignored);
+      file.abandon();
       video.attribute = 0x0F;
       ui_.showMessage(3);
       return;
@@ -73,16 +68,7 @@ void App::dumpSampleMemory() {
     file.write(pcm);
   }
 
-  if (!file.close()) {
-    fs::remove(partial, ignored);
-    return fail("Could not write WAVES/repair.wav: the disk of the PC may be full.");
-  }
-  std::error_code renamed;
-  fs::rename(partial, final, renamed);
-  if (renamed) {
-    fs::remove(partial, ignored);
-    fail("Could not write WAVES/repair.wav: " + renamed.message());
-  }
+  if (auto reason = file.commit()) fail("Could not write WAVES/repair.wav: " + *reason);
 }
 
 }  // namespace tonarc

@@ -28,12 +28,6 @@ constexpr uint8_t kWindowAttr = 0x19, kEntryAttr = 0x1B, kProgressTextAttr = 0x1
 constexpr int kMaxEntries = kToneSlots;
 constexpr int kNameCells = 12;
 
-// A name in at most `cells` cells, a longer one ending in "~".
-std::string shortened(const std::string& cp437, int cells) {
-  if (static_cast<int>(cp437.size()) <= cells) return cp437;
-  return cp437.substr(0, static_cast<size_t>(cells - 1)) + "~";
-}
-
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -80,7 +74,7 @@ class ProgressWindow : public ImportProgress {
     Video& video = ui_.video;
     video.attribute = kProgressTextAttr;
     video.cursor = at(7, 64);
-    std::string shown = shortened(cp437FromUtf8(name), kNameCells);
+    std::string shown = fitToCells(cp437FromUtf8(name), kNameCells);
     shown.resize(kNameCells, ' ');
     video.printString(shown);
     ui_.present();
@@ -209,7 +203,7 @@ WaveImport::Outcome WaveImport::pickFiles() {
     const int col = k < 16 ? 18 : 47;
     video_.attribute = kEntryAttr;
     video_.cursor = at(row, col);
-    video_.printString(shortened(cp437FromUtf8(chosen->name), kNameCells));
+    video_.printString(fitToCells(cp437FromUtf8(chosen->name), kNameCells));
 
     std::optional<PcFile> file = PcFile::openForReading(chosen->path);
     if (!file) {

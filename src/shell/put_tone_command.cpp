@@ -3,9 +3,9 @@
 
 #include <array>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
@@ -46,28 +46,20 @@ void App::putToneToPc() {
 
   // The WAVE grows under another name, so an export given up or cut short
   // never replaces an earlier file of that name.
-  const std::filesystem::path wavePath = dir / (base + ".wav");
-  const std::filesystem::path partial = dir / ("." + base + ".wav.part");
-  std::error_code ignored;
   bool waveWritten = false;
-  auto wave = PcFile::create(partial);
-  if (auto* file = std::get_if<PcFile>(&wave)) {
+  auto wave = SafeFile::create(dir / (base + ".wav"));
+  if (auto* file = std::get_if<SafeFile>(&wave)) {
     std::array<uint8_t, kBlockBytes> packed{};
     std::array<uint8_t, kPcmBlockBytes> pcm{};
     ExportOutcome outcome = exportTone(volume, planExport(block, mode), *file, packed, pcm);
-    bool closed = file->close();
     if (outcome == ExportOutcome::Cancelled) {
-      std::filesystem::remove(partial, ignored);
+      file->abandon();
       video.attribute = 0x0F;
       ui_.showMessage(3);
       return;
     }
-    if (outcome == ExportOutcome::Written && closed) {
-      std::error_code renamed;
-      std::filesystem::rename(partial, wavePath, renamed);
-      waveWritten = !renamed;
-    }
-    if (!waveWritten) std::filesystem::remove(partial, ignored);
+    if (outcome == ExportOutcome::Written) waveWritten = file->commit() == std::nullopt;
+    file->abandon();  // one that did not get its name goes now
   }
   if (waveWritten) {
     video.attribute = 0x0F;
@@ -81,14 +73,7 @@ void App::putToneToPc() {
   // A subtone's parameters are those of its main tone; a main tone number
   // outside the area (a damaged block) stands for the tone itself.
   int mainSlot = block[tone::kMainTone] < kToneSlots ? block[tone::kMainTone] : drive.selectedTone;
-  auto toneFile = PcFile::create(dir / (base + ".ton"));
-  auto* file = std::get_if<PcFile>(&toneFile);
-  if (file == nullptr) {
-    showFailure();
-    return;
-  }
-  file->write(makeToneFile(volume.toneBlock(mainSlot)));
-  if (!file->close()) {
+  if (saveFile(dir / (base + ".ton"), makeToneFile(volume.toneBlock(mainSlot))) != std::nullopt) {
     showFailure();
     return;
   }

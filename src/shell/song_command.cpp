@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
 #include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
@@ -24,11 +25,6 @@ constexpr uint8_t kMessageAttr = 0x0F;
 constexpr int kFirstSongRow = 3;
 constexpr int kListInnerCols = 38;
 
-// A name in at most width cells, shortened with a mark.
-std::string fitted(const std::string& cp437, size_t width) {
-  if (cp437.size() <= width) return cp437;
-  return cp437.substr(0, width - 1) + "~";
-}
 
 // The ConversionInfoWindow and the Cut|Cancel question.
 class ConversionInfoWindow : public ConversionPrompts {
@@ -54,7 +50,7 @@ class ConversionInfoWindow : public ConversionPrompts {
       video.printNumber(static_cast<uint32_t>(std::min<uint64_t>(value, 999999)), width);
     };
     text(5, 50, cp437FromUtf8("╣ Song Info ╠"));
-    text(6, 50, "Filename:" + fitted(cp437FromUtf8(fileName_), 17));
+    text(6, 50, "Filename:" + fitToCells(cp437FromUtf8(fileName_), 17));
     text(7, 50, "Free space on disk:");
     number(7, 69, freeSectors, 6);
     text(8, 50, "Estimated lenght:");
@@ -215,10 +211,9 @@ class SongCommand {
     if (!sectors) return;
     const std::string name = midiFileName(sectors->front());
     const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    std::ofstream out(app_.home() / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) showStatus(cp437FromUtf8(name + " could not be written!"));
+    if (saveFile(app_.home() / name, bytes) != std::nullopt) {
+      showStatus(cp437FromUtf8(name + " could not be written!"));
+    }
   }
 
   App& app_;

@@ -25,8 +25,7 @@ std::string_view pattern(std::string_view mask) {
 // A name as the 12 cells of its list row: code page 437, and a name too long
 // for the row shows its first 11 characters and a "~".
 void appendListEntry(std::vector<uint8_t>& list, const std::string& name) {
-  std::string shown = cp437FromUtf8(name);
-  if (shown.size() > kNameCells) shown = shown.substr(0, kNameCells - 1) + "~";
+  std::string shown = fitToCells(cp437FromUtf8(name), kNameCells);
   shown.resize(kNameCells, '\0');
   list.insert(list.end(), shown.begin(), shown.end());
 }

@@ -123,7 +123,8 @@ TEST(CliNew, CreatesTheBlankImageAndReplacesOnlyWithForce) {
   EXPECT_EQ(r.err, "tonarc: " + (dir / "folder").string() + ": is a directory\n");
   r = cli.run({"new", (dir / "no/such/folder.sdk").string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot create a file in"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "tonarc: " + (dir / "no/such/folder.sdk").string() +
+                       ": cannot create: No such file or directory\n");
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"folder", "new.sdk", "old.sdk"}));
 }
 

@@ -437,7 +437,7 @@ TEST(ImageSource, DiskAfterAnImageClosesTheImageFirst) {
 TEST(RealDisks, ABlankFromTheInstrumentIsAnEmptySoundAndSongDisk) {
   AppHarness h;
   std::filesystem::path fixture =
-      std::filesystem::path(TONARC_FIXTURES) / "disks" / "w30-blank-from-instrument.img";
+      std::filesystem::path(TONARC_TEST_DATA) / "disks" / "w30-blank-from-instrument.img";
   std::filesystem::create_symlink(fixture, images(h) / "blank.img");
   auto before = fileBytes(fixture);
   chooseImage(h);
@@ -455,7 +455,7 @@ TEST(RealDisks, ABlankFromTheInstrumentIsAnEmptySoundAndSongDisk) {
 TEST(RealDisks, AnotherSamplerFamilyIsNoUsableDiskAndIsNotWritten) {
   AppHarness h;
   std::filesystem::path fixture =
-      std::filesystem::path(TONARC_FIXTURES) / "disks" / "s760-family-blank-1440k.img";
+      std::filesystem::path(TONARC_TEST_DATA) / "disks" / "s760-family-blank-1440k.img";
   std::filesystem::create_symlink(fixture, images(h) / "s760.img");
   auto before = fileBytes(fixture);
   chooseImage(h);

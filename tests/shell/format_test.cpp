@@ -307,7 +307,7 @@ TEST(Format, ADiskThatCannotBeReadBackLeavesTheDriveWithoutASource) {
 
 TEST(Format, TheInstrumentsOwnBlankFormattedAgainIsAW30SoundAndSongDisk) {
   AppHarness h;
-  fs::path fixture = fs::path(TONARC_FIXTURES) / "disks" / "w30-blank-from-instrument.img";
+  fs::path fixture = fs::path(TONARC_TEST_DATA) / "disks" / "w30-blank-from-instrument.img";
   std::vector<uint8_t> original = ScratchDir::read(fixture);
   ASSERT_EQ(original.size(), static_cast<size_t>(kDiskBytes));
   fs::copy_file(fixture, images(h) / "blank.img");

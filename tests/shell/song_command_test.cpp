@@ -272,7 +272,7 @@ TEST(SongCommand, WhatDidNotGoIntoTheSongIsSaid) {
 
 TEST(SongCommand, ARefusedFileEndsTheCommandWithItsReason) {
   SongHarness h;
-  fs::create_symlink(fs::path(TONARC_FIXTURES) / "midi" / "test-corrupt-file-missing-byte.mid",
+  fs::create_symlink(fs::path(TONARC_TEST_DATA) / "midi" / "test-corrupt-file-missing-byte.mid",
                      h.home.path() / "SEQUENCE" / "BROKEN.MID");
   const CellScreen before = h.console.screen();
   const int writes = h.floppy.writes;
