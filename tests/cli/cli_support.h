@@ -26,6 +26,32 @@ struct CliResult {
   nlohmann::ordered_json json() const { return nlohmann::ordered_json::parse(out); }
 };
 
+// A source that notes every read made through it.
+class LoggedReads final : public BlockSource {
+ public:
+  template <typename Log>
+  LoggedReads(std::unique_ptr<BlockSource> inner, std::string path, Log& log)
+      : inner_(std::move(inner)), path_(std::move(path)), note_([&log](const std::string& p, int f, int c) {
+          log.push_back({p, f, c});
+        }) {}
+  Medium medium() const override { return inner_->medium(); }
+  std::string name() const override { return inner_->name(); }
+  BlockStatus read(int first, int count, std::span<uint8_t> out) override {
+    note_(path_, first, count);
+    return inner_->read(first, count, out);
+  }
+  BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
+    return inner_->write(first, count, in);
+  }
+  BlockStatus flush() override { return inner_->flush(); }
+  void discard() override { inner_->discard(); }
+
+ private:
+  std::unique_ptr<BlockSource> inner_;
+  std::string path_;
+  std::function<void(const std::string&, int, int)> note_;
+};
+
 class Cli {
  public:
   // A floppy drive reached as `device`.
@@ -40,8 +66,15 @@ class Cli {
     return kept;
   }
   std::vector<uint8_t>& memoryBytes(const std::string& path) { return *memory_.at(path).disk; }
-  // Sources opened so far, by path: what a command read.
+  // Sources opened so far, by path.
   std::vector<std::string> opened;
+  // Every read of a file opened from the file system: path, first sector, count.
+  struct Read {
+    std::string path;
+    int first;
+    int count;
+  };
+  std::vector<Read> reads;
   bool errIsTerminal = false;
 
   CliResult run(const std::vector<std::string>& args) {
@@ -62,7 +95,12 @@ class Cli {
         if (m->second.blocks) return std::unique_ptr<BlockSource>(std::move(m->second.blocks));
         return std::unique_ptr<BlockSource>(std::make_unique<MemoryBlocks>(m->second.disk));
       }
-      return openBlockSource(path);
+      auto opened = openBlockSource(path);
+      if (auto* source = std::get_if<std::unique_ptr<BlockSource>>(&opened)) {
+        return std::unique_ptr<BlockSource>(
+            std::make_unique<LoggedReads>(std::move(*source), path.string(), reads));
+      }
+      return opened;
     };
     auto result = cli::runCommandLine(args, env);
     CliResult r;
