@@ -235,3 +235,28 @@ TEST(CliWrite, NothingReachesTheFloppyUnlessTheWholeImageReads) {
 
 }  // namespace
 }  // namespace tonarc::testing
+
+namespace tonarc::testing {
+namespace {
+
+TEST(CliProgress, OnStderrOnlyWhenItIsATerminal) {
+  for (bool terminal : {false, true}) {
+    ScratchDir dir;
+    Cli cli;
+    cli.errIsTerminal = terminal;
+    cli.floppy().disk = patternedDisk();
+    CliResult r = cli.run({"read", "/dev/fd0", (dir / "copy.img").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (!terminal) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_NE(r.err.find("\rreading /dev/fd0: 720/1440 (50%)"), std::string::npos);
+    // The line is cleared at the end, so what follows starts clean.
+    EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\x1b[K");
+  }
+}
+
+}  // namespace
+}  // namespace tonarc::testing
