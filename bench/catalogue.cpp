@@ -62,7 +62,8 @@ std::vector<uint8_t> libraryImage(int n) {
   uint8_t* directory = bytes.data() + sectors::kToneDirectory * kSectorBytes;
   for (int slot = 0; slot < 4; ++slot) {
     uint8_t* block = area + slot * kToneBlockBytes;
-    std::snprintf(reinterpret_cast<char*>(block), 9, "TONE%04d", (n * 4 + slot) % 10000);
+    const std::string name = "TONE" + std::to_string(1000 + (n * 4 + slot) % 9000);
+    std::memcpy(block, name.data(), 8);
     block[tone::kBank] = 0;
     block[tone::kFirstUnit] = static_cast<uint8_t>(slot * 4);
     block[tone::kUnitCount] = 4;
