@@ -120,7 +120,7 @@ class CatalogueCommand final : public Command {
 
   static std::string toneNames(const DiskSummary& s) {
     std::string joined;
-    for (const ToneListing& t : s.tones) joined += (joined.empty() ? "" : ", ") + text(t.name);
+    for (const ToneEntry& t : s.tones) joined += (joined.empty() ? "" : ", ") + toneName(t);
     return joined;
   }
 

@@ -9,6 +9,17 @@ namespace tonarc::cli {
 
 std::string text(std::string_view cp437) { return utf8FromCp437(cp437); }
 
+std::string toneName(const ToneEntry& tone) {
+  std::string name = tone.name;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return utf8FromCp437(name);
+}
+
+std::string loopModeText(uint8_t mode) {
+  constexpr std::string_view kNames[] = {"Forward", "Alternate", "One Shot", "Reverse"};
+  return mode < std::size(kNames) ? std::string(kNames[mode]) : "mode " + std::to_string(mode);
+}
+
 std::variant<DiskSummary, SummaryError> readSummary(Disk& disk) {
   Volume& volume = disk.volume();
   SectorOutcome header = volume.identify();
@@ -29,8 +40,9 @@ std::variant<DiskSummary, SummaryError> readSummary(Disk& disk) {
   SectorOutcome areas = volume.readToneAreas();
   if (auto problem = disk.readProblem(areas)) return SummaryError{false, *problem};
   summary.memo = volume.memoLines();
-  summary.memory = volume.memoryCount();
-  summary.tones = listTones(volume);
+  ToneListing listing = listTones(volume);
+  summary.memory = listing.memory;
+  summary.tones = std::move(listing.tones);
   return summary;
 }
 
@@ -46,15 +58,7 @@ std::string_view diskTypeKey(DiskType type) {
 
 namespace {
 
-std::string bankLetter(const std::optional<int>& bank) {
-  if (!bank) return "?";
-  return *bank == 0 ? "A" : "B";
-}
-
-std::string loopModeText(uint8_t mode) {
-  std::string_view name = loopModeName(mode);
-  return name.empty() ? "mode " + std::to_string(mode) : std::string(name);
-}
+std::string bankLetter(int bank) { return bank == 0 ? "A" : bank == 1 ? "B" : "?"; }
 
 std::string loopModeKey(uint8_t mode) {
   std::string key = loopModeText(mode);
@@ -80,15 +84,16 @@ nlohmann::ordered_json summaryJson(const DiskSummary& s) {
   j["memo"] = memo;
   j["free_units"] = {{"A", s.memory.freeA}, {"B", s.memory.freeB}};
   nlohmann::ordered_json tones = nlohmann::ordered_json::array();
-  for (const ToneListing& t : s.tones) {
+  for (const ToneEntry& t : s.tones) {
     nlohmann::ordered_json tone;
     tone["slot"] = t.slot + 1;
-    tone["name"] = text(t.name);
-    tone["bank"] = t.bank ? nlohmann::ordered_json(bankLetter(t.bank)) : nlohmann::ordered_json(nullptr);
+    tone["name"] = toneName(t);
+    tone["bank"] = t.bank <= 1 ? nlohmann::ordered_json(bankLetter(t.bank))
+                               : nlohmann::ordered_json(nullptr);
     tone["first_unit"] = t.firstUnit;
-    tone["units"] = t.units;
+    tone["units"] = t.unitCount;
     tone["subtone_of"] = t.subtoneOf ? nlohmann::ordered_json(*t.subtoneOf + 1) : nlohmann::ordered_json(nullptr);
-    tone["sample_rate"] = t.rateCode == 0 ? 30000 : 15000;
+    tone["sample_rate"] = t.sampleRate;
     tone["start"] = t.start;
     tone["end"] = t.end;
     tone["loop"] = t.loop;
@@ -133,11 +138,11 @@ void printSummary(std::ostream& out, const DiskSummary& s, bool terminal) {
                {"end", A::Right},
                {"loop", A::Right},
                {"loop mode"}});
-  for (const ToneListing& t : s.tones) {
-    table.add({std::to_string(t.slot + 1), text(t.name), bankLetter(t.bank),
-               std::to_string(t.firstUnit), std::to_string(t.units),
+  for (const ToneEntry& t : s.tones) {
+    table.add({std::to_string(t.slot + 1), toneName(t), bankLetter(t.bank),
+               std::to_string(t.firstUnit), std::to_string(t.unitCount),
                t.subtoneOf ? std::to_string(*t.subtoneOf + 1) : "-",
-               t.rateCode == 0 ? "30kHz" : "15kHz", std::to_string(t.start),
+               t.sampleRate == 15000 ? "15kHz" : "30kHz", std::to_string(t.start),
                std::to_string(t.end), std::to_string(t.loop), loopModeText(t.loopMode)});
   }
   table.print(out, terminal, 2);

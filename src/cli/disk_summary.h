@@ -25,7 +25,7 @@ struct DiskSummary {
   bool soundDisk = false;
   MemoLines memo{};
   MemoryCount memory;
-  std::vector<ToneListing> tones;
+  std::vector<ToneEntry> tones;
 };
 
 struct SummaryError {
@@ -48,7 +48,11 @@ std::string jsonText(const nlohmann::ordered_json& document);
 // list's text: the disk's fields, then a table of its tones.
 void printSummary(std::ostream& out, const DiskSummary& summary, bool terminal);
 
-// A memo line, a tone name: code page 437 bytes as UTF-8.
+// A memo line: code page 437 bytes as UTF-8.
 std::string text(std::string_view cp437);
+// A tone name as UTF-8, trailing blanks removed.
+std::string toneName(const ToneEntry& tone);
+// "Forward", "Alternate", "One Shot", "Reverse"; "mode N" for another value.
+std::string loopModeText(uint8_t mode);
 
 }  // namespace tonarc::cli
