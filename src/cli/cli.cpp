@@ -45,7 +45,7 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
       ->type_name("PATH");
 
   std::vector<std::unique_ptr<Command>> commands;
-  for (auto make : {makeListCommand, makeMemoCommand, makeSongsCommand, makeSongOutCommand,
+  for (auto make : {makeListCommand, makePatchesCommand, makeMemoCommand, makeSongsCommand, makeSongOutCommand,
                     makeSongInCommand, makeNewCommand, makeFormatCommand, makeReadCommand,
                     makeWriteCommand, makeCatalogueCommand}) {
     commands.push_back(make());

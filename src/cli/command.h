@@ -37,5 +37,6 @@ std::unique_ptr<Command> makeFormatCommand();
 std::unique_ptr<Command> makeReadCommand();
 std::unique_ptr<Command> makeWriteCommand();
 std::unique_ptr<Command> makeCatalogueCommand();
+std::unique_ptr<Command> makePatchesCommand();
 
 }  // namespace tonarc::cli

@@ -66,7 +66,7 @@ TEST(CliBinary, VersionAndHelp) {
   }
   Ran help = tonarc(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* name : {"list", "memo", "songs", "song-out", "song-in", "new", "format", "read",
+  for (const char* name : {"list", "patches", "memo", "songs", "song-out", "song-in", "new", "format", "read",
                            "write", "catalogue", "--floppy PATH"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
