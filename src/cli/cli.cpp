@@ -45,8 +45,10 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
       ->type_name("PATH");
 
   std::vector<std::unique_ptr<Command>> commands;
-  for (auto make : {makeListCommand, makePatchesCommand, makeMemoCommand, makeSongsCommand, makeSongOutCommand,
-                    makeSongInCommand, makeNewCommand, makeFormatCommand, makeReadCommand,
+  for (auto make : {makeListCommand, makeShowCommand, makeSetCommand, makeExportCommand,
+                    makeImportCommand, makeCopyCommand, makeDeleteCommand, makePatchesCommand,
+                    makeMemoCommand, makeSongsCommand, makeSongOutCommand, makeSongInCommand,
+                    makeNewCommand, makeFormatCommand, makeDumpCommand, makeReadCommand,
                     makeWriteCommand, makeCatalogueCommand}) {
     commands.push_back(make());
   }

@@ -28,6 +28,13 @@ CLI::App* addCommand(CLI::App& program, const std::string& name, const std::stri
                      std::string_view usage);
 
 std::unique_ptr<Command> makeListCommand();
+std::unique_ptr<Command> makeShowCommand();
+std::unique_ptr<Command> makeSetCommand();
+std::unique_ptr<Command> makeExportCommand();
+std::unique_ptr<Command> makeImportCommand();
+std::unique_ptr<Command> makeCopyCommand();
+std::unique_ptr<Command> makeDeleteCommand();
+std::unique_ptr<Command> makeDumpCommand();
 std::unique_ptr<Command> makeMemoCommand();
 std::unique_ptr<Command> makeSongsCommand();
 std::unique_ptr<Command> makeSongOutCommand();

@@ -15,6 +15,8 @@ std::string toneName(const ToneEntry& tone) {
   return utf8FromCp437(name);
 }
 
+std::string bankLetter(int bank) { return bank == 0 ? "A" : bank == 1 ? "B" : "?"; }
+
 std::string loopModeText(uint8_t mode) {
   constexpr std::string_view kNames[] = {"Forward", "Alternate", "One Shot", "Reverse"};
   return mode < std::size(kNames) ? std::string(kNames[mode]) : "mode " + std::to_string(mode);
@@ -58,8 +60,6 @@ std::string_view diskTypeKey(DiskType type) {
 
 namespace {
 
-std::string bankLetter(int bank) { return bank == 0 ? "A" : bank == 1 ? "B" : "?"; }
-
 std::string loopModeKey(uint8_t mode) {
   std::string key = loopModeText(mode);
   for (char& c : key) c = c == ' ' ? '_' : static_cast<char>(std::tolower(c));
@@ -67,6 +67,24 @@ std::string loopModeKey(uint8_t mode) {
 }
 
 }  // namespace
+
+nlohmann::ordered_json toneJson(const ToneEntry& t) {
+  nlohmann::ordered_json tone;
+  tone["slot"] = t.slot + 1;
+  tone["name"] = toneName(t);
+  tone["bank"] = t.bank <= 1 ? nlohmann::ordered_json(bankLetter(t.bank))
+                             : nlohmann::ordered_json(nullptr);
+  tone["first_unit"] = t.firstUnit;
+  tone["units"] = t.unitCount;
+  tone["subtone_of"] =
+      t.subtoneOf ? nlohmann::ordered_json(*t.subtoneOf + 1) : nlohmann::ordered_json(nullptr);
+  tone["sample_rate"] = t.sampleRate;
+  tone["start"] = t.start;
+  tone["end"] = t.end;
+  tone["loop"] = t.loop;
+  tone["loop_mode"] = loopModeKey(t.loopMode);
+  return tone;
+}
 
 nlohmann::ordered_json summaryJson(const DiskSummary& s) {
   nlohmann::ordered_json j;
@@ -84,22 +102,7 @@ nlohmann::ordered_json summaryJson(const DiskSummary& s) {
   j["memo"] = memo;
   j["free_units"] = {{"A", s.memory.freeA}, {"B", s.memory.freeB}};
   nlohmann::ordered_json tones = nlohmann::ordered_json::array();
-  for (const ToneEntry& t : s.tones) {
-    nlohmann::ordered_json tone;
-    tone["slot"] = t.slot + 1;
-    tone["name"] = toneName(t);
-    tone["bank"] = t.bank <= 1 ? nlohmann::ordered_json(bankLetter(t.bank))
-                               : nlohmann::ordered_json(nullptr);
-    tone["first_unit"] = t.firstUnit;
-    tone["units"] = t.unitCount;
-    tone["subtone_of"] = t.subtoneOf ? nlohmann::ordered_json(*t.subtoneOf + 1) : nlohmann::ordered_json(nullptr);
-    tone["sample_rate"] = t.sampleRate;
-    tone["start"] = t.start;
-    tone["end"] = t.end;
-    tone["loop"] = t.loop;
-    tone["loop_mode"] = loopModeKey(t.loopMode);
-    tones.push_back(tone);
-  }
+  for (const ToneEntry& t : s.tones) tones.push_back(toneJson(t));
   j["tones"] = tones;
   return j;
 }
@@ -110,6 +113,30 @@ nlohmann::ordered_json errorJson(const std::string& path, const std::string& mes
 
 std::string jsonText(const nlohmann::ordered_json& document) {
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void printToneTable(std::ostream& out, const std::vector<ToneEntry>& tones, bool terminal,
+                    int indent) {
+  using A = Table::Align;
+  Table table({{"slot", A::Right},
+               {"name"},
+               {"bank"},
+               {"first", A::Right},
+               {"units", A::Right},
+               {"subtone of", A::Right},
+               {"rate", A::Right},
+               {"start", A::Right},
+               {"end", A::Right},
+               {"loop", A::Right},
+               {"loop mode"}});
+  for (const ToneEntry& t : tones) {
+    table.add({std::to_string(t.slot + 1), toneName(t), bankLetter(t.bank),
+               std::to_string(t.firstUnit), std::to_string(t.unitCount),
+               t.subtoneOf ? std::to_string(*t.subtoneOf + 1) : "-",
+               t.sampleRate == 15000 ? "15kHz" : "30kHz", std::to_string(t.start),
+               std::to_string(t.end), std::to_string(t.loop), loopModeText(t.loopMode)});
+  }
+  table.print(out, terminal, indent);
 }
 
 void printSummary(std::ostream& out, const DiskSummary& s, bool terminal) {
@@ -126,26 +153,7 @@ void printSummary(std::ostream& out, const DiskSummary& s, bool terminal) {
     out << "  no tones\n";
     return;
   }
-  using A = Table::Align;
-  Table table({{"slot", A::Right},
-               {"name"},
-               {"bank"},
-               {"first", A::Right},
-               {"units", A::Right},
-               {"subtone of", A::Right},
-               {"rate", A::Right},
-               {"start", A::Right},
-               {"end", A::Right},
-               {"loop", A::Right},
-               {"loop mode"}});
-  for (const ToneEntry& t : s.tones) {
-    table.add({std::to_string(t.slot + 1), toneName(t), bankLetter(t.bank),
-               std::to_string(t.firstUnit), std::to_string(t.unitCount),
-               t.subtoneOf ? std::to_string(*t.subtoneOf + 1) : "-",
-               t.sampleRate == 15000 ? "15kHz" : "30kHz", std::to_string(t.start),
-               std::to_string(t.end), std::to_string(t.loop), loopModeText(t.loopMode)});
-  }
-  table.print(out, terminal, 2);
+  printToneTable(out, s.tones, terminal, 2);
 }
 
 }  // namespace tonarc::cli

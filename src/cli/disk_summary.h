@@ -40,6 +40,8 @@ std::string_view diskTypeKey(DiskType type);
 
 // The object of list --json and catalogue --json.
 nlohmann::ordered_json summaryJson(const DiskSummary& summary);
+// One tone of its "tones" array.
+nlohmann::ordered_json toneJson(const ToneEntry& tone);
 // The object for a file that could not be read.
 nlohmann::ordered_json errorJson(const std::string& path, const std::string& message);
 // The JSON text, with bytes that are no UTF-8 (a file name's) replaced.
@@ -47,11 +49,17 @@ std::string jsonText(const nlohmann::ordered_json& document);
 
 // list's text: the disk's fields, then a table of its tones.
 void printSummary(std::ostream& out, const DiskSummary& summary, bool terminal);
+// The table of tones list shows: slot, name, bank, first unit, units, the
+// main tone of a subtone, rate, start, end, loop and loop mode.
+void printToneTable(std::ostream& out, const std::vector<ToneEntry>& tones, bool terminal,
+                    int indent = 0);
 
 // A memo line: code page 437 bytes as UTF-8.
 std::string text(std::string_view cp437);
 // A tone name as UTF-8, trailing blanks removed.
 std::string toneName(const ToneEntry& tone);
+// "A", "B"; "?" for a bank byte that names neither.
+std::string bankLetter(int bank);
 // "Forward", "Alternate", "One Shot", "Reverse"; "mode N" for another value.
 std::string loopModeText(uint8_t mode);
 

@@ -61,6 +61,11 @@ std::optional<std::string> Disk::writeProblem(const SectorOutcome& write) {
   return write.describe();
 }
 
+std::optional<std::string> Disk::commit() {
+  watch_->holdFlushes(false);
+  return writeProblem(volume_->flush());
+}
+
 std::optional<std::string> Disk::identifyFamily() {
   SectorOutcome read = volume_->identify();
   if (auto problem = readProblem(read)) return problem;

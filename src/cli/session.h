@@ -74,16 +74,23 @@ class WatchedBlocks final : public BlockSource {
   BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
     return inner_->write(first, count, in);
   }
-  BlockStatus flush() override { return inner_->flush(); }
+  // An image file's flushes are passed over while they are held: the file
+  // then takes every write of the command at its end, or none.
+  BlockStatus flush() override {
+    if (flushesHeld_ && inner_->medium() == Medium::File) return BlockStatus::done();
+    return inner_->flush();
+  }
   void discard() override { inner_->discard(); }
   void reset() override { inner_->reset(); }
   bool isFile(const std::filesystem::path& path) const override { return inner_->isFile(path); }
 
   const std::optional<SectorOutcome>& failedRead() const { return failedRead_; }
+  void holdFlushes(bool held) { flushesHeld_ = held; }
 
  private:
   std::unique_ptr<BlockSource> inner_;
   std::optional<SectorOutcome> failedRead_;
+  bool flushesHeld_ = false;
 };
 
 // One IMAGE argument, open.
@@ -103,6 +110,15 @@ class Disk {
   std::optional<std::string> readProblem() const;
   // Why the write (or flush) did not get through; nullopt when it did.
   static std::optional<std::string> writeProblem(const SectorOutcome& write);
+
+  // From now on an image file keeps what the operations write until
+  // commit(), so that a command of several steps (three tones deleted, one
+  // copy after another) changes the file whole or not at all; a disk
+  // dropped without commit() drops the writes. A floppy is written as the
+  // operations go: it cannot hold them back.
+  void holdWrites() { watch_->holdFlushes(true); }
+  // Puts everything written on the medium; why not, when it did not get there.
+  std::optional<std::string> commit();
 
   // Reads the header. nullopt once it is a W-30-family disk; else why not.
   std::optional<std::string> identifyFamily();

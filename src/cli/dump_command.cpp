@@ -1,0 +1,96 @@
+// tonarc dump: the whole sample memory of a disk as one WAVE file (Z).
+
+#include "cli/command.h"
+#include "cli/output_file.h"
+#include "cli/progress.h"
+#include "tones/dump.h"
+
+namespace tonarc::cli {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(
+tonarc dump IMAGE FILE.wav [--force]
+
+Writes both sample banks of the disk (sectors 144-1439) as one WAVE file of
+16-bit samples at 30 kHz, as Z writes WAVES/repair.wav. The tone catalogue
+is not read, so this gets the samples of a disk whose tone data is damaged
+or missing. An existing FILE is replaced only with --force; FILE takes its
+name only once it is whole. A bad sector fails the dump unless
+--ignore-bad-sectors, which dumps its block as silence.
+
+  tonarc dump broken.img broken.wav
+)";
+
+class BatchDump final : public DumpQuestions {
+ public:
+  explicit BatchDump(ProgressLine& line) : line_(line) {}
+  // Checked before the dump began: the file is made in a folder of its own.
+  OverwriteChoice askOverwrite(const std::filesystem::path&) override { return OverwriteChoice::Keep; }
+  void readingBlock(int index) override { line_.update(index); }
+
+ private:
+  ProgressLine& line_;
+};
+
+class DumpCommand final : public Command {
+ public:
+  CLI::App* define(CLI::App& program) override {
+    CLI::App* command = addCommand(program, "dump", "both sample banks as one WAVE file, as Z", kUsage);
+    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    command->add_option("FILE", file_, "the WAVE file to write")->required();
+    command->add_flag("--force", force_, "replace an existing FILE");
+    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    return command;
+  }
+
+  int run(Session& session) override {
+    namespace fs = std::filesystem;
+    session.ignoreBadSectors = ignoreBadSectors_;
+    const fs::path target(file_);
+    if (auto problem = checkReplaceable(target, force_ ? Overwrite::Replace : Overwrite::Refuse)) {
+      return session.fail(file_, *problem);
+    }
+    auto disk = session.openOrFail(image_);
+    if (!disk) return kFailed;
+    auto staging = StagingFolder::create(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    if (auto* error = std::get_if<std::string>(&staging)) {
+      return session.fail(file_, "cannot create: " + *error);
+    }
+    StagingFolder& folder = std::get<StagingFolder>(staging);
+    const std::string name = target.filename().string();
+
+    ProgressLine line(session.err(), session.errIsTerminal(), "dumping " + image_, kDumpBlocks);
+    BatchDump questions(line);
+    DumpReport report = dumpBanks(disk->volume(), folder.path() / name, questions);
+    line.finish();
+    switch (report.status) {
+      case DumpReport::Status::Written:
+        break;
+      case DumpReport::Status::Cancelled:
+        return session.fail(image_, report.outcome.describe());
+      case DumpReport::Status::FileFailed:
+        return session.fail(file_, (report.file->step == FileProblem::Step::Create ? "cannot create: "
+                                                                                   : "cannot write: ") +
+                                       report.file->reason);
+    }
+    // A block that did not read is silence in the file: only on request.
+    if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
+    if (auto failed = folder.publish({name}, {target})) {
+      return session.fail(file_, "cannot write: " + failed->second);
+    }
+    return kSucceeded;
+  }
+
+ private:
+  std::string image_;
+  std::string file_;
+  bool force_ = false;
+  bool ignoreBadSectors_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeDumpCommand() { return std::make_unique<DumpCommand>(); }
+
+}  // namespace tonarc::cli

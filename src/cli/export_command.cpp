@@ -1,0 +1,183 @@
+// tonarc export: tones to WAVE files and tone files, as P writes them.
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "cli/command.h"
+#include "cli/output_file.h"
+#include "cli/tone_support.h"
+#include "platform/cp437.h"
+#include "tones/export.h"
+#include "wave/tone_file.h"
+
+namespace tonarc::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUsage = R"(
+tonarc export IMAGE [TONE...] [-o DIR] [--part] [--force]
+
+Writes each tone as P does: NAME.wav, its samples with the loop in a sampler
+chunk, and NAME.ton, the parameters of its main tone, NAME made from the
+tone's name. A main tone gives its whole sample area (P's All: its
+subtones' samples too) unless --part gives only its own range from start to
+end (P's Tone); a subtone always gives its own range. Without TONE every
+used slot is exported. The files go into DIR (default: the current
+directory; made if missing). Existing files are replaced only with --force.
+Two tones that would give files of one name are refused. The files take
+their names together once every one is whole, so a failing export leaves
+DIR as it was.
+
+  tonarc export strings.img -o strings/
+  tonarc export strings.img PIANO 7 --part --force
+)";
+
+class BatchExport final : public ExportQuestions {
+ public:
+  explicit BatchExport(bool part) : part_(part) {}
+  ExtentChoice chooseExtent() override { return part_ ? ExtentChoice::ThisTone : ExtentChoice::All; }
+  // Checked before the export began: the files are made in a folder of their own.
+  OverwriteChoice askOverwrite(const fs::path&) override { return OverwriteChoice::Keep; }
+
+ private:
+  bool part_;
+};
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class ExportCommand final : public Command {
+ public:
+  CLI::App* define(CLI::App& program) override {
+    CLI::App* command = addCommand(program, "export", "tones to WAVE files and tone files, as P", kUsage);
+    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    command->add_option("TONE", tones_, "slot numbers 1-32 or tone names (default: every used slot)");
+    command->add_option("-o,--output", directory_, "the folder of the files (default: the current one)")
+        ->type_name("DIR");
+    command->add_flag("--part", part_, "a main tone's own range only, as P's Tone");
+    command->add_flag("--force", force_, "replace existing files");
+    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    return command;
+  }
+
+  int run(Session& session) override {
+    session.ignoreBadSectors = ignoreBadSectors_;
+    auto disk = openToneDisk(session, image_, DiskUse::Read);
+    if (!disk) return kFailed;
+    Volume& volume = disk->volume();
+    std::vector<int> slots;
+    if (tones_.empty()) {
+      for (const ToneEntry& tone : listTones(volume).tones) {
+        // No samples of such a tone are on the disk: there is nothing to export.
+        if (tone.bank > 1) {
+          session.warn(image_, slotText(volume, tone.slot) + " passed over: " + tone.damage);
+          continue;
+        }
+        slots.push_back(tone.slot);
+      }
+      if (slots.empty()) return session.fail(image_, "no tones to export");
+    } else {
+      auto found = usedToneSlots(session, *disk, tones_);
+      if (!found) return kFailed;
+      slots = *found;
+      for (int slot : slots) {
+        if (toneIn(volume, slot).entry.bank > 1) {
+          return session.fail(image_, slotText(volume, slot) + " holds no tone of bank A or B (" +
+                                          toneEntry(volume, slot)->damage + ")");
+        }
+      }
+    }
+
+    // Every file name, before the first file is written.
+    const fs::path folder = directory_.empty() ? fs::path(".") : fs::path(directory_);
+    const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
+    std::vector<std::string> names;
+    std::map<std::string, int> takenBy;  // a name in lower case: some file systems ignore case
+    for (int slot : slots) {
+      const std::string base = utf8FromCp437(exportBaseName(volume.toneBlock(slot)));
+      for (const char* extension : {".wav", ".ton"}) {
+        const std::string name = base + extension;
+        auto [at, fresh] = takenBy.emplace(lowered(name), slot);
+        if (!fresh) {
+          return session.fail(image_, "slots " + std::to_string(at->second + 1) + " and " +
+                                          std::to_string(slot + 1) + " both export as " + name +
+                                          ": export them one at a time into different folders");
+        }
+        names.push_back(name);
+        if (auto problem = checkReplaceable(folder / name, overwrite)) {
+          return session.fail((folder / name).string(), *problem);
+        }
+      }
+    }
+    std::error_code ec;
+    bool madeFolder = false;
+    if (!fs::exists(folder, ec)) {
+      if (!fs::create_directory(folder, ec)) {
+        return session.fail(folder.string(), "cannot create the folder: " + ec.message());
+      }
+      madeFolder = true;
+    } else if (!fs::is_directory(folder, ec)) {
+      return session.fail(folder.string(), "not a folder");
+    }
+    const int status = exportInto(session, *disk, slots, folder, names);
+    if (status != kSucceeded && madeFolder) fs::remove_all(folder, ec);
+    return status;
+  }
+
+ private:
+  int exportInto(Session& session, Disk& disk, const std::vector<int>& slots, const fs::path& folder,
+                 const std::vector<std::string>& names) {
+    auto staging = StagingFolder::create(folder);
+    if (auto* error = std::get_if<std::string>(&staging)) {
+      return session.fail(folder.string(), "cannot write into the folder: " + *error);
+    }
+    StagingFolder& stage = std::get<StagingFolder>(staging);
+    Volume& volume = disk.volume();
+    BatchExport questions(part_);
+    for (int slot : slots) {
+      ExportReport report = exportToneFiles(volume, slot, stage.path(), questions);
+      using Status = ExportReport::Status;
+      switch (report.status) {
+        case Status::Exported:
+          break;
+        case Status::Cancelled:
+          return session.fail(image_, report.outcome.describe());
+        case Status::FileFailed: {
+          const FileProblem& problem = report.wave ? *report.wave : *report.toneFile;
+          FileProblem shown = problem;
+          shown.path = folder / problem.path.filename();
+          return session.fail("", shown.describe());
+        }
+        case Status::NotSoundDisk:
+        case Status::NoTone:
+          return session.fail(image_, slotText(volume, slot) + " holds no tone of bank A or B");
+      }
+      // A block that did not read is silence in the file: only on request.
+      if (auto problem = disk.readProblem()) return session.fail(image_, *problem);
+    }
+    std::vector<fs::path> targets;
+    for (const std::string& name : names) targets.push_back(folder / name);
+    if (auto failed = stage.publish(names, targets)) {
+      return session.fail(failed->first.string(), "cannot write: " + failed->second);
+    }
+    return kSucceeded;
+  }
+
+  std::string image_;
+  std::vector<std::string> tones_;
+  std::string directory_;
+  bool part_ = false;
+  bool force_ = false;
+  bool ignoreBadSectors_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeExportCommand() { return std::make_unique<ExportCommand>(); }
+
+}  // namespace tonarc::cli
