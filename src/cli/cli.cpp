@@ -49,7 +49,7 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
                     makeImportCommand, makeCopyCommand, makeDeleteCommand, makePatchesCommand,
                     makeMemoCommand, makeSongsCommand, makeSongOutCommand, makeSongInCommand,
                     makeNewCommand, makeFormatCommand, makeDumpCommand, makeReadCommand,
-                    makeWriteCommand, makeCatalogueCommand}) {
+                    makeWriteCommand, makeConvertCommand, makeCatalogueCommand}) {
     commands.push_back(make());
   }
   std::vector<CLI::App*> subcommands;
