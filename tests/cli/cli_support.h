@@ -55,12 +55,33 @@ class LoggedReads final : public BlockSource {
   std::function<void(const std::string&, int, int)> note_;
 };
 
+// The test's MemoryBlocks behind a source a volume may own, so that the
+// test can count its transfers once the command is done.
+class Borrowed final : public BlockSource {
+ public:
+  explicit Borrowed(MemoryBlocks& blocks) : blocks_(blocks) {}
+  Medium medium() const override { return blocks_.medium(); }
+  std::string name() const override { return blocks_.name(); }
+  BlockStatus read(int first, int count, std::span<uint8_t> out) override {
+    return blocks_.read(first, count, out);
+  }
+  BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
+    return blocks_.write(first, count, in);
+  }
+  BlockStatus flush() override { return blocks_.flush(); }
+  void discard() override { blocks_.discard(); }
+
+ private:
+  MemoryBlocks& blocks_;
+};
+
 class Cli {
  public:
   // A floppy drive reached as `device`.
   FakeDiskette& floppy(const std::string& device = "/dev/fd0") { return floppies_[device]; }
   // An image in memory reached as `path`: a test can fail its k-th read or
-  // write through the returned source, and read its bytes afterwards.
+  // write through the returned source, count them when the command is done,
+  // and read its bytes afterwards.
   MemoryBlocks& memoryImage(const std::string& path, std::vector<uint8_t> bytes) {
     auto disk = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     auto blocks = std::make_unique<MemoryBlocks>(disk);
@@ -94,8 +115,11 @@ class Cli {
         return makeDisketteBlocks(f->second, path.string());
       }
       if (auto m = memory_.find(path.string()); m != memory_.end()) {
-        // Handed over once; the test keeps the bytes.
-        if (m->second.blocks) return std::unique_ptr<BlockSource>(std::move(m->second.blocks));
+        // The test's source the first time; the test keeps the bytes.
+        if (!m->second.handed) {
+          m->second.handed = true;
+          return std::unique_ptr<BlockSource>(std::make_unique<Borrowed>(*m->second.blocks));
+        }
         return std::unique_ptr<BlockSource>(std::make_unique<MemoryBlocks>(m->second.disk));
       }
       auto opened = openBlockSource(path);
@@ -117,6 +141,7 @@ class Cli {
   struct Memory {
     std::shared_ptr<std::vector<uint8_t>> disk;
     std::unique_ptr<MemoryBlocks> blocks;
+    bool handed = false;
   };
   std::map<std::string, FakeDiskette> floppies_;
   std::map<std::string, Memory> memory_;

@@ -40,9 +40,18 @@ class ScratchDir {
     return file;
   }
 
+  // Empty for a file that cannot be read. In one read: byte by byte, an
+  // image takes a good part of a test's time under the sanitizers.
   static std::vector<uint8_t> read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
   }
 
  private:
