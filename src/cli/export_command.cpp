@@ -95,6 +95,10 @@ class ExportCommand final : public Command {
 
     // Every file name, before the first file is written.
     const fs::path folder = directory_.empty() ? fs::path(".") : fs::path(directory_);
+    // As the user gave them: "PIANO.wav" in the current folder.
+    auto place = [&](const std::string& name) {
+      return directory_.empty() ? fs::path(name) : folder / name;
+    };
     const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
     std::vector<std::string> names;
     std::map<std::string, int> takenBy;  // a name in lower case: some file systems ignore case
@@ -109,8 +113,8 @@ class ExportCommand final : public Command {
                                           ": export them one at a time into different folders");
         }
         names.push_back(name);
-        if (auto problem = checkReplaceable(folder / name, overwrite)) {
-          return session.fail((folder / name).string(), *problem);
+        if (auto problem = checkReplaceable(place(name), overwrite)) {
+          return session.fail(place(name).string(), *problem);
         }
       }
     }
@@ -124,14 +128,16 @@ class ExportCommand final : public Command {
     } else if (!fs::is_directory(folder, ec)) {
       return session.fail(folder.string(), "not a folder");
     }
-    const int status = exportInto(session, *disk, slots, folder, names);
+    std::vector<fs::path> targets;
+    for (const std::string& name : names) targets.push_back(place(name));
+    const int status = exportInto(session, *disk, slots, folder, names, targets);
     if (status != kSucceeded && madeFolder) fs::remove_all(folder, ec);
     return status;
   }
 
  private:
   int exportInto(Session& session, Disk& disk, const std::vector<int>& slots, const fs::path& folder,
-                 const std::vector<std::string>& names) {
+                 const std::vector<std::string>& names, const std::vector<fs::path>& targets) {
     auto staging = StagingFolder::create(folder);
     if (auto* error = std::get_if<std::string>(&staging)) {
       return session.fail(folder.string(), "cannot write into the folder: " + *error);
@@ -150,7 +156,7 @@ class ExportCommand final : public Command {
         case Status::FileFailed: {
           const FileProblem& problem = report.wave ? *report.wave : *report.toneFile;
           FileProblem shown = problem;
-          shown.path = folder / problem.path.filename();
+          shown.path = directory_.empty() ? problem.path.filename() : folder / problem.path.filename();
           return session.fail("", shown.describe());
         }
         case Status::NotSoundDisk:
@@ -160,8 +166,6 @@ class ExportCommand final : public Command {
       // A block that did not read is silence in the file: only on request.
       if (auto problem = disk.readProblem()) return session.fail(image_, *problem);
     }
-    std::vector<fs::path> targets;
-    for (const std::string& name : names) targets.push_back(folder / name);
     if (auto failed = stage.publish(names, targets)) {
       return session.fail(failed->first.string(), "cannot write: " + failed->second);
     }

@@ -1,0 +1,225 @@
+// export and dump: the files P and Z write, with the same names and bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "cli_support.h"
+#include "support/disk_builder.h"
+#include "support/screen_run.h"
+
+namespace tonarc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::vector<uint8_t>> filesIn(const fs::path& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    files[e.path().filename().string()] = ScratchDir::read(e.path());
+  }
+  return files;
+}
+
+std::vector<uint8_t> toneDisk() {
+  static const std::vector<uint8_t> built = [] {
+    DiskBuilder disk;
+    disk.noisySamples(3)
+        .tone(0, "OTHER", 0, 0, 2)
+        .tone(1, "PIANO", 0, 2, 3)
+        .addresses(1, 100, 30000, 2000)
+        .tone(4, "SUB", 0, 2, 3, 1)
+        .addresses(4, 3000, 3200, 3100)
+        .tone(6, "BASS", 1, 0, 1, -1, 1)
+        .addresses(6, 0, 5000, 1200);
+    return disk.bytes();
+  }();
+  return built;
+}
+
+// P on each slot with these answers, into WAVES.
+std::map<std::string, std::vector<uint8_t>> putByP(const std::vector<std::pair<int, std::string>>& runs) {
+  ScreenRun screen(toneDisk());
+  int at = 0;
+  for (const auto& [slot, answers] : runs) {
+    screen.keys(std::string(static_cast<size_t>(slot - at), 'v') + "p" + answers);
+    at = slot;
+  }
+  return filesIn(screen.waves());
+}
+
+TEST(CliExport, WritesTheFilesPWrites) {
+  struct Case {
+    std::vector<std::string> args;  // after IMAGE
+    std::vector<std::pair<int, std::string>> p;
+  };
+  const Case cases[] = {
+      {{"PIANO"}, {{1, "\r"}}},
+      {{"2", "--part"}, {{1, ">\r"}}},
+      {{"SUB"}, {{4, ""}}},
+      {{"7"}, {{6, "\r"}}},
+      {{"PIANO", "BASS"}, {{1, "\r"}, {6, "\r"}}},
+      {{}, {{0, "\r"}, {1, "\r"}, {4, ""}, {6, "\r"}}},
+  };
+  for (const Case& c : cases) {
+    const auto want = putByP(c.p);
+    ASSERT_EQ(want.size(), 2 * c.p.size());
+
+    ScratchDir dir;
+    const std::string image = dir.write("tones.img", toneDisk()).string();
+    Cli cli;
+    std::vector<std::string> args = {"export", image, "-o", (dir / "out").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliResult r = cli.run(args);
+    const std::string what = c.args.empty() ? "every tone" : c.args[0];
+    EXPECT_EQ(r.status, 0) << what << r.err;
+    EXPECT_EQ(r.out + r.err, "") << what;
+    EXPECT_TRUE(filesIn(dir / "out") == want) << what;
+  }
+}
+
+TEST(CliExport, IntoTheCurrentFolderAndOverAnExistingFileOnlyWithForce) {
+  ScratchDir dir;
+  const std::string image = dir.write("tones.img", toneDisk()).string();
+  dir.write("PIANO.ton", {1, 2, 3});
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  Cli cli;
+  CliResult r = cli.run({"export", image, "PIANO", "OTHER"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tonarc: PIANO.ton: already exists (--force replaces it)\n");
+  auto files = filesIn(dir.path());
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(files["PIANO.ton"], (std::vector<uint8_t>{1, 2, 3}));
+
+  r = cli.run({"export", image, "PIANO", "OTHER", "--force"});
+  fs::current_path(before);
+  EXPECT_EQ(r.status, 0) << r.err;
+  files = filesIn(dir.path());
+  files.erase("tones.img");
+  EXPECT_TRUE(files == putByP({{0, "\r"}, {1, "\r"}}));
+}
+
+TEST(CliExport, AFailingExportLeavesTheFolderAsItWas) {
+  DiskBuilder twice;
+  twice.tone(0, "SAME", 0, 0, 1).tone(3, "SAME", 0, 1, 1).tone(5, "DAMAGED", 0, 2, 1).blockByte(5, 13, 7);
+  ScratchDir dir;
+  const std::string image = dir.write("twice.img", twice.bytes()).string();
+  const std::string tones = dir.write("tones.img", toneDisk()).string();
+  const std::string notFolder = dir.write("file", {1}).string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{image}, image + ": slot 6 (DAMAGED) passed over: its bank byte is 7\ntonarc: " + image +
+                    ": slots 1 and 4 both export as SAME.wav: export them one at a time into different folders"},
+      {{image, "1", "4"}, image + ": slots 1 and 4 both export as SAME.wav: export them one at a time into different folders"},
+      {{image, "6"}, image + ": slot 6 (DAMAGED) holds no tone of bank A or B (its bank byte is 7)"},
+      {{image, "2"}, image + ": slot 2 holds no tone"},
+      {{tones, "-o", notFolder}, notFolder + ": not a folder"},
+  };
+  for (const Case& c : cases) {
+    Cli cli;
+    std::vector<std::string> args = {"export"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.args.size() < 3) args.insert(args.end(), {"-o", (dir / "out").string()});
+    CliResult r = cli.run(args);
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, "tonarc: " + c.err + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out")) << c.err;
+  }
+  // Every used slot passes over the damaged one, and says so.
+  {
+    Cli cli;
+    DiskBuilder damaged;
+    damaged.tone(0, "GOOD", 0, 0, 1).tone(5, "DAMAGED", 0, 2, 1).blockByte(5, 13, 7);
+    const std::string one = dir.write("damaged.img", damaged.bytes()).string();
+    CliResult r = cli.run({"export", one, "-o", (dir / "out").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "tonarc: " + one + ": slot 6 (DAMAGED) passed over: its bank byte is 7\n");
+    auto files = filesIn(dir / "out");
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.count("GOOD.wav"), 1u);
+    fs::remove_all(dir / "out");
+  }
+  // A sample block that does not read: nothing in the folder, nor the folder.
+  for (int k : {3, 10}) {
+    Cli cli;
+    cli.memoryImage("m.img", toneDisk()).failRead(k);
+    CliResult r = cli.run({"export", "m.img", "-o", (dir / "out").string()});
+    EXPECT_EQ(r.status, 1) << k;
+    EXPECT_EQ(r.err.rfind("tonarc: m.img: sector ", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out")) << k;
+  }
+  // Into an existing folder: what it held stays, and nothing is added.
+  fs::create_directory(dir / "kept");
+  dir.write("kept/a.txt", {7});
+  Cli cli;
+  cli.memoryImage("m.img", toneDisk()).failRead(10);
+  EXPECT_EQ(cli.run({"export", "m.img", "-o", (dir / "kept").string()}).status, 1);
+  EXPECT_EQ(filesIn(dir / "kept").size(), 1u);
+}
+
+TEST(CliDump, WritesTheFileZWrites) {
+  ScreenRun screen(toneDisk());
+  screen.keys("z");
+  const std::vector<uint8_t> want = ScratchDir::read(screen.waves() / "repair.wav");
+  ASSERT_EQ(want.size(), 884780u);
+
+  ScratchDir dir;
+  const std::string image = dir.write("tones.img", toneDisk()).string();
+  const std::string wav = (dir / "all.wav").string();
+  Cli cli;
+  cli.errIsTerminal = true;
+  CliResult r = cli.run({"dump", image, wav});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("\rdumping " + image + ": "), std::string::npos) << "progress on a terminal";
+  EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\x1b[K") << "and cleared";
+  EXPECT_EQ(ScratchDir::read(wav), want);
+
+  cli.errIsTerminal = false;
+  r = cli.run({"dump", image, wav});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tonarc: " + wav + ": already exists (--force replaces it)\n");
+  dir.write("all.wav", {1});
+  r = cli.run({"dump", image, wav, "--force"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ScratchDir::read(wav), want);
+  EXPECT_EQ(filesIn(dir.path()).size(), 2u);
+}
+
+TEST(CliDump, ABadSectorFailsTheDumpUnlessItIsToBeIgnored) {
+  ScratchDir dir;
+  const std::string wav = (dir / "all.wav").string();
+  {
+    Cli cli;
+    FakeDiskette& floppy = cli.floppy();
+    floppy.disk = toneDisk();
+    floppy.failAlways(diskstatus::kBadCrc);
+    CliResult r = cli.run({"dump", "/dev/fd0", wav});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("tonarc: /dev/fd0: sector 144: bad sector (--ignore-bad-sectors reads it as zeros)", 0), 0u)
+        << r.err;
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+  }
+  Cli cli;
+  FakeDiskette& floppy = cli.floppy();
+  floppy.disk = toneDisk();
+  floppy.failAlways(diskstatus::kBadCrc);
+  CliResult r = cli.run({"dump", "/dev/fd0", wav, "--ignore-bad-sectors"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("tonarc: /dev/fd0: sector 144: bad sector, taken as zeros\n"), std::string::npos);
+  const std::vector<uint8_t> file = ScratchDir::read(wav);
+  ASSERT_EQ(file.size(), 884780u);
+  EXPECT_TRUE(std::all_of(file.begin() + 44, file.end(), [](uint8_t b) { return b == 0; }));
+}
+
+}  // namespace
+}  // namespace tonarc::testing
