@@ -163,9 +163,9 @@ class CopyCommand final : public Command {
       const int slotsFree = freeSlots(to);
       if (slotsFree < slotsWanted) {
         return session.fail(targetPath, which + (slotsWanted > 1 ? " with its subtones" : "") +
-                                            " takes " + std::to_string(slotsWanted) +
-                                            (slotsWanted > 1 ? " slots" : " slot") + ", " +
-                                            std::to_string(slotsFree) + " are free");
+                                            " needs " + std::to_string(slotsWanted) +
+                                            (slotsWanted > 1 ? " free slots" : " free slot") +
+                                            ", the disk has " + std::to_string(slotsFree));
       }
       std::vector<bool> wasFree(kToneSlots);
       for (int s = 0; s < kToneSlots; ++s) wasFree[s] = isFreeSlot(to, s);

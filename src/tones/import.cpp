@@ -82,7 +82,11 @@ std::string ImportFileProblem::describe() const {
   return file.path.string() + ": the WAVE file holds no samples";
 }
 
-std::variant<ImportEntry, ImportFileProblem> readImportEntry(const fs::path& path) {
+namespace {
+
+// The import's reading of a WAVE file: what it holds, as a sound file's
+// description, or why it is none.
+std::variant<WaveInfo, ImportFileProblem> readWave(const fs::path& path) {
   ImportFileProblem problem;
   problem.file = {path, FileProblem::Step::Open, {}};
   errno = 0;
@@ -100,13 +104,59 @@ std::variant<ImportEntry, ImportFileProblem> readImportEntry(const fs::path& pat
     problem.message = error->message;
     return problem;
   }
-  ImportEntry entry{path, std::get<WaveInfo>(read), {}, false};
-  entry.sizing = sizeForImport(entry.info);
+  return std::get<WaveInfo>(read);
+}
+
+SoundInfo soundInfoOf(const WaveInfo& wave) {
+  SoundInfo info;
+  info.format = "WAVE " + std::to_string(wave.bitsPerSample) + "-bit";
+  info.bitsPerSample = wave.bitsPerSample;
+  info.sampleRate = wave.sampleRate;
+  info.channels = wave.channels;
+  info.frames = wave.frames;
+  info.loop = wave.loop;
+  return info;
+}
+
+// The entry of a file read, sized with its options; a file that keeps no
+// sample at the tone's rate is refused.
+std::variant<ImportEntry, ImportFileProblem> sizedEntry(const fs::path& path, const WaveInfo& wave,
+                                                        const ImportOptions& options) {
+  ImportEntry entry{path, wave, options, {}, false};
+  entry.sizing = sizeForImport(soundInfoOf(wave), options);
   if (entry.sizing.size == 0) {
+    ImportFileProblem problem;
     problem.kind = ImportFileProblem::Kind::NoSamples;
+    problem.file = {path, FileProblem::Step::Open, {}};
     return problem;
   }
   return entry;
+}
+
+}  // namespace
+
+std::variant<SoundInfo, ImportFileProblem> readImportInfo(const fs::path& path) {
+  auto read = readWave(path);
+  if (auto* problem = std::get_if<ImportFileProblem>(&read)) return std::move(*problem);
+  return soundInfoOf(std::get<WaveInfo>(read));
+}
+
+ImportOptions importOptionsFor(const SoundInfo& info, std::optional<RateChoice> rate,
+                               std::optional<ChannelChoice> channels) {
+  ImportOptions options;
+  options.channels = channels == ChannelChoice::Mix ? ChannelUse::Mix : ChannelUse::First;
+  if (!isToneRate(info.sampleRate) && (rate == RateChoice::To30k || rate == RateChoice::To15k)) {
+    options.resampling = Resampling::ToToneRate;
+    options.toneRate = rate == RateChoice::To15k ? 15000 : 30000;
+  }
+  return options;
+}
+
+std::variant<ImportEntry, ImportFileProblem> readImportEntry(const fs::path& path,
+                                                             const ImportOptions& options) {
+  auto read = readWave(path);
+  if (auto* problem = std::get_if<ImportFileProblem>(&read)) return std::move(*problem);
+  return sizedEntry(path, std::get<WaveInfo>(read), options);
 }
 
 ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions) {
@@ -128,11 +178,36 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
   ImportBudget budget(uint64_t{kPcmUnitBytes} * static_cast<uint64_t>(freeUnits));
 
   std::vector<ImportEntry> entries;
+  std::optional<RateChoice> rate;
+  std::optional<ChannelChoice> channels;
+  // A file read and sized with the answers so far, asking those it needs
+  // that were not yet given; or the question the user gave up at.
+  auto readEntry = [&](const fs::path& path)
+      -> std::variant<ImportEntry, ImportFileProblem, ImportQuestion> {
+    auto wave = readWave(path);
+    if (auto* problem = std::get_if<ImportFileProblem>(&wave)) return std::move(*problem);
+    const SoundInfo sound = soundInfoOf(std::get<WaveInfo>(wave));
+    if (!rate && !isToneRate(sound.sampleRate)) {
+      rate = questions.chooseRate(path, sound);
+      if (rate == RateChoice::Cancel) return ImportQuestion::Rate;
+    }
+    if (!channels && sound.channels > 1) {
+      channels = questions.chooseChannels(path, sound);
+      if (channels == ChannelChoice::Cancel) return ImportQuestion::Channels;
+    }
+    auto sized = sizedEntry(path, std::get<WaveInfo>(wave), importOptionsFor(sound, rate, channels));
+    if (auto* problem = std::get_if<ImportFileProblem>(&sized)) return std::move(*problem);
+    return std::move(std::get<ImportEntry>(sized));
+  };
+
   for (bool roomUsedUp = false;;) {
     const int index = static_cast<int>(entries.size());
     std::optional<fs::path> path = questions.chooseFile(index);
     if (!path) return ended(std::move(report), Status::Cancelled, ImportQuestion::File);
-    auto read = readImportEntry(*path);
+    auto read = readEntry(*path);
+    if (auto* question = std::get_if<ImportQuestion>(&read)) {
+      return ended(std::move(report), Status::Cancelled, *question);
+    }
     if (auto* problem = std::get_if<ImportFileProblem>(&read)) {
       if (questions.askBadFile(*problem) == BadFileChoice::Skip) {
         report.skipped.push_back(std::move(*problem));
@@ -182,7 +257,7 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
     made.slot = toneSlot;
     made.name = cp437FromUtf8(stem);
     made.mainSlot = slot;
-    made.rateCode = rateCodeFor(entry.info.sampleRate);
+    made.rateCode = rateCodeFor(entry.sizing.rate);
     made.bank = report.bank;
     made.firstUnit = report.firstUnit;
     made.unitCount = report.unitCount;
@@ -196,7 +271,7 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
     std::optional<uint32_t> forwardLoop;
     const ToneRecord& record = toneRecordAt(block);
     if (record.loopMode == 0) forwardLoop = record.loop.get() - made.start;
-    stream.push_back({entry.path, fileName, entry.info, made.samples, forwardLoop});
+    stream.emplace_back(entry.path, fileName, made.samples, forwardLoop, entry.options);
     report.tones.push_back(std::move(made));
   }
 

@@ -14,6 +14,8 @@
 #include "tones/answers.h"
 #include "tones/file_problem.h"
 #include "volume/volume.h"
+#include "wave/sound_file.h"
+#include "wave/sound_samples.h"
 #include "wave/wave_import.h"
 #include "wave/wave_reader.h"
 
@@ -23,6 +25,7 @@ namespace tonarc {
 struct ImportEntry {
   std::filesystem::path path;
   WaveInfo info;
+  ImportOptions options;  // how its samples become the tone's
   ImportSizing sizing;
   bool cut = false;  // sizing keeps only what fitted
 };
@@ -44,16 +47,34 @@ struct ImportFileProblem {
 enum class NextChoice : uint8_t { Next, Create, Cancel };
 enum class BadFileChoice : uint8_t { Skip, Stop };
 
+// A rate a tone plays at: a file recorded at it keeps its samples, and its
+// pitch, whatever was answered about other rates.
+constexpr bool isToneRate(uint32_t rate) { return rate == 30000 || rate == 15000; }
+
 // The questions of an import and what it tells while it works. The import
 // asks them in this order: the bank (only when both banks have room), then
-// for each file its path, whether to cut it when it does not fit, and while
-// slots and room remain whether another file follows.
+// for each file its path, how its samples are taken (each question once an
+// import, at the first file where the answer matters), whether to cut it
+// when it does not fit, and while slots and room remain whether another
+// file follows.
 class ImportQuestions : public ImportProgress {
  public:
   virtual BankChoice chooseBank(const MemoryCount& memory) = 0;
   // The file of the tone numbered `index` (0: the main tone); none gives the
   // import up.
   virtual std::optional<std::filesystem::path> chooseFile(int index) = 0;
+  // At the first file whose rate is no tone rate; the answer holds for every
+  // such file of the import. The screen keeps the samples as they are.
+  virtual RateChoice chooseRate(const std::filesystem::path& file, const SoundInfo& info) {
+    (void)file, (void)info;
+    return RateChoice::Keep;
+  }
+  // At the first file of more than one channel; the answer holds for every
+  // such file of the import. The screen takes the first channel.
+  virtual ChannelChoice chooseChannels(const std::filesystem::path& file, const SoundInfo& info) {
+    (void)file, (void)info;
+    return ChannelChoice::First;
+  }
   // The file does not fit beside the earlier ones; `bytesThatFit` (0: not one
   // sample) is what a Cut keeps of it.
   virtual CutChoice askCut(const ImportEntry& entry, uint64_t bytesThatFit) = 0;
@@ -73,7 +94,16 @@ class ImportQuestions : public ImportProgress {
 };
 
 // Which question the user gave up at.
-enum class ImportQuestion : uint8_t { None, Bank, File, Cut, NextOrCreate, BadFile };
+enum class ImportQuestion : uint8_t {
+  None,
+  Bank,
+  File,
+  Rate,
+  Channels,
+  Cut,
+  NextOrCreate,
+  BadFile
+};
 
 struct ImportReport {
   enum class Status : uint8_t {
@@ -104,7 +134,19 @@ struct ImportReport {
 // disk is.
 ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions);
 
-// How a file would be imported: read and sized, or why not.
-std::variant<ImportEntry, ImportFileProblem> readImportEntry(const std::filesystem::path& path);
+// What a file is, as the import reads it before asking anything, or why it
+// cannot be imported.
+std::variant<SoundInfo, ImportFileProblem> readImportInfo(const std::filesystem::path& path);
+
+// How a file would be imported with the given options: read and sized, or
+// why not.
+std::variant<ImportEntry, ImportFileProblem> readImportEntry(const std::filesystem::path& path,
+                                                             const ImportOptions& options = {});
+
+// The options a file is imported with, from the answers of the import so
+// far: a file at a tone rate keeps its samples; one of another rate is
+// resampled unless the answer was Keep; the mix only where it was chosen.
+ImportOptions importOptionsFor(const SoundInfo& info, std::optional<RateChoice> rate,
+                               std::optional<ChannelChoice> channels);
 
 }  // namespace tonarc

@@ -235,7 +235,7 @@ TEST(CliCopy, RefusalsLeaveTheTargetAsItWas) {
        "target.img: bank A is full"},
       {"no free unit", {"MAIN"}, targetDisk(full), 1, "target.img: no free unit in either bank"},
       {"no slots for the subtones", {"MAIN"}, targetDisk(slotsTaken), 1,
-       "target.img: slot 3 (MAIN) with its subtones takes 3 slots, 2 are free"},
+       "target.img: slot 3 (MAIN) with its subtones needs 3 free slots, the disk has 2"},
       {"the second tone does not fit", {"OTHER", "BIG"}, targetDisk(fiveFree), 1,
        "target.img: slot 12 (BIG) takes 5 units, bank B has 1 free, bank A 0 (--cut keeps what fits)"},
       {"a range the wrong way round", {"MAIN", "--part", "500", "400"}, targetDisk(), 1,
