@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "support/disk_builder.h"
 #include "support/scratch_dir.h"
+#include "support/wave_bytes.h"
 
 namespace tonarc::testing {
 namespace {
@@ -66,8 +68,9 @@ TEST(CliBinary, VersionAndHelp) {
   }
   Ran help = tonarc(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* name : {"list", "patches", "memo", "songs", "song-out", "song-in", "new", "format", "read",
-                           "write", "catalogue", "--floppy PATH"}) {
+  for (const char* name : {"list", "show", "set", "export", "import", "copy", "delete", "patches", "memo",
+                           "songs", "song-out", "song-in", "new", "format", "dump", "read", "write",
+                           "catalogue", "--floppy PATH"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
   Ran list = tonarc(dir, {"list", "-h"});
@@ -111,6 +114,70 @@ TEST(CliBinary, AnImageLockedByAnotherProgramIsBusy) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(tonarc(dir, {"memo", image.string()}).out,
             "A           \nB           \nC           \nD           \nE           \n");
+}
+
+TEST(CliBinary, AnImageBuiltFromWaveFilesAndTakenApartAgain) {
+  ScratchDir dir;
+  std::vector<int16_t> samples;
+  for (int i = 0; i < 3000; ++i) samples.push_back(static_cast<int16_t>(i * 16));
+  dir.write("kick.wav", wave16(samples));
+  std::vector<uint8_t> chunks, data;
+  putChunk(chunks, "fmt ", fmtBody(1, 2, 44100, 16));
+  for (int i = 0; i < 4410; ++i) put32(data, 0x01000100u * static_cast<uint32_t>(i % 50));
+  putChunk(chunks, "data", data);
+  dir.write("pad.wav", riffWave(chunks));
+  const std::string image = (dir / "kit.img").string();
+  auto run = [&](std::vector<std::string> args) {
+    Ran r = tonarc(dir, args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    return r;
+  };
+
+  run({"new", image});
+  Ran imported = run({"import", image, (dir / "kick.wav").string(), (dir / "pad.wav").string(), "--separate"});
+  EXPECT_EQ(std::count(imported.out.begin(), imported.out.end(), '\n'), 3) << imported.out;
+  auto tones = nlohmann::json::parse(run({"list", image, "--json"}).out)[0]["tones"];
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_EQ(tones[0]["name"], "kick");
+  EXPECT_EQ(tones[1]["name"], "pad");
+  EXPECT_EQ(tones[1]["end"], tones[1]["start"].get<int>() + 3000) << "resampled to 30 kHz";
+  EXPECT_EQ(tones[1]["subtone_of"], nullptr);
+
+  run({"set", image, "kick", "Outlevel=90", "Name=KICK"});
+  auto shown = nlohmann::json::parse(run({"show", image, "1", "--json"}).out);
+  EXPECT_EQ(shown["fields"]["Outlevel"], 90);
+  EXPECT_EQ(shown["fields"]["Name"], "KICK");
+
+  const std::string out = (dir / "out").string();
+  run({"export", image, "-o", out});
+  for (const char* name : {"KICK.wav", "KICK.ton", "pad.wav", "pad.ton"}) {
+    EXPECT_TRUE(fs::exists(fs::path(out) / name)) << name;
+  }
+  Ran again = tonarc(dir, {"export", image, "-o", out});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "tonarc: " + out + "/KICK.wav: already exists (--force replaces it)\n");
+
+  run({"dump", image, (dir / "all.wav").string()});
+  EXPECT_EQ(fs::file_size(dir / "all.wav"), 884780u);
+
+  const std::string other = (dir / "other.img").string();
+  run({"new", other});
+  run({"copy", image, "pad", other});
+  run({"delete", image, "KICK"});
+  tones = nlohmann::json::parse(run({"list", image, other, "--json"}).out);
+  ASSERT_EQ(tones[0]["tones"].size(), 1u);
+  EXPECT_EQ(tones[0]["tones"][0]["name"], "pad");
+  EXPECT_EQ(tones[0]["tones"][0]["first_unit"], 0) << "moved down over the kick";
+  EXPECT_EQ(tones[1]["tones"][0]["name"], "pad");
+
+  // A tone command on an image that another program holds open.
+  int fd = ::open(image.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  Ran busy = tonarc(dir, {"delete", image, "pad"});
+  ::close(fd);
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_EQ(busy.err, "tonarc: " + image + ": image is busy: another program has it open\n");
 }
 
 }  // namespace
