@@ -45,11 +45,11 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
       ->type_name("PATH");
 
   std::vector<std::unique_ptr<Command>> commands;
-  for (auto make : {makeListCommand, makeShowCommand, makeSetCommand, makeExportCommand,
-                    makeImportCommand, makeCopyCommand, makeDeleteCommand, makePatchesCommand,
-                    makeMemoCommand, makeSongsCommand, makeSongOutCommand, makeSongInCommand,
-                    makeNewCommand, makeFormatCommand, makeDumpCommand, makeReadCommand,
-                    makeWriteCommand, makeConvertCommand, makeCatalogueCommand}) {
+  for (auto make :
+       {makeListCommand, makeShowCommand, makeSetCommand, makeExportCommand, makeImportCommand,
+        makeCopyCommand, makeDeleteCommand, makePatchesCommand, makeMemoCommand, makeSongsCommand,
+        makeSongOutCommand, makeSongInCommand, makeNewCommand, makeFormatCommand, makeDumpCommand,
+        makeReadCommand, makeWriteCommand, makeConvertCommand, makeCatalogueCommand}) {
     commands.push_back(make());
   }
   std::vector<CLI::App*> subcommands;

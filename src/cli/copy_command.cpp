@@ -42,7 +42,9 @@ class BatchCopy final : public CopyQuestions {
   }
   const std::string& refusal() const { return refusal_; }
 
-  ExtentChoice chooseExtent() override { return part_ ? ExtentChoice::ThisTone : ExtentChoice::All; }
+  ExtentChoice chooseExtent() override {
+    return part_ ? ExtentChoice::ThisTone : ExtentChoice::All;
+  }
   BankChoice chooseBank(const MemoryCount& target) override {
     chosen_ = pick(target);
     return chosen_ == 0 ? BankChoice::A : BankChoice::B;
@@ -53,8 +55,8 @@ class BatchCopy final : public CopyQuestions {
     const int into = memory_.freeA == 0 ? 1 : memory_.freeB == 0 ? 0 : chosen_;
     const int other = 1 - into;
     const int otherFree = other == 0 ? memory_.freeA : memory_.freeB;
-    refusal_ = tone_ + " takes " + std::to_string(unitsWanted) + " units, bank " + bankLetter(into) +
-               " has " + std::to_string(unitsFree) + " free";
+    refusal_ = tone_ + " takes " + std::to_string(unitsWanted) + " units, bank " +
+               bankLetter(into) + " has " + std::to_string(unitsFree) + " free";
     if (!bank_) refusal_ += ", bank " + bankLetter(other) + " " + std::to_string(otherFree);
     refusal_ += " (--cut keeps what fits";
     if (bank_ && otherFree >= unitsWanted) refusal_ += "; it fits in bank " + bankLetter(other);
@@ -93,21 +95,19 @@ int subtonesOf(const Volume& volume, int slot) {
   return count;
 }
 
-int freeSlots(const Volume& volume) {
-  int count = 0;
-  for (int s = 0; s < kToneSlots; ++s) count += isFreeSlot(volume, s);
-  return count;
-}
-
 class CopyCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
-    CLI::App* command = addCommand(program, "copy", "tones with their samples to another disk, as C", kUsage);
-    command->add_option("SOURCE TONE... TARGET", args_, "the disk to copy from, its tones, the disk to copy to")
+    CLI::App* command =
+        addCommand(program, "copy", "tones with their samples to another disk, as C", kUsage);
+    command
+        ->add_option("SOURCE TONE... TARGET", args_,
+                     "the disk to copy from, its tones, the disk to copy to")
         ->required()
         ->expected(3, -1)
         ->type_name("");
-    addBankOption(*command, bank_, "the bank of TARGET the samples go to (default: the first they fit in)");
+    addBankOption(*command, bank_,
+                  "the bank of TARGET the samples go to (default: the first they fit in)");
     command->add_option("--part", part_, "only the samples from address START to END of the tone")
         ->expected(2)
         ->type_name("START END");
@@ -160,7 +160,7 @@ class CopyCommand final : public Command {
         return session.fail(targetPath, "bank " + bankLetter(*bank) + " is full");
       }
       const int slotsWanted = 1 + (chosen.mode == CopyMode::Whole ? subtonesOf(from, slot) : 0);
-      const int slotsFree = freeSlots(to);
+      const int slotsFree = freeSlotCount(to);
       if (slotsFree < slotsWanted) {
         return session.fail(targetPath, which + (slotsWanted > 1 ? " with its subtones" : "") +
                                             " needs " + std::to_string(slotsWanted) +
@@ -172,7 +172,8 @@ class CopyCommand final : public Command {
       questions.prepare(plan.unitCount, which);
       questions.setMemory(memory);
       CopyReport report = copyToneSlot(from, slot, chosen.mode, to, *firstFreeSlot(to), questions);
-      if (int status = failure(session, report, questions, *source, *target, which); status != kSucceeded) {
+      if (int status = failure(session, report, questions, *source, *target, which);
+          status != kSucceeded) {
         return status;
       }
       if (report.subtonesPlaced < slotsWanted - 1) {
@@ -183,7 +184,9 @@ class CopyCommand final : public Command {
       for (int s = 0; s < kToneSlots; ++s) {
         if (wasFree[s] && !isFreeSlot(to, s)) madeSlots.push_back(s);
       }
-      if (report.cut) session.warn(targetPath, which + " cut to " + std::to_string(report.plan.unitCount) + " units");
+      if (report.cut)
+        session.warn(targetPath,
+                     which + " cut to " + std::to_string(report.plan.unitCount) + " units");
     }
     if (auto problem = target->commit()) return session.fail(targetPath, *problem);
     std::sort(madeSlots.begin(), madeSlots.end());
@@ -213,9 +216,11 @@ class CopyCommand final : public Command {
         if (auto problem = source.readProblem()) {
           return session.fail(source.name(), *problem + ": " + which + " is not copied");
         }
-        return session.fail(target.name(), report.outcome.describe() + ": " + which + " is not copied");
+        return session.fail(target.name(),
+                            report.outcome.describe() + ": " + which + " is not copied");
       case Status::CatalogueFailed:
-        return session.fail(target.name(), report.outcome.describe() + ": " + which + " is not copied");
+        return session.fail(target.name(),
+                            report.outcome.describe() + ": " + which + " is not copied");
       case Status::NoTone:
       case Status::NotSoundDisk:
       case Status::TargetSlotNotFree:

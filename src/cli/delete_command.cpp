@@ -56,9 +56,9 @@ class DeleteCommand final : public Command {
         case Status::Deleted:
           break;
         case Status::CompactionStopped:
-          return session.fail(image_, disk->readProblem(report.outcome)
-                                              .value_or(report.outcome.describe()) +
-                                          ": " + which + " is not deleted");
+          return session.fail(
+              image_, disk->readProblem(report.outcome).value_or(report.outcome.describe()) + ": " +
+                          which + " is not deleted");
         case Status::CatalogueFailed:
           return session.fail(image_, report.outcome.describe() + ": " + which + " is not deleted");
         case Status::NotSoundDisk:

@@ -72,8 +72,8 @@ nlohmann::ordered_json toneJson(const ToneEntry& t) {
   nlohmann::ordered_json tone;
   tone["slot"] = t.slot + 1;
   tone["name"] = toneName(t);
-  tone["bank"] = t.bank <= 1 ? nlohmann::ordered_json(bankLetter(t.bank))
-                             : nlohmann::ordered_json(nullptr);
+  tone["bank"] =
+      t.bank <= 1 ? nlohmann::ordered_json(bankLetter(t.bank)) : nlohmann::ordered_json(nullptr);
   tone["first_unit"] = t.firstUnit;
   tone["units"] = t.unitCount;
   tone["subtone_of"] =

@@ -26,7 +26,9 @@ class BatchDump final : public DumpQuestions {
  public:
   explicit BatchDump(ProgressLine& line) : line_(line) {}
   // Checked before the dump began: the file is made in a folder of its own.
-  OverwriteChoice askOverwrite(const std::filesystem::path&) override { return OverwriteChoice::Keep; }
+  OverwriteChoice askOverwrite(const std::filesystem::path&) override {
+    return OverwriteChoice::Keep;
+  }
   void readingBlock(int index) override { line_.update(index); }
 
  private:
@@ -36,7 +38,8 @@ class BatchDump final : public DumpQuestions {
 class DumpCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
-    CLI::App* command = addCommand(program, "dump", "both sample banks as one WAVE file, as Z", kUsage);
+    CLI::App* command =
+        addCommand(program, "dump", "both sample banks as one WAVE file, as Z", kUsage);
     command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
     command->add_option("FILE", file_, "the WAVE file to write")->required();
     command->add_flag("--force", force_, "replace an existing FILE");
@@ -53,7 +56,8 @@ class DumpCommand final : public Command {
     }
     auto disk = session.openOrFail(image_);
     if (!disk) return kFailed;
-    auto staging = StagingFolder::create(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    auto staging =
+        StagingFolder::create(target.parent_path().empty() ? fs::path(".") : target.parent_path());
     if (auto* error = std::get_if<std::string>(&staging)) {
       return session.fail(file_, "cannot create: " + *error);
     }
@@ -70,9 +74,10 @@ class DumpCommand final : public Command {
       case DumpReport::Status::Cancelled:
         return session.fail(image_, report.outcome.describe());
       case DumpReport::Status::FileFailed:
-        return session.fail(file_, (report.file->step == FileProblem::Step::Create ? "cannot create: "
-                                                                                   : "cannot write: ") +
-                                       report.file->reason);
+        return session.fail(file_,
+                            (report.file->step == FileProblem::Step::Create ? "cannot create: "
+                                                                            : "cannot write: ") +
+                                report.file->reason);
     }
     // A block that did not read is silence in the file: only on request.
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);

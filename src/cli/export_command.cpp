@@ -38,7 +38,9 @@ DIR as it was.
 class BatchExport final : public ExportQuestions {
  public:
   explicit BatchExport(bool part) : part_(part) {}
-  ExtentChoice chooseExtent() override { return part_ ? ExtentChoice::ThisTone : ExtentChoice::All; }
+  ExtentChoice chooseExtent() override {
+    return part_ ? ExtentChoice::ThisTone : ExtentChoice::All;
+  }
   // Checked before the export began: the files are made in a folder of their own.
   OverwriteChoice askOverwrite(const fs::path&) override { return OverwriteChoice::Keep; }
 
@@ -54,10 +56,14 @@ std::string lowered(std::string text) {
 class ExportCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
-    CLI::App* command = addCommand(program, "export", "tones to WAVE files and tone files, as P", kUsage);
+    CLI::App* command =
+        addCommand(program, "export", "tones to WAVE files and tone files, as P", kUsage);
     command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
-    command->add_option("TONE", tones_, "slot numbers 1-32 or tone names (default: every used slot)");
-    command->add_option("-o,--output", directory_, "the folder of the files (default: the current one)")
+    command->add_option("TONE", tones_,
+                        "slot numbers 1-32 or tone names (default: every used slot)");
+    command
+        ->add_option("-o,--output", directory_,
+                     "the folder of the files (default: the current one)")
         ->type_name("DIR");
     command->add_flag("--part", part_, "a main tone's own range only, as P's Tone");
     command->add_flag("--force", force_, "replace existing files");
@@ -136,8 +142,9 @@ class ExportCommand final : public Command {
   }
 
  private:
-  int exportInto(Session& session, Disk& disk, const std::vector<int>& slots, const fs::path& folder,
-                 const std::vector<std::string>& names, const std::vector<fs::path>& targets) {
+  int exportInto(Session& session, Disk& disk, const std::vector<int>& slots,
+                 const fs::path& folder, const std::vector<std::string>& names,
+                 const std::vector<fs::path>& targets) {
     auto staging = StagingFolder::create(folder);
     if (auto* error = std::get_if<std::string>(&staging)) {
       return session.fail(folder.string(), "cannot write into the folder: " + *error);
@@ -156,7 +163,8 @@ class ExportCommand final : public Command {
         case Status::FileFailed: {
           const FileProblem& problem = report.wave ? *report.wave : *report.toneFile;
           FileProblem shown = problem;
-          shown.path = directory_.empty() ? problem.path.filename() : folder / problem.path.filename();
+          shown.path =
+              directory_.empty() ? problem.path.filename() : folder / problem.path.filename();
           return session.fail("", shown.describe());
         }
         case Status::NotSoundDisk:

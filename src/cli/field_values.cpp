@@ -99,8 +99,10 @@ std::optional<int32_t> parseFieldValue(const ToneField& field, std::string_view 
     case FieldForm::Name:
       return std::nullopt;
     case FieldForm::LoopMode: {
-      constexpr std::string_view kWords[][2] = {
-          {"forward", "fordward"}, {"alternate", "alter"}, {"oneshot", "oneshot"}, {"reverse", "reverse"}};
+      constexpr std::string_view kWords[][2] = {{"forward", "fordward"},
+                                                {"alternate", "alter"},
+                                                {"oneshot", "oneshot"},
+                                                {"reverse", "reverse"}};
       for (int mode = 0; mode < 4; ++mode) {
         if (word == kWords[mode][0] || word == kWords[mode][1]) return mode;
       }

@@ -5,9 +5,9 @@
 // shows one (a loop mode, On/Off, a note).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 #include "wave/tone_fields.h"
 

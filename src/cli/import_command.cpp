@@ -51,7 +51,9 @@ class BatchImport final : public ImportQuestions {
   BatchImport(const Group& group, int bank, RateChoice rate, ChannelChoice channels, bool cut)
       : group_(group), bank_(bank), rate_(rate), channels_(channels), cut_(cut) {}
 
-  BankChoice chooseBank(const MemoryCount&) override { return bank_ == 0 ? BankChoice::A : BankChoice::B; }
+  BankChoice chooseBank(const MemoryCount&) override {
+    return bank_ == 0 ? BankChoice::A : BankChoice::B;
+  }
   std::optional<fs::path> chooseFile(int index) override {
     if (index >= static_cast<int>(group_.files.size())) return std::nullopt;
     return group_.files[static_cast<size_t>(index)];
@@ -64,7 +66,8 @@ class BatchImport final : public ImportQuestions {
     return CutChoice::Cancel;
   }
   NextChoice askNextOrCreate(int filesChosen) override {
-    return filesChosen < static_cast<int>(group_.files.size()) ? NextChoice::Next : NextChoice::Create;
+    return filesChosen < static_cast<int>(group_.files.size()) ? NextChoice::Next
+                                                               : NextChoice::Create;
   }
   // Every file was read before the import began: one that fails now (or the
   // file a cut was refused for) stops it.
@@ -98,12 +101,6 @@ std::optional<int> unitsFor(const std::vector<uint64_t>& sizes, int freeUnits) {
   return budget.unitCount();
 }
 
-int freeSlotCount(const Volume& volume) {
-  int count = 0;
-  for (int s = 0; s < kToneSlots; ++s) count += isFreeSlot(volume, s);
-  return count;
-}
-
 class ImportCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
@@ -115,10 +112,13 @@ class ImportCommand final : public Command {
         ->type_name("N")
         ->check(CLI::Range(1, kToneSlots));
     command->add_flag("--separate", separate_, "each file a main tone of its own");
-    auto* rate = command->add_option("--rate", rate_, "the rate files of another one are resampled to")
-                     ->type_name("30000|15000")
-                     ->check(CLI::IsMember({30000, 15000}));
-    command->add_flag("--keep-samples", keepSamples_, "take the samples of a file of another rate as they are")
+    auto* rate =
+        command->add_option("--rate", rate_, "the rate files of another one are resampled to")
+            ->type_name("30000|15000")
+            ->check(CLI::IsMember({30000, 15000}));
+    command
+        ->add_flag("--keep-samples", keepSamples_,
+                   "take the samples of a file of another rate as they are")
         ->excludes(rate);
     command->add_flag("--mix", mix_, "the average of a file's channels, not its first");
     command->add_flag("--cut", cut_, "keep what fits of the file that does not");
@@ -129,8 +129,9 @@ class ImportCommand final : public Command {
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
-    const RateChoice rate =
-        keepSamples_ ? RateChoice::Keep : rate_ == 15000 ? RateChoice::To15k : RateChoice::To30k;
+    const RateChoice rate = keepSamples_     ? RateChoice::Keep
+                            : rate_ == 15000 ? RateChoice::To15k
+                                             : RateChoice::To30k;
     const ChannelChoice channels = mix_ ? ChannelChoice::Mix : ChannelChoice::First;
 
     // Every file read and sized, as the import will size it, before the disk.
@@ -139,7 +140,8 @@ class ImportCommand final : public Command {
     for (const std::string& file : files_) {
       auto sized = sizeOf(file, rate, channels);
       if (auto* problem = std::get_if<ImportFileProblem>(&sized)) {
-        if (!skipBadFiles_) return session.fail("", problem->describe() + " (--skip-bad-files leaves it out)");
+        if (!skipBadFiles_)
+          return session.fail("", problem->describe() + " (--skip-bad-files leaves it out)");
         session.warn("", problem->describe() + ": left out");
         continue;
       }
@@ -152,7 +154,8 @@ class ImportCommand final : public Command {
     if (!disk) return kFailed;
     Volume& volume = disk->volume();
     if (slot_ && !isFreeSlot(volume, *slot_ - 1)) {
-      return session.fail(image_, slotText(volume, *slot_ - 1) + " holds a tone (--slot takes a free one)");
+      return session.fail(image_,
+                          slotText(volume, *slot_ - 1) + " holds a tone (--slot takes a free one)");
     }
     const int slotsFree = freeSlotCount(volume);
     if (static_cast<int>(files.size()) > slotsFree) {
@@ -192,7 +195,8 @@ class ImportCommand final : public Command {
       }
       if (questions.cutFile()) {
         session.warn("", questions.cutFile()->string() + ": cut to " +
-                             std::to_string(report.tones.back().samples) + " samples to fit the bank");
+                             std::to_string(report.tones.back().samples) +
+                             " samples to fit the bank");
       }
     }
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
@@ -237,14 +241,16 @@ class ImportCommand final : public Command {
     if (cut_) return bank ? *bank : freeB > freeA ? 1 : 0;
     // What they would take in an empty bank.
     const int wanted = unitsFor(group.sizes, kUnitsPerBank).value_or(kUnitsPerBank + 1);
-    const std::string what = group.files.size() == 1 ? group.files.front().filename().string()
-                                                     : std::to_string(group.files.size()) + " files";
+    const std::string what = group.files.size() == 1
+                                 ? group.files.front().filename().string()
+                                 : std::to_string(group.files.size()) + " files";
     std::string message = what + " take" + (group.files.size() == 1 ? "s " : " ") +
                           (wanted > kUnitsPerBank ? "more than " + std::to_string(kUnitsPerBank)
                                                   : std::to_string(wanted)) +
                           " units; ";
     if (bank) {
-      message += "bank " + bankLetter(*bank) + " has " + std::to_string(*bank == 0 ? freeA : freeB) + " free";
+      message += "bank " + bankLetter(*bank) + " has " +
+                 std::to_string(*bank == 0 ? freeA : freeB) + " free";
     } else {
       message += "bank A has " + std::to_string(freeA) + " free, bank B " + std::to_string(freeB);
     }
@@ -265,8 +271,9 @@ class ImportCommand final : public Command {
         return kSucceeded;
       case Status::Cancelled:
         if (questions.tooBig()) {
-          return session.fail(image_, questions.tooBig()->filename().string() +
-                                          " does not fit beside the files before it (--cut keeps what fits)");
+          return session.fail(
+              image_, questions.tooBig()->filename().string() +
+                          " does not fit beside the files before it (--cut keeps what fits)");
         }
         break;
       case Status::MemoryFull:

@@ -42,7 +42,8 @@ std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
   return std::nullopt;
 }
 
-std::variant<StagingFolder, std::string> StagingFolder::create(const std::filesystem::path& folder) {
+std::variant<StagingFolder, std::string> StagingFolder::create(
+    const std::filesystem::path& folder) {
   std::string pattern = (folder / ".tonarc-staging-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::string(std::strerror(errno));
   return StagingFolder(pattern);

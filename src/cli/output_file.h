@@ -35,7 +35,9 @@ class StagingFolder {
  public:
   // In `folder`; on failure the OS's reason.
   static std::variant<StagingFolder, std::string> create(const std::filesystem::path& folder);
-  StagingFolder(StagingFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  StagingFolder(StagingFolder&& other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+  }
   StagingFolder& operator=(StagingFolder&&) = delete;
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;

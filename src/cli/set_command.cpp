@@ -45,7 +45,8 @@ class SetCommand final : public Command {
           const size_t equals = text.find('=');
           if (equals == std::string::npos) return "FIELD=VALUE wanted, not '" + text + "'";
           if (!toneFieldNamed(text.substr(0, equals))) {
-            return "no field is named '" + text.substr(0, equals) + "' (fields: " + fieldNames() + ")";
+            return "no field is named '" + text.substr(0, equals) + "' (fields: " + fieldNames() +
+                   ")";
           }
           return "";
         });
@@ -60,7 +61,9 @@ class SetCommand final : public Command {
       const size_t equals = given.find('=');
       Assignment change{toneFieldNamed(given.substr(0, equals)), given.substr(equals + 1)};
       const ToneField& field = *change.field;
-      auto refused = [&] { return session.fail(image_, given + ": " + fieldKey(field) + " " + fieldTakes(field)); };
+      auto refused = [&] {
+        return session.fail(image_, given + ": " + fieldKey(field) + " " + fieldTakes(field));
+      };
       if (field.form == FieldForm::Name) {
         const std::string cp437 = cp437FromUtf8(change.text);
         if (utf8FromCp437(cp437) != change.text) {

@@ -53,8 +53,8 @@ class ShowCommand final : public Command {
     const ToneEdit edit = beginToneEdit(volume, *slot);
     const ToneEntry tone = *toneEntry(volume, *slot);
     if (!edit.ready()) {
-      return session.fail(image_, slotText(volume, *slot) + " holds no tone of bank A or B (" +
-                                      tone.damage + ")");
+      return session.fail(
+          image_, slotText(volume, *slot) + " holds no tone of bank A or B (" + tone.damage + ")");
     }
     const uint8_t* block = edit.block.data();
 
@@ -78,11 +78,13 @@ class ShowCommand final : public Command {
                                        : std::string("main tone");
     place += ", bank " + bankLetter(tone.bank) + ", " + unitsText(tone) + ", " +
              (tone.sampleRate == 15000 ? "15kHz" : "30kHz");
-    session.out() << emphasised(image_ + " slot " + std::to_string(*slot + 1), session.outIsTerminal())
+    session.out() << emphasised(image_ + " slot " + std::to_string(*slot + 1),
+                                session.outIsTerminal())
                   << ": " << place << '\n';
     if (!tone.damage.empty()) session.out() << "  (" << tone.damage << ")\n";
     Table table({{"field"}, {"value"}});
-    for (const ToneField& field : kToneFields) table.add({fieldLabel(field), fieldText(block, field)});
+    for (const ToneField& field : kToneFields)
+      table.add({fieldLabel(field), fieldText(block, field)});
     table.print(session.out(), session.outIsTerminal(), 2);
     return kSucceeded;
   }

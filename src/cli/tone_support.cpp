@@ -46,6 +46,12 @@ std::optional<std::vector<int>> usedToneSlots(Session& session, Disk& disk,
   return slots;
 }
 
+int freeSlotCount(const Volume& volume) {
+  int count = 0;
+  for (int slot = 0; slot < kToneSlots; ++slot) count += isFreeSlot(volume, slot);
+  return count;
+}
+
 std::optional<ToneEntry> toneEntry(const Volume& volume, int slot) {
   for (ToneEntry& entry : listTones(volume).tones) {
     if (entry.slot == slot) return std::move(entry);

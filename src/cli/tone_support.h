@@ -2,14 +2,13 @@
 // What the tone commands share: a disk opened with its tone catalogue read,
 // TONE arguments found, --bank, and the tones a command made, listed.
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "cli/session.h"
 #include "tones/listing.h"
@@ -29,6 +28,9 @@ std::optional<int> usedToneSlot(Session& session, Disk& disk, const std::string&
 // The same for every argument, each slot once, in the order given.
 std::optional<std::vector<int>> usedToneSlots(Session& session, Disk& disk,
                                               const std::vector<std::string>& tones);
+
+// The free slots of the volume's tone area.
+int freeSlotCount(const Volume& volume);
 
 // The listing's entry of a slot that is not free.
 std::optional<ToneEntry> toneEntry(const Volume& volume, int slot);

@@ -182,8 +182,8 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
   std::optional<ChannelChoice> channels;
   // A file read and sized with the answers so far, asking those it needs
   // that were not yet given; or the question the user gave up at.
-  auto readEntry = [&](const fs::path& path)
-      -> std::variant<ImportEntry, ImportFileProblem, ImportQuestion> {
+  auto readEntry =
+      [&](const fs::path& path) -> std::variant<ImportEntry, ImportFileProblem, ImportQuestion> {
     auto wave = readWave(path);
     if (auto* problem = std::get_if<ImportFileProblem>(&wave)) return std::move(*problem);
     const SoundInfo sound = soundInfoOf(std::get<WaveInfo>(wave));
@@ -195,7 +195,8 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
       channels = questions.chooseChannels(path, sound);
       if (channels == ChannelChoice::Cancel) return ImportQuestion::Channels;
     }
-    auto sized = sizedEntry(path, std::get<WaveInfo>(wave), importOptionsFor(sound, rate, channels));
+    auto sized =
+        sizedEntry(path, std::get<WaveInfo>(wave), importOptionsFor(sound, rate, channels));
     if (auto* problem = std::get_if<ImportFileProblem>(&sized)) return std::move(*problem);
     return std::move(std::get<ImportEntry>(sized));
   };

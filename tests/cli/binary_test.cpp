@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/disk_builder.h"
 #include "support/scratch_dir.h"
@@ -68,9 +67,9 @@ TEST(CliBinary, VersionAndHelp) {
   }
   Ran help = tonarc(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* name : {"list", "show", "set", "export", "import", "copy", "delete", "patches", "memo",
-                           "songs", "song-out", "song-in", "new", "format", "dump", "read", "write",
-                           "catalogue", "--floppy PATH"}) {
+  for (const char* name : {"list", "show", "set", "export", "import", "copy", "delete", "patches",
+                           "memo", "songs", "song-out", "song-in", "new", "format", "dump", "read",
+                           "write", "catalogue", "--floppy PATH"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
   Ran list = tonarc(dir, {"list", "-h"});
@@ -134,7 +133,8 @@ TEST(CliBinary, AnImageBuiltFromWaveFilesAndTakenApartAgain) {
   };
 
   run({"new", image});
-  Ran imported = run({"import", image, (dir / "kick.wav").string(), (dir / "pad.wav").string(), "--separate"});
+  Ran imported =
+      run({"import", image, (dir / "kick.wav").string(), (dir / "pad.wav").string(), "--separate"});
   EXPECT_EQ(std::count(imported.out.begin(), imported.out.end(), '\n'), 3) << imported.out;
   auto tones = nlohmann::json::parse(run({"list", image, "--json"}).out)[0]["tones"];
   ASSERT_EQ(tones.size(), 2u);

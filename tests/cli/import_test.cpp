@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 std::vector<int16_t> ramp(int count, int tag) {
   std::vector<int16_t> s;
-  for (int i = 0; i < count; ++i) s.push_back(static_cast<int16_t>((i * 97 + tag * 4099) % 65536 - 32768));
+  for (int i = 0; i < count; ++i)
+    s.push_back(static_cast<int16_t>((i * 97 + tag * 4099) % 65536 - 32768));
   return s;
 }
 
@@ -32,7 +33,8 @@ struct WaveSet {
     fs::create_directories(folder);
     for (const auto& [name, bytes] : files) {
       std::ofstream(folder / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
     }
   }
 };
@@ -63,12 +65,15 @@ TEST(CliImport, WritesWhatInsWrites) {
     const char* what;
     std::vector<std::string> args;  // files, then options
     std::vector<uint8_t> disk;
-    int slot;           // the bar for Ins
-    const char* keys;   // Ins and its answers: 'v' moves down in the chooser
+    int slot;          // the bar for Ins
+    const char* keys;  // Ins and its answers: 'v' moves down in the chooser
   };
   const Case cases[] = {
       {"a main tone and a subtone", {"A.WAV", "B.WAV"}, emptyDisk(), 0, "+\r\r\rv\r>\r"},
-      {"into bank B at slot 5", {"B.WAV", "A.WAV", "--bank", "B", "--slot", "5"}, emptyDisk(), 4,
+      {"into bank B at slot 5",
+       {"B.WAV", "A.WAV", "--bank", "B", "--slot", "5"},
+       emptyDisk(),
+       4,
        "+>\rv\r\r\r>\r"},
       {"a tone file beside", {"D.WAV"}, emptyDisk(), 0, "+\rvvv\r>\r"},
       {"the bank they fit in", {"C.WAV", "A.WAV"}, emptyDisk(bankAFull), 1, "+>\rvv\r\r\r>\r"},
@@ -85,13 +90,15 @@ TEST(CliImport, WritesWhatInsWrites) {
     waves().writeInto(dir.path());
     const std::string image = dir.write("x.img", c.disk).string();
     std::vector<std::string> args = {"import", image};
-    for (const std::string& a : c.args) args.push_back(a.find(".WAV") != std::string::npos ? (dir / a).string() : a);
+    for (const std::string& a : c.args)
+      args.push_back(a.find(".WAV") != std::string::npos ? (dir / a).string() : a);
     Cli cli;
     CliResult r = cli.run(args);
     EXPECT_EQ(r.status, 0) << c.what << r.err;
     EXPECT_TRUE(ScratchDir::read(image) == screen.floppy.disk) << c.what;
     if (std::string_view(c.what) == "cut to the room left") {
-      EXPECT_EQ(r.err, "tonarc: " + (dir / "D.WAV").string() + ": cut to 9574 samples to fit the bank\n");
+      EXPECT_EQ(r.err,
+                "tonarc: " + (dir / "D.WAV").string() + ": cut to 9574 samples to fit the bank\n");
     } else {
       EXPECT_EQ(r.err, "") << c.what;
     }
@@ -156,7 +163,8 @@ TEST(CliImport, RatesAndChannels) {
     EXPECT_EQ(block[tone::kRateCode], c.rateCode) << c.what;
     EXPECT_EQ(readSampleAddress(block, tone::kEnd), c.samples) << c.what;
     bool silent = true;
-    for (uint32_t a = 10; a < c.samples - 10; ++a) silent = silent && diskSample(disk, 0, 0, a) == 0;
+    for (uint32_t a = 10; a < c.samples - 10; ++a)
+      silent = silent && diskSample(disk, 0, 0, a) == 0;
     EXPECT_EQ(silent, c.silent) << c.what;
     if (!c.silent && c.rate == 30000) {
       EXPECT_EQ(diskSample(disk, 0, 0, 1), 8064) << c.what;
@@ -180,22 +188,50 @@ TEST(CliImport, RefusalsLeaveTheImageAsItWas) {
   };
   const Case cases[] = {
       {"both banks full", {"A.WAV"}, emptyDisk(full), 1, "{I}: no free unit in either bank"},
-      {"the bank given full", {"A.WAV", "--bank", "A"}, emptyDisk(bankAFull), 1, "{I}: bank A is full"},
-      {"too big", {"C.WAV", "D.WAV"}, emptyDisk(little), 1,
+      {"the bank given full",
+       {"A.WAV", "--bank", "A"},
+       emptyDisk(bankAFull),
+       1,
+       "{I}: bank A is full"},
+      {"too big",
+       {"C.WAV", "D.WAV"},
+       emptyDisk(little),
+       1,
        "{I}: 2 files take 3 units; bank A has 0 free, bank B 1 (--cut keeps what fits)"},
-      {"too big for the bank given", {"C.WAV", "--bank", "A"}, emptyDisk([](DiskBuilder& d) {
-         d.tone(0, "MOST A", 0, 0, 17);
-       }),
-       1, "{I}: C.WAV takes 2 units; bank A has 1 free (--cut keeps what fits; it fits in bank B)"},
-      {"one slot free", {"A.WAV", "B.WAV"}, emptyDisk(slots), 1, "{I}: 2 files need 2 free slots, the disk has 1"},
-      {"the slot given taken", {"A.WAV", "--slot", "1"}, emptyDisk(bankAFull), 1,
+      {"too big for the bank given",
+       {"C.WAV", "--bank", "A"},
+       emptyDisk([](DiskBuilder& d) { d.tone(0, "MOST A", 0, 0, 17); }),
+       1,
+       "{I}: C.WAV takes 2 units; bank A has 1 free (--cut keeps what fits; it fits in bank B)"},
+      {"one slot free",
+       {"A.WAV", "B.WAV"},
+       emptyDisk(slots),
+       1,
+       "{I}: 2 files need 2 free slots, the disk has 1"},
+      {"the slot given taken",
+       {"A.WAV", "--slot", "1"},
+       emptyDisk(bankAFull),
+       1,
        "{I}: slot 1 (FULL A) holds a tone (--slot takes a free one)"},
-      {"a missing file", {"A.WAV", "NONE.WAV"}, emptyDisk(), 1,
+      {"a missing file",
+       {"A.WAV", "NONE.WAV"},
+       emptyDisk(),
+       1,
        "{D}/NONE.WAV: cannot open: No such file or directory (--skip-bad-files leaves it out)"},
-      {"not a WAVE file", {"D.ton"}, emptyDisk(), 1, "{D}/D.ton: not a WAVE file (--skip-bad-files leaves it out)"},
-      {"a rate of no tone", {"A.WAV", "--rate", "22050"}, emptyDisk(), 2,
+      {"not a WAVE file",
+       {"D.ton"},
+       emptyDisk(),
+       1,
+       "{D}/D.ton: not a WAVE file (--skip-bad-files leaves it out)"},
+      {"a rate of no tone",
+       {"A.WAV", "--rate", "22050"},
+       emptyDisk(),
+       2,
        "--rate: 22050 not in {30000,15000} (try 'tonarc import --help')"},
-      {"two answers to the rate", {"A.WAV", "--rate", "15000", "--keep-samples"}, emptyDisk(), 2,
+      {"two answers to the rate",
+       {"A.WAV", "--rate", "15000", "--keep-samples"},
+       emptyDisk(),
+       2,
        "--rate excludes --keep-samples (try 'tonarc import --help')"},
   };
   for (const Case& c : cases) {
@@ -204,7 +240,9 @@ TEST(CliImport, RefusalsLeaveTheImageAsItWas) {
     const std::string image = dir.write("x.img", c.disk).string();
     std::vector<std::string> args = {"import", image};
     for (const std::string& a : c.args) {
-      args.push_back(a.find(".WAV") != std::string::npos || a.find(".ton") != std::string::npos ? (dir / a).string() : a);
+      args.push_back(a.find(".WAV") != std::string::npos || a.find(".ton") != std::string::npos
+                         ? (dir / a).string()
+                         : a);
     }
     std::string err = c.err;
     for (auto [key, value] : {std::pair{"{I}", image}, std::pair{"{D}", dir.path().string()}}) {
@@ -224,7 +262,8 @@ TEST(CliImport, ABadFileLeftOutOnRequestAndABusyImage) {
   waves().writeInto(dir.path());
   const std::string image = dir.write("x.img", emptyDisk()).string();
   Cli cli;
-  CliResult r = cli.run({"import", image, (dir / "NONE.WAV").string(), (dir / "A.WAV").string(), "--skip-bad-files"});
+  CliResult r = cli.run(
+      {"import", image, (dir / "NONE.WAV").string(), (dir / "A.WAV").string(), "--skip-bad-files"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "tonarc: " + (dir / "NONE.WAV").string() +
                        ": cannot open: No such file or directory: left out\n");

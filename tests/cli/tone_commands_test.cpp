@@ -65,7 +65,8 @@ TEST(CliToneCommands, TheFailuresTheyShare) {
         if (a.rfind("{D}", 0) == 0) a = dir.path().string() + a.substr(3);
         args.push_back(a);
       }
-      const std::string what = std::string(command.name) + ", case " + std::to_string(static_cast<int>(c.situation));
+      const std::string what =
+          std::string(command.name) + ", case " + std::to_string(static_cast<int>(c.situation));
       const auto before = ScratchDir::read(image);
       Cli cli;
       CliResult r = cli.run(args);

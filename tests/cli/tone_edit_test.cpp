@@ -42,21 +42,22 @@ TEST(CliShow, TheEditorsFieldsByName) {
   Cli cli;
   CliResult r = cli.run({"show", image, "PIANO 1"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, image + " slot 1: main tone, bank A, units 0-4, 30kHz\n"
-                           "  field     value\n"
-                           "  Name      PIANO 1\n"
-                           "  OrigTone  C#4\n"
-                           "  Start     1234\n"
-                           "  End       5000\n"
-                           "  Loop      2500\n"
-                           "  Loopmode  Alternate\n"
-                           "  Outlevel  100\n"
-                           "  Pitch f.  Off\n"
-                           "  FineTune  -10\n"
-                           "  P.LFO     5\n"
-                           "  LFO Rate  88\n"
-                           "  LoopTune  20\n"
-                           "  OUTAssig  3\n");
+  EXPECT_EQ(r.out, image +
+                       " slot 1: main tone, bank A, units 0-4, 30kHz\n"
+                       "  field     value\n"
+                       "  Name      PIANO 1\n"
+                       "  OrigTone  C#4\n"
+                       "  Start     1234\n"
+                       "  End       5000\n"
+                       "  Loop      2500\n"
+                       "  Loopmode  Alternate\n"
+                       "  Outlevel  100\n"
+                       "  Pitch f.  Off\n"
+                       "  FineTune  -10\n"
+                       "  P.LFO     5\n"
+                       "  LFO Rate  88\n"
+                       "  LoopTune  20\n"
+                       "  OUTAssig  3\n");
 
   r = cli.run({"show", image, "1", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -67,10 +68,9 @@ TEST(CliShow, TheEditorsFieldsByName) {
   EXPECT_EQ(j["subtone_of"], nullptr);
   EXPECT_EQ(j["loop_mode"], "alternate");
   const nlohmann::ordered_json fields = {
-      {"Name", "PIANO 1"}, {"OrigTone", 61}, {"Start", 1234},   {"End", 5000},
-      {"Loop", 2500},      {"Loopmode", 1},  {"Outlevel", 100}, {"Pitchf.", 0},
-      {"FineTune", -10},   {"P.LFO", 5},     {"LFORate", 88},   {"LoopTune", 20},
-      {"OUTAssig", 3}};
+      {"Name", "PIANO 1"}, {"OrigTone", 61},  {"Start", 1234}, {"End", 5000},     {"Loop", 2500},
+      {"Loopmode", 1},     {"Outlevel", 100}, {"Pitchf.", 0},  {"FineTune", -10}, {"P.LFO", 5},
+      {"LFORate", 88},     {"LoopTune", 20},  {"OUTAssig", 3}};
   EXPECT_EQ(j["fields"], fields);
 
   // A subtone by its name with trailing blanks, and a tone at half rate.
@@ -99,7 +99,8 @@ TEST(CliShow, WhatItCannotShow) {
       {(dir / "missing.img").string(), "1", (dir / "missing.img").string() + ": no such file"},
       {notImage, "1", notImage + ": not a disk image: 2 bytes, an image has 737,280"},
       {systemDisk, "1",
-       systemDisk + ": holds no tones (W-30 System disk): tones are on W-30 and S-550 Sound & Song disks"},
+       systemDisk +
+           ": holds no tones (W-30 System disk): tones are on W-30 and S-550 Sound & Song disks"},
   };
   for (const Case& c : cases) {
     Cli cli;
@@ -161,15 +162,23 @@ TEST(CliSet, AValueRefusedLeavesTheDiskAsItWas) {
       {{"Outlevel=99", "FineTune=64"}, 1, "e.img: FineTune=64: FineTune takes -64-63"},
       {{"Start=x"}, 1, "e.img: Start=x: Start takes 0-" + std::to_string(tone::kBankSamples)},
       {{"OUTAssig=0"}, 1, "e.img: OUTAssig=0: OUTAssig takes 1-8"},
-      {{"Loopmode=sideways"}, 1,
+      {{"Loopmode=sideways"},
+       1,
        "e.img: Loopmode=sideways: Loopmode takes forward, alternate, one-shot or reverse (0-3)"},
       {{"Name=NINECHARS"}, 1, "e.img: Name=NINECHARS: Name takes a name of 1-8 characters"},
       {{"Name="}, 1, "e.img: Name=: Name takes a name of 1-8 characters"},
-      {{"Name=\xe2\x82\xac"}, 1, "e.img: Name=\xe2\x82\xac: the name holds a character the disk cannot store"},
-      {{"Volume=3"}, 2,
-       "FIELD=VALUE: no field is named 'Volume' (fields: Name, OrigTone, Start, End, Loop, Loopmode, "
-       "Outlevel, Pitchf., FineTune, P.LFO, LFORate, LoopTune, OUTAssig) (try 'tonarc set --help')"},
-      {{"Outlevel"}, 2, "FIELD=VALUE: FIELD=VALUE wanted, not 'Outlevel' (try 'tonarc set --help')"},
+      {{"Name=\xe2\x82\xac"},
+       1,
+       "e.img: Name=\xe2\x82\xac: the name holds a character the disk cannot store"},
+      {{"Volume=3"},
+       2,
+       "FIELD=VALUE: no field is named 'Volume' (fields: Name, OrigTone, Start, End, Loop, "
+       "Loopmode, "
+       "Outlevel, Pitchf., FineTune, P.LFO, LFORate, LoopTune, OUTAssig) (try 'tonarc set "
+       "--help')"},
+      {{"Outlevel"},
+       2,
+       "FIELD=VALUE: FIELD=VALUE wanted, not 'Outlevel' (try 'tonarc set --help')"},
   };
   for (const Case& c : cases) {
     Cli cli;
@@ -186,7 +195,8 @@ TEST(CliSet, AValueRefusedLeavesTheDiskAsItWas) {
   cli.memoryImage(image, editorDisk(true));
   CliResult r = cli.run({"set", image, "BASS", "Outlevel=1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "tonarc: e.img: the name \"BASS\" is taken by slots 3, 6: give the slot number\n");
+  EXPECT_EQ(r.err,
+            "tonarc: e.img: the name \"BASS\" is taken by slots 3, 6: give the slot number\n");
   EXPECT_EQ(cli.memoryBytes(image), editorDisk(true));
 }
 

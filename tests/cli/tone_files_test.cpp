@@ -42,7 +42,8 @@ std::vector<uint8_t> toneDisk() {
 }
 
 // P on each slot with these answers, into WAVES.
-std::map<std::string, std::vector<uint8_t>> putByP(const std::vector<std::pair<int, std::string>>& runs) {
+std::map<std::string, std::vector<uint8_t>> putByP(
+    const std::vector<std::pair<int, std::string>>& runs) {
   ScreenRun screen(toneDisk());
   int at = 0;
   for (const auto& [slot, answers] : runs) {
@@ -106,7 +107,10 @@ TEST(CliExport, IntoTheCurrentFolderAndOverAnExistingFileOnlyWithForce) {
 
 TEST(CliExport, AFailingExportLeavesTheFolderAsItWas) {
   DiskBuilder twice;
-  twice.tone(0, "SAME", 0, 0, 1).tone(3, "SAME", 0, 1, 1).tone(5, "DAMAGED", 0, 2, 1).blockByte(5, 13, 7);
+  twice.tone(0, "SAME", 0, 0, 1)
+      .tone(3, "SAME", 0, 1, 1)
+      .tone(5, "DAMAGED", 0, 2, 1)
+      .blockByte(5, 13, 7);
   ScratchDir dir;
   const std::string image = dir.write("twice.img", twice.bytes()).string();
   const std::string tones = dir.write("tones.img", toneDisk()).string();
@@ -116,10 +120,15 @@ TEST(CliExport, AFailingExportLeavesTheFolderAsItWas) {
     std::string err;
   };
   const Case cases[] = {
-      {{image}, image + ": slot 6 (DAMAGED) passed over: its bank byte is 7\ntonarc: " + image +
-                    ": slots 1 and 4 both export as SAME.wav: export them one at a time into different folders"},
-      {{image, "1", "4"}, image + ": slots 1 and 4 both export as SAME.wav: export them one at a time into different folders"},
-      {{image, "6"}, image + ": slot 6 (DAMAGED) holds no tone of bank A or B (its bank byte is 7)"},
+      {{image},
+       image + ": slot 6 (DAMAGED) passed over: its bank byte is 7\ntonarc: " + image +
+           ": slots 1 and 4 both export as SAME.wav: export them one at a time into different "
+           "folders"},
+      {{image, "1", "4"},
+       image + ": slots 1 and 4 both export as SAME.wav: export them one at a time into different "
+               "folders"},
+      {{image, "6"},
+       image + ": slot 6 (DAMAGED) holds no tone of bank A or B (its bank byte is 7)"},
       {{image, "2"}, image + ": slot 2 holds no tone"},
       {{tones, "-o", notFolder}, notFolder + ": not a folder"},
   };
@@ -205,7 +214,10 @@ TEST(CliDump, ABadSectorFailsTheDumpUnlessItIsToBeIgnored) {
     floppy.failAlways(diskstatus::kBadCrc);
     CliResult r = cli.run({"dump", "/dev/fd0", wav});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("tonarc: /dev/fd0: sector 144: bad sector (--ignore-bad-sectors reads it as zeros)", 0), 0u)
+    EXPECT_EQ(
+        r.err.rfind(
+            "tonarc: /dev/fd0: sector 144: bad sector (--ignore-bad-sectors reads it as zeros)", 0),
+        0u)
         << r.err;
     EXPECT_TRUE(filesIn(dir.path()).empty());
   }
@@ -215,7 +227,8 @@ TEST(CliDump, ABadSectorFailsTheDumpUnlessItIsToBeIgnored) {
   floppy.failAlways(diskstatus::kBadCrc);
   CliResult r = cli.run({"dump", "/dev/fd0", wav, "--ignore-bad-sectors"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("tonarc: /dev/fd0: sector 144: bad sector, taken as zeros\n"), std::string::npos);
+  EXPECT_NE(r.err.find("tonarc: /dev/fd0: sector 144: bad sector, taken as zeros\n"),
+            std::string::npos);
   const std::vector<uint8_t> file = ScratchDir::read(wav);
   ASSERT_EQ(file.size(), 884780u);
   EXPECT_TRUE(std::all_of(file.begin() + 44, file.end(), [](uint8_t b) { return b == 0; }));

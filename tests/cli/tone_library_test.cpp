@@ -20,20 +20,20 @@ namespace fs = std::filesystem;
 // Three main tones in bank A with subtones, one in bank B, a tone of no units.
 std::vector<uint8_t> libraryDisk() {
   static const std::vector<uint8_t> built = [] {
-  DiskBuilder disk;
-  disk.tone(3, "FIRST", 0, 0, 2)
-      .tone(0, "SECOND", 0, 2, 3)
-      .tone(7, "THIRD", 0, 5, 1)
-      .tone(1, "SUB 2", 0, 2, 3, 0)
-      .tone(8, "SUB 3", 0, 5, 1, 7)
-      .tone(10, "SUB 1", 0, 0, 2, 3)
-      .tone(12, "BANK B", 1, 0, 2)
-      .tone(14, "EMPTY", 0, 6, 0)
-      .addresses(0, 100, 30000, 2000)
-      .addresses(1, 12000, 20000, 12000)
-      .fillSamples(0, 0, 18, 4)
-      .fillSamples(1, 0, 18, 5);
-  return disk.bytes();
+    DiskBuilder disk;
+    disk.tone(3, "FIRST", 0, 0, 2)
+        .tone(0, "SECOND", 0, 2, 3)
+        .tone(7, "THIRD", 0, 5, 1)
+        .tone(1, "SUB 2", 0, 2, 3, 0)
+        .tone(8, "SUB 3", 0, 5, 1, 7)
+        .tone(10, "SUB 1", 0, 0, 2, 3)
+        .tone(12, "BANK B", 1, 0, 2)
+        .tone(14, "EMPTY", 0, 6, 0)
+        .addresses(0, 100, 30000, 2000)
+        .addresses(1, 12000, 20000, 12000)
+        .fillSamples(0, 0, 18, 4)
+        .fillSamples(1, 0, 18, 5);
+    return disk.bytes();
   }();
   return built;
 }
@@ -132,19 +132,19 @@ std::vector<uint8_t> copiedByC(const std::vector<uint8_t>& source, int slot,
 
 std::vector<uint8_t> sourceDisk() {
   static const std::vector<uint8_t> built = [] {
-  DiskBuilder disk;
-  disk.tone(0, "OTHER", 1, 0, 4)
-      .tone(2, "MAIN", 1, 4, 3)
-      .addresses(2, 10, 36000, 500)
-      .tone(6, "SUB A", 1, 4, 3, 2)
-      .addresses(6, 12000, 20000, 12000)
-      .tone(9, "SUB B", 1, 4, 3, 2)
-      .addresses(9, 20001, 36000, 25000)
-      .tone(11, "BIG", 0, 0, 5)
-      .addresses(11, 0, 5 * 12288 - 1, 4 * 12288)
-      .fillSamples(0, 0, 5, 2)
-      .fillSamples(1, 0, 18, 7);
-  return disk.bytes();
+    DiskBuilder disk;
+    disk.tone(0, "OTHER", 1, 0, 4)
+        .tone(2, "MAIN", 1, 4, 3)
+        .addresses(2, 10, 36000, 500)
+        .tone(6, "SUB A", 1, 4, 3, 2)
+        .addresses(6, 12000, 20000, 12000)
+        .tone(9, "SUB B", 1, 4, 3, 2)
+        .addresses(9, 20001, 36000, 25000)
+        .tone(11, "BIG", 0, 0, 5)
+        .addresses(11, 0, 5 * 12288 - 1, 4 * 12288)
+        .fillSamples(0, 0, 5, 2)
+        .fillSamples(1, 0, 18, 7);
+    return disk.bytes();
   }();
   return built;
 }
@@ -159,7 +159,9 @@ std::vector<uint8_t> targetDisk(const std::function<void(DiskBuilder&)>& more = 
 
 TEST(CliCopy, WritesWhatCWrites) {
   auto bankAMostlyFull = [](DiskBuilder& d) { d.tone(0, "FULL A", 0, 0, 16); };
-  auto nearlyFull = [](DiskBuilder& d) { d.tone(0, "FULL A", 0, 0, 18).tone(1, "MOST B", 1, 0, 16); };
+  auto nearlyFull = [](DiskBuilder& d) {
+    d.tone(0, "FULL A", 0, 0, 18).tone(1, "MOST B", 1, 0, 16);
+  };
   struct Case {
     const char* what;
     std::vector<std::string> args;  // after SOURCE TONE... TARGET
@@ -173,12 +175,19 @@ TEST(CliCopy, WritesWhatCWrites) {
       {"into bank B", {"--bank", "b"}, {"3"}, targetDisk(), 2, 0, "\r>\r"},
       {"a subtone", {}, {"SUB A"}, targetDisk(), 6, 0, "\r"},
       {"the tone's own range", {"--part", "10", "36000"}, {"MAIN"}, targetDisk(), 2, 0, ">\r\r"},
-      {"a subtone's range given", {"--part", "12000", "20000"}, {"SUB A"}, targetDisk(), 6, 0, "\r"},
+      {"a subtone's range given",
+       {"--part", "12000", "20000"},
+       {"SUB A"},
+       targetDisk(),
+       6,
+       0,
+       "\r"},
       {"the bank it fits in", {}, {"MAIN"}, targetDisk(bankAMostlyFull), 2, 1, "\r>\r"},
       {"cut to the room left", {"--cut"}, {"BIG"}, targetDisk(nearlyFull), 11, 2, "\r\r"},
   };
   for (const Case& c : cases) {
-    const std::vector<uint8_t> want = copiedByC(sourceDisk(), c.slot, c.target, c.targetSlot, c.answers);
+    const std::vector<uint8_t> want =
+        copiedByC(sourceDisk(), c.slot, c.target, c.targetSlot, c.answers);
     ASSERT_NE(want, c.target) << c.what;
 
     ScratchDir dir;
@@ -213,7 +222,9 @@ TEST(CliCopy, ListsTheTonesItMade) {
 
 TEST(CliCopy, RefusalsLeaveTheTargetAsItWas) {
   auto full = [](DiskBuilder& d) { d.tone(0, "FULL A", 0, 0, 18).tone(1, "FULL B", 1, 0, 18); };
-  auto nearlyFull = [](DiskBuilder& d) { d.tone(0, "FULL A", 0, 0, 17).tone(1, "MOST B", 1, 0, 16); };
+  auto nearlyFull = [](DiskBuilder& d) {
+    d.tone(0, "FULL A", 0, 0, 17).tone(1, "MOST B", 1, 0, 16);
+  };
   auto bankAFull = [](DiskBuilder& d) { d.tone(0, "FULL A", 0, 0, 18); };
   auto fiveFree = [](DiskBuilder& d) { d.tone(0, "FULL A", 0, 0, 18).tone(1, "MOST B", 1, 0, 13); };
   auto slotsTaken = [](DiskBuilder& d) {
@@ -227,24 +238,53 @@ TEST(CliCopy, RefusalsLeaveTheTargetAsItWas) {
     std::string err;  // after "tonarc: "
   };
   const Case cases[] = {
-      {"too big for either bank", {"BIG"}, targetDisk(nearlyFull), 1,
-       "target.img: slot 12 (BIG) takes 5 units, bank B has 2 free, bank A 1 (--cut keeps what fits)"},
-      {"too big for the bank given", {"BIG", "--bank", "A"}, targetDisk(nearlyFull), 1,
+      {"too big for either bank",
+       {"BIG"},
+       targetDisk(nearlyFull),
+       1,
+       "target.img: slot 12 (BIG) takes 5 units, bank B has 2 free, bank A 1 (--cut keeps what "
+       "fits)"},
+      {"too big for the bank given",
+       {"BIG", "--bank", "A"},
+       targetDisk(nearlyFull),
+       1,
        "target.img: slot 12 (BIG) takes 5 units, bank A has 1 free (--cut keeps what fits)"},
-      {"the bank given is full", {"BIG", "--bank", "A"}, targetDisk(bankAFull), 1,
+      {"the bank given is full",
+       {"BIG", "--bank", "A"},
+       targetDisk(bankAFull),
+       1,
        "target.img: bank A is full"},
       {"no free unit", {"MAIN"}, targetDisk(full), 1, "target.img: no free unit in either bank"},
-      {"no slots for the subtones", {"MAIN"}, targetDisk(slotsTaken), 1,
+      {"no slots for the subtones",
+       {"MAIN"},
+       targetDisk(slotsTaken),
+       1,
        "target.img: slot 3 (MAIN) with its subtones needs 3 free slots, the disk has 2"},
-      {"the second tone does not fit", {"OTHER", "BIG"}, targetDisk(fiveFree), 1,
-       "target.img: slot 12 (BIG) takes 5 units, bank B has 1 free, bank A 0 (--cut keeps what fits)"},
-      {"a range the wrong way round", {"MAIN", "--part", "500", "400"}, targetDisk(), 1,
+      {"the second tone does not fit",
+       {"OTHER", "BIG"},
+       targetDisk(fiveFree),
+       1,
+       "target.img: slot 12 (BIG) takes 5 units, bank B has 1 free, bank A 0 (--cut keeps what "
+       "fits)"},
+      {"a range the wrong way round",
+       {"MAIN", "--part", "500", "400"},
+       targetDisk(),
+       1,
        "source.img: --part 500 400: END must lie above START"},
-      {"--part of two tones", {"MAIN", "OTHER", "--part", "0", "400"}, targetDisk(), 2,
+      {"--part of two tones",
+       {"MAIN", "OTHER", "--part", "0", "400"},
+       targetDisk(),
+       2,
        "--part takes one TONE (try 'tonarc copy --help')"},
-      {"a name not unique", {"SUB"}, targetDisk(), 1,
+      {"a name not unique",
+       {"SUB"},
+       targetDisk(),
+       1,
        "source.img: no tone is named \"SUB\" (slots are numbered 1-32)"},
-      {"too few arguments", {}, targetDisk(), 2,
+      {"too few arguments",
+       {},
+       targetDisk(),
+       2,
        "SOURCE TONE... TARGET: At least 3 required but received 2 (try 'tonarc copy --help')"},
   };
   for (const Case& c : cases) {
@@ -298,7 +338,8 @@ TEST(CliCopy, EveryReadOfTheSourceAndWriteOfTheTargetFailingNamesItsDisk) {
     CliResult r = cli.run({"copy", "s.img", "OTHER", "t.img"});
     const std::string what = (onSource ? "source " : "target ") + fault.label();
     EXPECT_EQ(r.status, 1) << what;
-    EXPECT_EQ(r.err.rfind(std::string("tonarc: ") + (onSource ? "s.img" : "t.img") + ": sector ", 0), 0u)
+    EXPECT_EQ(
+        r.err.rfind(std::string("tonarc: ") + (onSource ? "s.img" : "t.img") + ": sector ", 0), 0u)
         << what << ": " << r.err;
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(cli.memoryBytes("s.img"), sourceDisk()) << what;

@@ -30,14 +30,29 @@ struct ScreenRun : AppHarness {
   void keys(std::string_view script) {
     for (char k : script) {
       switch (k) {
-        case '^': console.extended(kUp); break;
-        case 'v': console.extended(kDown); break;
-        case '<': console.extended(kLeft); break;
-        case '>': console.extended(kRight); break;
-        case '#': console.extended(kDel); break;
-        case '+': console.extended(kIns); break;
-        case '@': console.snapshot(); break;
-        default: console.key(static_cast<uint8_t>(k));
+        case '^':
+          console.extended(kUp);
+          break;
+        case 'v':
+          console.extended(kDown);
+          break;
+        case '<':
+          console.extended(kLeft);
+          break;
+        case '>':
+          console.extended(kRight);
+          break;
+        case '#':
+          console.extended(kDel);
+          break;
+        case '+':
+          console.extended(kIns);
+          break;
+        case '@':
+          console.snapshot();
+          break;
+        default:
+          console.key(static_cast<uint8_t>(k));
       }
     }
     settle();

@@ -33,11 +33,13 @@ struct AnsweredImport : ImportQuestions {
     return files[static_cast<size_t>(index)];
   }
   RateChoice chooseRate(const std::filesystem::path& file, const SoundInfo& info) override {
-    asked.push_back("rate of " + file.filename().string() + " at " + std::to_string(info.sampleRate));
+    asked.push_back("rate of " + file.filename().string() + " at " +
+                    std::to_string(info.sampleRate));
     return rate;
   }
   ChannelChoice chooseChannels(const std::filesystem::path& file, const SoundInfo& info) override {
-    asked.push_back("channels of " + file.filename().string() + ": " + std::to_string(info.channels));
+    asked.push_back("channels of " + file.filename().string() + ": " +
+                    std::to_string(info.channels));
     return channels;
   }
   CutChoice askCut(const ImportEntry&, uint64_t) override { return CutChoice::Cancel; }
@@ -66,13 +68,15 @@ TEST(ImportOptions, EachQuestionOnceAtTheFirstFileItMattersFor) {
     DiskBuilder disk;
     MemoryVolume volume = openMemory(disk, prompts);
     AnsweredImport questions;
-    questions.files = {dir.write("A.WAV", waveOf(30000, 1, 3000)), dir.write("B.WAV", waveOf(44100, 2, 4410)),
+    questions.files = {dir.write("A.WAV", waveOf(30000, 1, 3000)),
+                       dir.write("B.WAV", waveOf(44100, 2, 4410)),
                        dir.write("C.WAV", waveOf(48000, 1, 4800))};
     questions.rate = c.rate;
     questions.channels = c.channels;
     ImportReport report = importWaveFiles(*volume, 0, questions);
     ASSERT_EQ(report.status, ImportReport::Status::Imported);
-    EXPECT_EQ(questions.asked, (std::vector<std::string>{"rate of B.WAV at 44100", "channels of B.WAV: 2"}));
+    EXPECT_EQ(questions.asked,
+              (std::vector<std::string>{"rate of B.WAV at 44100", "channels of B.WAV: 2"}));
     ASSERT_EQ(report.tones.size(), 3u);
     for (size_t k = 0; k < 3; ++k) {
       EXPECT_EQ(report.tones[k].samples, c.samples[k]) << k;
