@@ -1,8 +1,6 @@
 #include "song/song_to_midi.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <utility>
 
 #include "platform/cp437.h"
 
@@ -47,7 +45,11 @@ void sortByKey(std::vector<TimedEvent>& events) {
     std::array<uint32_t, kDigitMask + 1> starts{};
     for (const TimedEvent& e : events) ++starts[(e.key >> shift) & kDigitMask];
     uint32_t at = 0;
-    for (uint32_t& start : starts) at += std::exchange(start, at);
+    for (uint32_t& start : starts) {
+      const uint32_t count = start;
+      start = at;
+      at += count;
+    }
     for (const TimedEvent& e : events) sorted[starts[(e.key >> shift) & kDigitMask]++] = e;
     events.swap(sorted);
   }
