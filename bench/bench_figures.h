@@ -70,14 +70,24 @@ class FigureReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Figures> figures_;
 };
 
-// "label  1.23  (goal: at most 2)" or with "-" when a figure is missing.
-inline void printRatio(const std::string& label, std::optional<double> ratio, double goal) {
+// "label   1.23   (goal: at most 2)", "-" for a figure that is missing, and
+// OVER after one above its goal.
+inline void printRatio(const std::string& label, std::optional<double> ratio,
+                       std::optional<double> goal = std::nullopt) {
+  std::string figure = "-";
   if (ratio) {
-    std::printf("%-58s %7.2f   (goal: at most %g)%s\n", label.c_str(), *ratio, goal,
-                *ratio <= goal ? "" : "  OVER");
-  } else {
-    std::printf("%-58s %7s   (goal: at most %g)\n", label.c_str(), "-", goal);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", *ratio);
+    figure = text;
   }
+  std::string note;
+  if (goal) {
+    char text[64];
+    std::snprintf(text, sizeof text, "   (goal: at most %g)%s", *goal,
+                  ratio && *ratio > *goal ? "  OVER" : "");
+    note = text;
+  }
+  std::printf("%-58s %7s%s\n", label.c_str(), figure.c_str(), note.c_str());
 }
 
 // Runs the benchmarks the command line selects through the reporter.
