@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "bench_figures.h"
+#include "bench_files.h"
 #include "platform/diskette.h"
 #include "platform/terminal_console.h"
 #include "shell/app.h"
-#include "volume/blank_disk.h"
 #include "wave/tone_block.h"
 #include "wave/wave_import.h"
 
@@ -234,11 +234,7 @@ std::string counterName(int measured, const char* what) {
 
 // A W-30 disk image of 32 tones, sixteen of one unit in each bank.
 void writeFullImage(const fs::path& path) {
-  std::vector<uint8_t> bytes(kDiskBytes);
-  for (int s = 0; s < kBlankDiskSectors; ++s) {
-    fillBlankDiskSector(s, std::span<uint8_t, kSectorBytes>(bytes.data() + s * kSectorBytes,
-                                                            kSectorBytes));
-  }
+  std::vector<uint8_t> bytes = bench::blankDisk();
   uint8_t* area = bytes.data() + sectors::kToneParameterArea * kSectorBytes;
   uint8_t* directory = bytes.data() + sectors::kToneDirectory * kSectorBytes;
   for (int slot = 0; slot < kToneSlots; ++slot) {
@@ -254,11 +250,7 @@ void writeFullImage(const fs::path& path) {
     fillImportedBlock(block, made);
     std::memcpy(directory + slot * kDirectoryEntryBytes, block, kDirectoryEntryBytes);
   }
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
-  fclose(file);
+  bench::writeWhole(path, bytes);
 }
 
 // The main screen sent to a fresh terminal, then once more whole.
@@ -275,10 +267,11 @@ size_t fullRedrawBytes(const CellScreen& screen) {
 
 void BM_TerminalBytes(benchmark::State& state) {
   std::setlocale(LC_ALL, "C.UTF-8");
-  const fs::path home = fs::temp_directory_path() / ("tonarc-bench-" + std::to_string(getpid()));
   std::vector<KeyFigures> figures;
   size_t redraw = 0;
   for (auto _ : state) {
+    bench::TempDir dir;
+    const fs::path& home = dir.path();
     fs::create_directories(home / "D_IMAGES");
     writeFullImage(home / "D_IMAGES" / "FULL.SDK");
     try {
@@ -294,11 +287,9 @@ void BM_TerminalBytes(benchmark::State& state) {
       figures = console.figures;
       redraw = fullRedrawBytes(console.fullListScreen);
     } catch (const std::exception& e) {
-      fs::remove_all(home);
       state.SkipWithError(e.what());
       return;
     }
-    fs::remove_all(home);
   }
   // figures[0] is start-up; figures[k + 1] what key k of the session did.
   int measured = 0;

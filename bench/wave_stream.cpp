@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "bench_figures.h"
+#include "bench_files.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/safe_file.h"
-#include "volume/blank_disk.h"
 #include "volume/volume.h"
 #include "wave/sample_conversion.h"
 #include "wave/sound_file.h"
@@ -97,91 +97,23 @@ class NoProgress : public ImportProgress {
   void readingFile(std::string_view) override {}
 };
 
-void put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-  put16(v, x & 0xFFFF);
-  put16(v, x >> 16);
-}
-void putTag(std::vector<uint8_t>& v, const char* four) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(four[i]));
-}
-
-// A 30 kHz PCM WAVE file of `frames` frames of `channels` channels at `bits`.
-std::vector<uint8_t> waveFile(uint32_t frames, uint16_t channels, uint16_t bits) {
-  const auto frameBytes = static_cast<uint16_t>(channels * bits / 8);
-  const uint32_t data = frames * frameBytes;
-  std::vector<uint8_t> v;
-  putTag(v, "RIFF");
-  put32(v, 36 + data);
-  putTag(v, "WAVE");
-  putTag(v, "fmt ");
-  put32(v, 16);
-  put16(v, 1);
-  put16(v, channels);
-  put32(v, 30000);
-  put32(v, 30000u * frameBytes);
-  put16(v, frameBytes);
-  put16(v, bits);
-  putTag(v, "data");
-  put32(v, data);
-  for (uint32_t i = 0; i < data; ++i) v.push_back(static_cast<uint8_t>(i * 2654435761u >> 24));
-  return v;
-}
-
-// Whole files through plain calls, for the fixtures and the plain copies.
-int openOrThrow(const fs::path& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-  return fd;
-}
-void writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  int fd = openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC);
-  const bool whole = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-  ::close(fd);
-  if (!whole) throw std::runtime_error("cannot write " + path.string());
-}
-
 // A blank W-30 disk (the catalogue F writes) with noise in its banks, in a
 // temporary directory that goes with the object, opened as a volume over
 // the counting calls.
 class Disk {
  public:
   Disk() {
-    std::string pattern = (fs::temp_directory_path() / "tonarc-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
     fs::create_directory(waves());
-    std::vector<uint8_t> bytes(kDiskBytes);
-    for (int s = 0; s < kBlankDiskSectors; ++s) {
-      fillBlankDiskSector(s, std::span<uint8_t, kSectorBytes>(bytes.data() + s * kSectorBytes,
-                                                              kSectorBytes));
-    }
-    for (size_t i = kBankOffset; i < bytes.size(); ++i) {
-      bytes[i] = static_cast<uint8_t>(i * 40503u >> 7);
-    }
-    writeWhole(image(), bytes);
-    writeWhole(plainImage(), bytes);
-    auto opened = ImageFile::open(image(), ops);
-    if (auto* reason = std::get_if<std::string>(&opened)) throw std::runtime_error(*reason);
-    volume_ = std::make_unique<Volume>(std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))),
-                                       prompts_);
-    if (!volume_->identify().done() || !volume_->holdsSoundDisk() ||
-        !volume_->readToneAreas().done()) {
-      throw std::runtime_error("the blank disk does not read as one");
-    }
+    const std::vector<uint8_t> bytes = bench::blankDisk();
+    bench::writeWhole(image(), bytes);
+    bench::writeWhole(plainImage(), bytes);
+    volume_ = bench::openSoundDisk(image(), ops, prompts_);
   }
-  ~Disk() {
-    volume_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  fs::path image() const { return dir_ / "bank.sdk"; }
+  ~Disk() { volume_.reset(); }
+  fs::path image() const { return dir_.path() / "bank.sdk"; }
   // A copy for the plain copies to write into.
-  fs::path plainImage() const { return dir_ / "plain.sdk"; }
-  fs::path waves() const { return dir_ / "WAVES"; }
+  fs::path plainImage() const { return dir_.path() / "plain.sdk"; }
+  fs::path waves() const { return dir_.path() / "WAVES"; }
   Volume& volume() { return *volume_; }
   PackedBlock ioBuffer() { return ioBuffer_; }
   PcmBlock workBuffer() { return workBuffer_; }
@@ -189,7 +121,7 @@ class Disk {
   CountingFileOps ops;
 
  private:
-  fs::path dir_;
+  bench::TempDir dir_;
   NoPrompts prompts_;
   std::unique_ptr<Volume> volume_;
   std::array<uint8_t, kBlockBytes> ioBuffer_{};
@@ -257,11 +189,11 @@ uint64_t exportEveryTone(Disk& disk) {
 // The bank read with one pread; `bytes` written to a new file with one
 // pwrite and one fdatasync.
 void plainExport(Disk& disk, std::vector<uint8_t>& bank, const std::vector<uint8_t>& bytes) {
-  int image = openOrThrow(disk.plainImage(), O_RDONLY);
+  int image = bench::openOrThrow(disk.plainImage(), O_RDONLY);
   const bool read = ::pread(image, bank.data(), bank.size(), kBankOffset) ==
                     static_cast<ssize_t>(bank.size());
   ::close(image);
-  int out = openOrThrow(disk.waves() / "plain.out", O_WRONLY | O_CREAT | O_TRUNC);
+  int out = bench::openOrThrow(disk.waves() / "plain.out", O_WRONLY | O_CREAT | O_TRUNC);
   const bool written = ::pwrite(out, bytes.data(), bytes.size(), 0) ==
                        static_cast<ssize_t>(bytes.size());
   const bool synced = ::fdatasync(out) == 0;
@@ -333,11 +265,11 @@ int importFullBank(Disk& disk, const fs::path& path) {
 // image with one pwrite and one fdatasync. The seconds of the fdatasync.
 double plainImport(Disk& disk, const fs::path& path, std::vector<uint8_t>& wave,
                    const std::vector<uint8_t>& bank) {
-  int in = openOrThrow(path, O_RDONLY);
+  int in = bench::openOrThrow(path, O_RDONLY);
   const bool read =
       ::pread(in, wave.data(), wave.size(), 0) == static_cast<ssize_t>(wave.size());
   ::close(in);
-  int image = openOrThrow(disk.plainImage(), O_WRONLY);
+  int image = bench::openOrThrow(disk.plainImage(), O_WRONLY);
   const bool written = ::pwrite(image, bank.data(), bank.size(), kBankOffset) ==
                        static_cast<ssize_t>(bank.size());
   const auto syncStart = Clock::now();
@@ -354,8 +286,8 @@ void BM_ImportFullBank(benchmark::State& state) {
   const auto channels = static_cast<uint16_t>(state.range(0));
   const auto bits = static_cast<uint16_t>(state.range(1));
   const fs::path in = disk.waves() / "IN.WAV";
-  const std::vector<uint8_t> file = waveFile(kBankSamples - 1, channels, bits);
-  writeWhole(in, file);
+  const std::vector<uint8_t> file = bench::waveFile(kBankSamples - 1, channels, bits);
+  bench::writeWhole(in, file);
   std::vector<uint8_t> wave(file.size()), bank(kBankPackedBytes, 0xA5);
   std::vector<double> ours, plain, oursInSync, plainInSync;
   int syncs = 0;
