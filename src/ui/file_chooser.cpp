@@ -32,12 +32,23 @@ void appendListEntry(std::vector<uint8_t>& list, const std::string& name) {
 
 }  // namespace
 
-void setUpWorkingDirectories(const std::filesystem::path& home, Diskette& diskette) {
+std::string setUpWorkingDirectories(const std::filesystem::path& home, Diskette& diskette) {
   diskette.reset();
+  std::string problem;
   for (std::string_view mask : {masks::kImages, masks::kWaves, masks::kSequences}) {
+    const std::filesystem::path dir = workingDirectory(home, mask);
+    std::error_code error;
+    std::filesystem::create_directory(dir, error);
     std::error_code ignored;
-    std::filesystem::create_directory(workingDirectory(home, mask), ignored);
+    std::string why = error ? error.message() : std::string();
+    if (!std::filesystem::is_directory(dir, ignored) && std::filesystem::exists(dir, ignored)) {
+      why = "a file of that name is in the way";
+    }
+    if (!why.empty() && problem.empty()) {
+      problem = "Cannot create the folder " + dir.filename().string() + ": " + why;
+    }
   }
+  return problem;
 }
 
 std::filesystem::path workingDirectory(const std::filesystem::path& home, std::string_view mask) {

@@ -83,8 +83,9 @@ namespace {
 // The stream's blocks, packed and written in order from one sector on.
 class BlockWriter {
  public:
-  BlockWriter(Volume& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer)
-      : io_(io), sector_(sector), ioBuffer_(ioBuffer), workBuffer_(workBuffer) {}
+  BlockWriter(Volume& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer,
+              SectorOutcome* failure)
+      : io_(io), sector_(sector), ioBuffer_(ioBuffer), workBuffer_(workBuffer), failure_(failure) {}
 
   // False once a write did not reach the disk: the samples after it would
   // be recorded as a tone the disk does not hold.
@@ -92,9 +93,12 @@ class BlockWriter {
     std::fill(workBuffer_.begin() + 2 * filled, workBuffer_.end(), 0);
     packBlock(workBuffer_, ioBuffer_);
     // A block beyond the disk is not written.
-    if (sector_ + kSectorsPerBlock <= kDiskSectors &&
-        !io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_).done()) {
-      return false;
+    if (sector_ + kSectorsPerBlock <= kDiskSectors) {
+      SectorOutcome written = io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_);
+      if (!written.done()) {
+        if (failure_) *failure_ = written;
+        return false;
+      }
     }
     sector_ += kSectorsPerBlock;
     ++blocks;
@@ -110,14 +114,16 @@ class BlockWriter {
   int sector_;
   PackedBlock ioBuffer_;
   PcmBlock workBuffer_;
+  SectorOutcome* failure_;
 };
 
 }  // namespace
 
 StreamResult writeImportStream(Volume& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,
-                               PcmBlock workBuffer, ImportProgress& progress) {
-  BlockWriter out(io, firstSectorOfUnit(bank, firstUnit), ioBuffer, workBuffer);
+                               PcmBlock workBuffer, ImportProgress& progress,
+                               SectorOutcome* failure) {
+  BlockWriter out(io, firstSectorOfUnit(bank, firstUnit), ioBuffer, workBuffer, failure);
   const std::span<uint8_t> work(workBuffer);
 
   // The samples of one block at most, read before they go into the work buffer.

@@ -113,9 +113,11 @@ enum class StreamResult : uint8_t { Written, Cancelled };
 // the loop point of a forward loop, else a repeat of the tone's last sample
 // (also when the loop begins at the extra slot itself), so that neither the
 // jump back to the loop nor the end clicks.
-// Cancelled as soon as a block write does not reach the disk.
+// Cancelled as soon as a block write does not reach the disk; `failure`,
+// where given, then takes that write's outcome.
 StreamResult writeImportStream(Volume& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,
-                               PcmBlock workBuffer, ImportProgress& progress);
+                               PcmBlock workBuffer, ImportProgress& progress,
+                               SectorOutcome* failure = nullptr);
 
 }  // namespace tonarc
