@@ -1,19 +1,26 @@
 // Songs both ways at four sizes: a MIDI file of N, 2N, 4N and 8N events to a
 // W-30 song (parseMidiFile and buildSong), and the sectors of the song built
-// from it back to a MIDI file (songToMidi). N is a song that fills the song
+// from it back to a MIDI file (songToMidi). N is a song that fits the song
 // space of a Sound & Song disk: 90 sectors of 84 records. The larger sizes go
 // past what a disk holds; the whole song is kept, so the work done grows with
-// the events, and the time of twice the events should stay near twice the
-// time. The doubling ratios are printed below the table, from CPU time: the
-// conversions are work of one thread, and on a busy machine the time it
-// waits for a processor says nothing about them.
+// the events, and twice the events should take no more than 2.1 times the
+// time.
+//
+// Each benchmark converts k and 2k times N events by turns, so that both
+// sizes see the same load of a busy machine, and gives their times (k_ms and
+// twice_ms, processor time of the fastest tenth of single conversions) and
+// the doubling ratio: the median of the ratios of the pairs. The conversions
+// are work of one thread; the time it waits for a processor says nothing
+// about them.
 //
 // Every eighth event of a track strikes a note that is not released until
 // its key is struck again, far later: a note-length search that read forward
 // from every note would cost time growing with the square of the events.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -81,38 +88,74 @@ SongImage builtSong(const std::vector<uint8_t>& bytes) {
   return std::get<SongImage>(std::move(song));
 }
 
-void BM_MidiToSong(benchmark::State& state) {
-  const std::vector<uint8_t> bytes = synthesizedFile(static_cast<int>(state.range(0)));
-  uint64_t songSectors = 0;
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+double fastestTenth(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 10];
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Events whose song, at 87 sectors, fits the 90 (the song_sectors column).
+constexpr int kDiskSongEvents = 11250;
+
+// `convert(size)` for size 0 (k N events) and 1 (2k N) by turns.
+template <typename Convert>
+void doubling(benchmark::State& state, Convert convert) {
+  std::vector<double> small, large, ratios;
   for (auto _ : state) {
-    SongImage song = builtSong(bytes);
-    songSectors = song.totalSectors;
-    benchmark::DoNotOptimize(song.sectors.data());
+    double t0 = threadSeconds();
+    convert(0);
+    double t1 = threadSeconds();
+    convert(1);
+    double t2 = threadSeconds();
+    small.push_back(t1 - t0);
+    large.push_back(t2 - t1);
+    ratios.push_back((t2 - t1) / (t1 - t0));
   }
-  state.counters["song_sectors"] = static_cast<double>(songSectors);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["k_ms"] = 1e3 * fastestTenth(small);
+  state.counters["twice_ms"] = 1e3 * fastestTenth(large);
+  state.counters["doubling"] = median(ratios);
+  state.SetItemsProcessed(state.iterations() * 3 * state.range(0) * kDiskSongEvents);
+}
+
+void BM_MidiToSong(benchmark::State& state) {
+  const int events = static_cast<int>(state.range(0)) * kDiskSongEvents;
+  const std::vector<uint8_t> files[2] = {synthesizedFile(events), synthesizedFile(2 * events)};
+  uint64_t songSectors[2] = {};
+  doubling(state, [&](int size) {
+    SongImage song = builtSong(files[size]);
+    songSectors[size] = song.totalSectors;
+    benchmark::DoNotOptimize(song.sectors.data());
+  });
+  state.counters["song_sectors"] = static_cast<double>(songSectors[0]);
 }
 
 void BM_SongToMidi(benchmark::State& state) {
-  const SongImage song = builtSong(synthesizedFile(static_cast<int>(state.range(0))));
+  const int events = static_cast<int>(state.range(0)) * kDiskSongEvents;
+  const SongImage songs[2] = {builtSong(synthesizedFile(events)),
+                              builtSong(synthesizedFile(2 * events))};
   size_t fileBytes = 0;
-  for (auto _ : state) {
-    std::vector<uint8_t> file = songToMidi(song.sectors);
-    fileBytes = file.size();
+  doubling(state, [&](int size) {
+    std::vector<uint8_t> file = songToMidi(songs[size].sectors);
+    if (size == 0) fileBytes = file.size();
     benchmark::DoNotOptimize(file.data());
-  }
-  state.counters["song_sectors"] = static_cast<double>(song.sectors.size());
+  });
+  state.counters["song_sectors"] = static_cast<double>(songs[0].sectors.size());
   state.counters["midi_bytes"] = static_cast<double>(fileBytes);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Events whose song takes 90 sectors (the count is in the song_sectors column).
-constexpr int kDiskSongEvents = 11250;
-
+// k: 1, 2 and 4 (N beside 2N, 2N beside 4N, 4N beside 8N).
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int k = 1; k <= 8; k *= 2) b->Arg(k * kDiskSongEvents);
-  b->Unit(benchmark::kMillisecond);
-  bench::fastestOfRepetitions(b, 5);
+  b->ArgName("k")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3);
 }
 BENCHMARK(BM_MidiToSong)->Apply(sizes);
 BENCHMARK(BM_SongToMidi)->Apply(sizes);
@@ -123,19 +166,14 @@ BENCHMARK(BM_SongToMidi)->Apply(sizes);
 int main(int argc, char** argv) {
   tonarc::bench::FigureReporter reporter;
   tonarc::bench::runBenchmarks(argc, argv, reporter);
-  std::printf("\nDoubling ratios (CPU time of 2k events over k events):\n");
+  std::printf("\nDoubling ratios (time of 2k N events over k N, paired):\n");
   for (const char* name : {"BM_MidiToSong", "BM_SongToMidi"}) {
     for (int k = 1; k <= 4; k *= 2) {
-      auto at = [&](int m) {
-        return reporter.find(std::string(name) + "/" +
-                             std::to_string(m * tonarc::kDiskSongEvents));
-      };
-      auto small = at(k), large = at(2 * k);
+      auto f = reporter.find(std::string(name) + "/k:" + std::to_string(k));
       std::optional<double> ratio;
-      if (small && large) ratio = large->cpuSeconds / small->cpuSeconds;
-      tonarc::bench::printRatio(std::string(name) + " " + std::to_string(2 * k) + "N / " +
-                                    std::to_string(k) + "N",
-                                ratio, 2.1);
+      if (f) ratio = f->counter("doubling");
+      const std::string sizes = std::to_string(2 * k) + "N / " + (k == 1 ? "" : std::to_string(k)) + "N";
+      tonarc::bench::printRatio(std::string(name) + " " + sizes, ratio, 2.1);
     }
   }
   benchmark::Shutdown();
