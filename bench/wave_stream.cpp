@@ -225,18 +225,24 @@ void BM_ExportBank(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportBank)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-// Ins of one file that fills bank A from its first unit. Returns the
-// calls that flushed, or -1 when the import failed.
-int importFullBank(Disk& disk, const fs::path& path) {
+// The calls one import made on the image and its journal.
+struct Calls {
+  int syncs = 0;   // fdatasync and directory syncs
+  int writes = 0;  // pwrite
+};
+
+// Ins of one file that fills bank A from its first unit; none when the
+// import failed.
+std::optional<Calls> importFullBank(Disk& disk, const fs::path& path) {
   Volume& volume = disk.volume();
-  const int syncsBefore = disk.ops.syncs;
+  const Calls before{disk.ops.syncs, disk.ops.writes};
   disk.ops.syncSeconds = 0;
   auto info = readSoundInfo(path);
-  if (!std::holds_alternative<SoundInfo>(info)) return -1;
+  if (!std::holds_alternative<SoundInfo>(info)) return std::nullopt;
   const ImportOptions options;
   ImportSizing sizing = sizeForImport(std::get<SoundInfo>(info), options);
   ImportBudget budget(uint64_t{kPcmUnitBytes} * kUnitsPerBank);
-  if (!budget.fits(sizing.size)) return -1;
+  if (!budget.fits(sizing.size)) return std::nullopt;
   budget.add(sizing.size);
 
   uint8_t* block = volume.toneBlock(0);
@@ -256,9 +262,9 @@ int importFullBank(Disk& disk, const fs::path& path) {
   if (writeImportStream(volume, std::span(&tone, 1), 0, 0, budget.unitCount(), disk.ioBuffer(),
                         disk.workBuffer(), progress) != StreamResult::Written ||
       !volume.writeToneAreas().done() || !volume.flush().done()) {
-    return -1;
+    return std::nullopt;
   }
-  return disk.ops.syncs - syncsBefore;
+  return Calls{disk.ops.syncs - before.syncs, disk.ops.writes - before.writes};
 }
 
 // The WAVE file read with one pread; the bank's bytes written into the
@@ -290,24 +296,26 @@ void BM_ImportFullBank(benchmark::State& state) {
   bench::writeWhole(in, file);
   std::vector<uint8_t> wave(file.size()), bank(kBankPackedBytes, 0xA5);
   std::vector<double> ours, plain, oursInSync, plainInSync;
-  int syncs = 0;
+  Calls most;
   for (auto _ : state) {
     const auto start = Clock::now();
-    const int calls = importFullBank(disk, in);
-    if (calls < 0) {
+    const std::optional<Calls> calls = importFullBank(disk, in);
+    if (!calls) {
       state.SkipWithError("import failed");
       return;
     }
     ours.push_back(secondsSince(start));
     state.SetIterationTime(ours.back());
-    syncs = std::max(syncs, calls);
+    most.syncs = std::max(most.syncs, calls->syncs);
+    most.writes = std::max(most.writes, calls->writes);
     oursInSync.push_back(disk.ops.syncSeconds);
     const auto copyStart = Clock::now();
     plainInSync.push_back(plainImport(disk, in, wave, bank));
     plain.push_back(secondsSince(copyStart));
   }
   report(state, ours, plain);
-  state.counters["sync_calls"] = syncs;
+  state.counters["sync_calls"] = most.syncs;
+  state.counters["pwrite_calls"] = most.writes;
   // Of the times above, what the flushing calls took.
   state.counters["sync_ms"] = 1e3 * median(oursInSync);
   state.counters["copy_sync_ms"] = 1e3 * median(plainInSync);
