@@ -31,10 +31,8 @@ struct Figures {
 inline benchmark::internal::Benchmark* fastestOfRepetitions(benchmark::internal::Benchmark* b,
                                                             int repetitions) {
   return b->Repetitions(repetitions)
-      ->ComputeStatistics("min",
-                          [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                          })
+      ->ComputeStatistics(
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
       ->DisplayAggregatesOnly(true);
 }
 

@@ -117,8 +117,7 @@ inline std::unique_ptr<Volume> openSoundDisk(const std::filesystem::path& image,
   if (auto* reason = std::get_if<std::string>(&opened)) throw std::runtime_error(*reason);
   auto volume = std::make_unique<Volume>(
       std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts);
-  if (!volume->identify().done() || !volume->holdsSoundDisk() ||
-      !volume->readToneAreas().done()) {
+  if (!volume->identify().done() || !volume->holdsSoundDisk() || !volume->readToneAreas().done()) {
     throw std::runtime_error(image.string() + " is no Sound & Song disk");
   }
   return volume;

@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
       auto f = reporter.find(std::string(name) + "/k:" + std::to_string(k));
       std::optional<double> ratio;
       if (f) ratio = f->counter("doubling");
-      const std::string sizes = std::to_string(2 * k) + "N / " + (k == 1 ? "" : std::to_string(k)) + "N";
+      const std::string sizes =
+          std::to_string(2 * k) + "N / " + (k == 1 ? "" : std::to_string(k)) + "N";
       tonarc::bench::printRatio(std::string(name) + " " + sizes, ratio, 2.1);
     }
   }

@@ -150,15 +150,19 @@ struct Step {
 };
 
 const std::vector<Step> kSession = {
-    {"", "d", 1},        {"", "\033[C", 2}, {"", "\r", 1},  // D, FILE, Enter
-    {"", "\r", 1},                                          // the first image: FULL.SDK
+    {"", "d", 1},
+    {"", "\033[C", 2},
+    {"", "\r", 1},  // D, FILE, Enter
+    {"", "\r", 1},  // the first image: FULL.SDK
     {"Down: one tone down the full list", "\033[B", 2},
     {"Right: a column over", "\033[C", 2},
     {"Tab: to DRIVE 2", "\t", 1},
     {"Tab: back to DRIVE 1", "\t", 1},
     {"D: its DISK/FILE dialog opened", "d", 1},
     {"Esc: the dialog closed", "\033", 1},
-    {"", "\033", 1},     {"", "\033[C", 2}, {"", "\r", 1},  // Esc, Right, Enter: Quit!
+    {"", "\033", 1},
+    {"", "\033[C", 2},
+    {"", "\r", 1},  // Esc, Right, Enter: Quit!
 };
 
 // The key of the session first measured: the main screen before it shows the

@@ -71,7 +71,8 @@ void folderArgs(benchmark::internal::Benchmark* b) {
 }
 
 void BM_FindWaveFiles(benchmark::State& state) {
-  const fs::path dir = homeWith(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) / "WAVES";
+  const fs::path dir =
+      homeWith(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) / "WAVES";
   size_t found = 0;
   for (auto _ : state) found = findFiles(dir, "*.WAV").size();
   state.counters["found"] = static_cast<double>(found);
@@ -79,7 +80,8 @@ void BM_FindWaveFiles(benchmark::State& state) {
 BENCHMARK(BM_FindWaveFiles)->Apply(folderArgs);
 
 void BM_FindToneFiles(benchmark::State& state) {
-  const fs::path dir = homeWith(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) / "WAVES";
+  const fs::path dir =
+      homeWith(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) / "WAVES";
   size_t found = 0;
   for (auto _ : state) found = findFiles(dir, "*.TON").size();
   state.counters["found"] = static_cast<double>(found);
@@ -88,7 +90,8 @@ BENCHMARK(BM_FindToneFiles)->Apply(folderArgs);
 
 // The chooser as Ins opens it: its window drawn, the list filled, Enter.
 void BM_OpenChooser(benchmark::State& state) {
-  const fs::path& home = homeWith(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const fs::path& home =
+      homeWith(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   HeadlessConsole console;
   Ui ui(console);
   ui.video.cursor = at(5, 1);
@@ -178,8 +181,8 @@ int main(int argc, char** argv) {
   tonarc::bench::FigureReporter reporter;
   tonarc::bench::runBenchmarks(argc, argv, reporter);
   auto seconds = [&](const std::string& name, int files, int waves) -> std::optional<double> {
-    auto f = reporter.find(name + "/files:" + std::to_string(files) + "/waves:" +
-                           std::to_string(waves));
+    auto f =
+        reporter.find(name + "/files:" + std::to_string(files) + "/waves:" + std::to_string(waves));
     if (!f) return std::nullopt;
     return f->realSeconds;
   };
@@ -188,13 +191,12 @@ int main(int argc, char** argv) {
     return *a / *b;
   };
   std::printf("\nWith 10,000 files in WAVES over with 100 (fastest of the repetitions):\n");
-  const std::pair<const char*, const char*> searches[] = {
-      {"BM_FindWaveFiles", "*.WAV searched"},
-      {"BM_FindToneFiles", "*.TON searched"},
-      {"BM_OpenChooser", "chooser opened"}};
+  const std::pair<const char*, const char*> searches[] = {{"BM_FindWaveFiles", "*.WAV searched"},
+                                                          {"BM_FindToneFiles", "*.TON searched"},
+                                                          {"BM_OpenChooser", "chooser opened"}};
   for (const auto& [name, what] : searches) {
-    printRatio(std::string(what) + ", 10,000 WAVE files", over(seconds(name, 10000, 10000),
-                                                              seconds(name, 100, 100)), 2);
+    printRatio(std::string(what) + ", 10,000 WAVE files",
+               over(seconds(name, 10000, 10000), seconds(name, 100, 100)), 2);
     printRatio(std::string(what) + ", 100 WAVE and 9,900 tone files",
                over(seconds(name, 10000, 100), seconds(name, 100, 100)), 2);
   }
@@ -204,10 +206,10 @@ int main(int argc, char** argv) {
   auto tones = [&](int files) { return seconds("BM_FindToneFiles", files, files); };
   if (import && open(100) && open(10000) && tones(100) && tones(10000)) {
     const double i = import->realSeconds;
-    std::printf("\nAn import of 16 files (%.1f ms) with 10,000 WAVE files in WAVES over with 100:\n",
-                1e3 * i);
-    printRatio("one search of the folder per command",
-               (*open(10000) + i) / (*open(100) + i), 2);
+    std::printf(
+        "\nAn import of 16 files (%.1f ms) with 10,000 WAVE files in WAVES over with 100:\n",
+        1e3 * i);
+    printRatio("one search of the folder per command", (*open(10000) + i) / (*open(100) + i), 2);
     printRatio("as Ins searches now: 16 choosers, 16 tone-file searches",
                (16 * (*open(10000) + *tones(10000)) + i) / (16 * (*open(100) + *tones(100)) + i),
                2);

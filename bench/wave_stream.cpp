@@ -190,12 +190,12 @@ uint64_t exportEveryTone(Disk& disk) {
 // pwrite and one fdatasync.
 void plainExport(Disk& disk, std::vector<uint8_t>& bank, const std::vector<uint8_t>& bytes) {
   int image = bench::openOrThrow(disk.plainImage(), O_RDONLY);
-  const bool read = ::pread(image, bank.data(), bank.size(), kBankOffset) ==
-                    static_cast<ssize_t>(bank.size());
+  const bool read =
+      ::pread(image, bank.data(), bank.size(), kBankOffset) == static_cast<ssize_t>(bank.size());
   ::close(image);
   int out = bench::openOrThrow(disk.waves() / "plain.out", O_WRONLY | O_CREAT | O_TRUNC);
-  const bool written = ::pwrite(out, bytes.data(), bytes.size(), 0) ==
-                       static_cast<ssize_t>(bytes.size());
+  const bool written =
+      ::pwrite(out, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
   const bool synced = ::fdatasync(out) == 0;
   ::close(out);
   if (!read || !written || !synced) throw std::runtime_error("plain copy failed");
@@ -272,12 +272,11 @@ std::optional<Calls> importFullBank(Disk& disk, const fs::path& path) {
 double plainImport(Disk& disk, const fs::path& path, std::vector<uint8_t>& wave,
                    const std::vector<uint8_t>& bank) {
   int in = bench::openOrThrow(path, O_RDONLY);
-  const bool read =
-      ::pread(in, wave.data(), wave.size(), 0) == static_cast<ssize_t>(wave.size());
+  const bool read = ::pread(in, wave.data(), wave.size(), 0) == static_cast<ssize_t>(wave.size());
   ::close(in);
   int image = bench::openOrThrow(disk.plainImage(), O_WRONLY);
-  const bool written = ::pwrite(image, bank.data(), bank.size(), kBankOffset) ==
-                       static_cast<ssize_t>(bank.size());
+  const bool written =
+      ::pwrite(image, bank.data(), bank.size(), kBankOffset) == static_cast<ssize_t>(bank.size());
   const auto syncStart = Clock::now();
   const bool synced = ::fdatasync(image) == 0;
   const double syncSeconds = secondsSince(syncStart);
@@ -342,13 +341,15 @@ int main(int argc, char** argv) {
     if (!f) return std::nullopt;
     return f->counter("ratio_to_copy");
   };
-  tonarc::bench::printRatio("export of every tone of a full bank (12 files)", ratio("BM_ExportBank"));
+  tonarc::bench::printRatio("export of every tone of a full bank (12 files)",
+                            ratio("BM_ExportBank"));
   for (const char* depth : {"channels:1/bits:8", "channels:1/bits:16", "channels:2/bits:24"}) {
     tonarc::bench::printRatio(std::string("full-bank import, ") + depth,
                               ratio(std::string("BM_ImportFullBank/") + depth), 2);
   }
-  std::printf("\nSync calls (fdatasync and directory syncs) of one full-bank import, the\n"
-              "milliseconds spent in them, and in the plain copy's one fdatasync:\n");
+  std::printf(
+      "\nSync calls (fdatasync and directory syncs) of one full-bank import, the\n"
+      "milliseconds spent in them, and in the plain copy's one fdatasync:\n");
   for (const char* depth : {"channels:1/bits:8", "channels:1/bits:16", "channels:2/bits:24"}) {
     auto f = reporter.find(std::string("BM_ImportFullBank/") + depth);
     if (!f) continue;

@@ -109,15 +109,15 @@ TEST(SongToMidi, EventsKeepTheirOrderFarIntoASong) {
   ASSERT_GT(file.size(), 50u);
   const std::vector<uint8_t> body(file.begin() + 50, file.end());
   const std::vector<uint8_t> want = {
-      0xA0, 0x81, 0x48, 0xB0, 3,    4,          // 2^19 + 200: track 1's first control
-      0x83, 0xDF, 0xFE, 0x48, 0xB0, 1,    2,    // 2^23 + 16: track 0's
-      0x81, 0x38, 0x90, 62,   80,               // 2^23 + 200: track 1's note
-      0x10, 0x80, 62,   0x40,                   // its end, 16 ticks later
-      0x00, 0x90, 62,   100,                    // track 0's notes at that time
-      0x00, 0x90, 64,   90,                     //
-      0x00, 0xB0, 7,    99,                     // track 1's control
-      0x00, 0x80, 64,   0x40,                   // the end of the note of no length
-      0x05, 0x80, 62,   0x40,                   //
+      0xA0, 0x81, 0x48, 0xB0, 3,    4,     // 2^19 + 200: track 1's first control
+      0x83, 0xDF, 0xFE, 0x48, 0xB0, 1, 2,  // 2^23 + 16: track 0's
+      0x81, 0x38, 0x90, 62,   80,          // 2^23 + 200: track 1's note
+      0x10, 0x80, 62,   0x40,              // its end, 16 ticks later
+      0x00, 0x90, 62,   100,               // track 0's notes at that time
+      0x00, 0x90, 64,   90,                //
+      0x00, 0xB0, 7,    99,                // track 1's control
+      0x00, 0x80, 64,   0x40,              // the end of the note of no length
+      0x05, 0x80, 62,   0x40,              //
       0x00, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(body, want);
 }
