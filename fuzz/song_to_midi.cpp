@@ -35,11 +35,13 @@ std::array<uint8_t, N> piece(const uint8_t* data, size_t size, size_t from) {
 bool freeSpaceIsTaken(const SongAreaState& state, std::span<const uint8_t, kSectorBytes> directory,
                       std::span<const uint8_t> fat) {
   const uint64_t from = state.firstFreeCluster, to = from + state.freeClusters;
+  if (from == to) return false;
   for (int entry = songarea::kFirstSongEntry; entry < 16; ++entry) {
     const uint8_t* e = directory.data() + entry * songarea::kEntryBytes;
     const uint64_t first = e[26] | (e[27] << 8);
     const uint64_t size = e[28] | (e[29] << 8) | (e[30] << 16) | (uint64_t{e[31]} << 24);
-    const uint64_t end = first + (size + 1023) / 1024;
+    // An entry takes at least the cluster it names.
+    const uint64_t end = first + std::max<uint64_t>(1, (size + 1023) / 1024);
     if (e[0] != 0xE5 && first != 0 && first < to && end > from) return true;
   }
   for (uint64_t c = from; c < to; ++c) {
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto list = piece<songarea::kSongListBytes>(data, size, kListAt);
 
   for (DiskType type : {DiskType::SoundAndSong, DiskType::SongOnly}) {
-    SongAreaState state = decodeSongDirectory(directory, type);
+    SongAreaState state = decodeSongDirectory(directory, fat, type);
     decodeSongList(list, state);
     if (freeSpaceIsTaken(state, directory, fat)) std::abort();
     const int clusters =

@@ -142,6 +142,14 @@ class TrackWriter {
   uint64_t fileTime_ = 0;  // file ticks up to the last record written
 };
 
+// Every data byte below 0x80 but a closing 0xF7.
+bool cleanSysEx(std::span<const uint8_t> data) {
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] >= 0x80 && !(i + 1 == data.size() && data[i] == midi::kEscape)) return false;
+  }
+  return true;
+}
+
 void writeSysEx(TrackWriter& writer, uint8_t delta, std::span<const uint8_t> data) {
   // The closing byte (normally 0xF7) is left off; at most 499 bytes are kept.
   size_t kept = std::min<size_t>(data.size(), 500);
@@ -180,6 +188,7 @@ void convertTrack(const MidiFile& file, const MidiTrack& track, TrackWriter& wri
       return;
     }
     if (e.status == midi::kSysEx) {
+      if (!cleanSysEx(file.data(e))) continue;  // left out; its time goes to the next record
       uint8_t delta = writer.advance(pending);
       pending = 0;
       writeSysEx(writer, delta, file.data(e));
@@ -326,6 +335,7 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
     const bool last = f + 1 == file.tracks.size();
     uint64_t now = 0;
     uint32_t events = 0;
+    int skippedSysEx = 0;
     std::array<uint8_t, 8> name;
     name.fill(' ');
     for (const MidiEvent& e : track.events) {
@@ -335,7 +345,11 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
         continue;
       }
       if (e.status == midi::kSysEx) {
-        events += static_cast<uint32_t>(ceilDiv(e.dataLength, 6));
+        if (cleanSysEx(file.data(e))) {
+          events += static_cast<uint32_t>(ceilDiv(e.dataLength, 6));
+        } else {
+          ++skippedSysEx;
+        }
         continue;
       }
       if (e.status != midi::kMeta) continue;
@@ -394,6 +408,7 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
       } else {
         std::copy(name.begin(), name.end(), header.begin() + kTrackNames + 8 * plan.w30Track);
         plans.push_back(plan);
+        figures.skippedSysEx += skippedSysEx;
       }
     }
     if (counted) {
@@ -579,6 +594,10 @@ MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const Son
     return result;
   }
   result.kind = Kind::Stored;
+  if (const int n = image.figures.skippedSysEx; n > 0) {
+    result.message = n == 1 ? "1 SysEx message with a status byte inside was left out!"
+                            : std::to_string(n) + " SysEx messages with status bytes inside were left out!";
+  }
   return result;
 }
 

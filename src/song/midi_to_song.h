@@ -63,6 +63,10 @@ struct SongFigures {
   uint32_t events = 0;        // the events counted by the first pass
   uint64_t estimatedLength = 0;  // sectors
   int leftOutTracks = 0;      // tracks of the file beyond the 16 a song holds
+  // System-exclusive messages of the converted tracks left out because a
+  // byte of their data, other than a closing 0xF7, is 0x80 or above: stored,
+  // such a byte would read back as the start of an event.
+  int skippedSysEx = 0;
 };
 
 struct SongImage {
@@ -108,6 +112,8 @@ struct MidiToSongResult {
     NotRecorded,  // written, but the song area could not be read back to record it
   };
   Kind kind = Kind::Stored;
+  // Why nothing was stored; for a stored song, what of the file it lacks
+  // besides tracks and a cut (empty when nothing).
   std::string message;
   SongFigures figures;
   bool cut = false;

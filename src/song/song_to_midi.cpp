@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "song/song_records.h"
 
 namespace tonarc {
 
@@ -11,7 +12,6 @@ namespace {
 using namespace songfile;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return le16(p) | (uint32_t{le16(p + 2)} << 16); }
 
 // Events at one time go note-offs first, so a note struck again at the
 // moment another ends is not cut short; the end of a note of no length
@@ -229,14 +229,17 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
 
 std::optional<std::vector<SongSector>> readSongSectors(SectorIO& io, int index,
                                                        DiskType diskType) {
+  if (index < 0 || index >= songarea::kMaxSongs) return std::nullopt;
   SongSector directory{};
-  if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done) {
+  if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done ||
+      index >= countSongs(directory)) {
     return std::nullopt;
   }
-  const uint8_t* entry =
-      directory.data() + (songarea::kFirstSongEntry + index) * songarea::kEntryBytes;
-  const int cluster = le16(entry + 26);
-  const uint32_t size = le32(entry + 28);
+  const songarea::DirectoryEntry& entry =
+      recordIn<songarea::RootDirectory>(std::span<const uint8_t, kSectorBytes>(directory))
+          .entries[songarea::kFirstSongEntry + index];
+  const int cluster = entry.firstCluster.get();
+  const uint32_t size = entry.size.get();
   const int clusters = diskType == DiskType::SongOnly ? songarea::kSongOnlyClusters
                                                        : songarea::kSoundAndSongClusters;
   const int first = firstSectorOfCluster(cluster);
