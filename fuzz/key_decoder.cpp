@@ -1,11 +1,11 @@
 // The bytes a terminal sends, with pauses: 0xFF n waits n milliseconds
 // without input, 0xFF 0xFF is the byte 0xFF itself, every other byte is fed.
 
+#include "platform/key_decoder.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-
-#include "platform/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tonarc;

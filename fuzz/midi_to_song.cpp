@@ -4,13 +4,14 @@
 // parser takes again, with no more channel messages than the file had: a
 // song event comes from an event of the file or from nothing.
 
+#include "song/midi_to_song.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <variant>
 
 #include "song/midi_file.h"
-#include "song/midi_to_song.h"
 #include "song/song_to_midi.h"
 
 namespace {

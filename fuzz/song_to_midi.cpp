@@ -6,6 +6,8 @@
 // FAT says is taken. The file made from the song must be one that the MIDI
 // parser takes.
 
+#include "song/song_to_midi.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,7 +19,6 @@
 
 #include "song/midi_file.h"
 #include "song/song_area.h"
-#include "song/song_to_midi.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // placed into a slot by the import, shown and stepped in the tone editor,
 // and written out again by an export.
 
+#include "wave/tone_file.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <span>
 
 #include "wave/tone_fields.h"
-#include "wave/tone_file.h"
 #include "wave/wave_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,6 +2,8 @@
 // loop, the sizing of the tone, and the conversion of the first frames to
 // 16-bit PCM, in place and from a stride, as the import stream does.
 
+#include "wave/wave_reader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "wave/wave_import.h"
-#include "wave/wave_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tonarc;

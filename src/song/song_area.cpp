@@ -38,7 +38,8 @@ uint64_t pastClustersInUse(const RootDirectory& root, std::span<const uint8_t> f
     if (e.name[0] == kDeletedMark || first == 0) continue;
     // An entry takes at least the cluster it names.
     const uint64_t end = first + std::max<uint64_t>(1, clustersOf(e.size.get()));
-    if (end > static_cast<uint64_t>(kFirstSongCluster) && first < static_cast<uint64_t>(endCluster)) {
+    if (end > static_cast<uint64_t>(kFirstSongCluster) &&
+        first < static_cast<uint64_t>(endCluster)) {
       past = std::max(past, end);
     }
   }
@@ -91,13 +92,13 @@ SongAreaState decodeSongDirectory(std::span<const uint8_t, kSectorBytes> directo
 
   // After the last song counted, as the songs normally lie; and never on a
   // cluster that is taken, however the directory orders its songs.
-  uint64_t c = k == 0 ? kFirstSongCluster : state.firstClusters[k - 1] + clustersOf(state.sizes[k - 1]);
+  uint64_t c =
+      k == 0 ? kFirstSongCluster : state.firstClusters[k - 1] + clustersOf(state.sizes[k - 1]);
   c = std::max(c, pastClustersInUse(root, fat, endCluster));
   state.firstFreeCluster = static_cast<uint16_t>(std::min<uint64_t>(c, 0xFFFF));
-  state.freeClusters =
-      c >= kFirstSongCluster && c <= static_cast<uint64_t>(endCluster)
-          ? static_cast<uint16_t>(endCluster - c)
-          : 0;
+  state.freeClusters = c >= kFirstSongCluster && c <= static_cast<uint64_t>(endCluster)
+                           ? static_cast<uint16_t>(endCluster - c)
+                           : 0;
   state.headerSector = static_cast<uint16_t>(firstSectorOfCluster(state.firstFreeCluster));
   state.nextSector = static_cast<uint16_t>(state.headerSector + 2);
   int number = k == 0 ? 0 : 63 - k;
@@ -161,8 +162,8 @@ void writeSongChain(std::span<uint8_t, kSectorBytes> fat, int firstCluster, int 
   }
 }
 
-void writeSongListEntry(std::span<uint8_t, kSongListBytes> list, int index,
-                        const SongTitle& title, uint32_t lengthSectors) {
+void writeSongListEntry(std::span<uint8_t, kSongListBytes> list, int index, const SongTitle& title,
+                        uint32_t lengthSectors) {
   if (index < 0 || index >= kMaxSongs) return;
   SongListRecord& r = recordIn<SongListFile>(list).ofSong(index);
   r.title = title;

@@ -72,8 +72,7 @@ int countSongs(std::span<const uint8_t, kSectorBytes> directory);
 SongAreaState decodeSongDirectory(std::span<const uint8_t, kSectorBytes> directory,
                                   std::span<const uint8_t, kSectorBytes> fat, DiskType diskType);
 // The titles and lengths of the state's songs, counted from the list's end.
-void decodeSongList(std::span<const uint8_t, songarea::kSongListBytes> list,
-                    SongAreaState& state);
+void decodeSongList(std::span<const uint8_t, songarea::kSongListBytes> list, SongAreaState& state);
 
 // Reads sector 7, the first FAT sector and, when the directory lists songs,
 // the song list. nullopt when the directory sector cannot be read. A FAT

@@ -73,6 +73,11 @@ constexpr size_t fatWordOffset(int n) { return static_cast<size_t>(n) * 3 / 2; }
 
 namespace songfile {
 
+constexpr int kRecordBytes = 6;
+constexpr int kRecordsPerSector = 84;
+constexpr int kBarsPerSector = 168;
+constexpr uint8_t kBarTrack = 0x18;  // the track byte of a bar sector
+
 // Bytes 0-7 of both header sectors.
 struct HeaderStart {
   uint8_t songNumber;
@@ -91,7 +96,7 @@ struct SongHeader {
   std::array<uint8_t, 2> unknown029;
   endian::Be16 barCount;
   std::array<uint8_t, 8> fixed02D;
-  uint8_t beatLength;  // ticks
+  uint8_t beatLength;      // ticks
   endian::Le16 barLength;  // ticks
   std::array<uint8_t, 16> fixed038;
   std::array<std::array<uint8_t, 8>, 16> trackNames;
@@ -111,8 +116,9 @@ struct SongHeader {
 static_assert(sizeof(SongHeader) == kSectorBytes);
 static_assert(offsetof(SongHeader, lengthSectors) == 0x024 &&
               offsetof(SongHeader, barCount) == 0x02B && offsetof(SongHeader, barLength) == 0x036 &&
-              offsetof(SongHeader, trackNames) == 0x048 && offsetof(SongHeader, fixed108) == 0x108 &&
-              offsetof(SongHeader, channels) == 0x12F && offsetof(SongHeader, fixed13F) == 0x13F);
+              offsetof(SongHeader, trackNames) == 0x048 &&
+              offsetof(SongHeader, fixed108) == 0x108 && offsetof(SongHeader, channels) == 0x12F &&
+              offsetof(SongHeader, fixed13F) == 0x13F);
 
 // The second sector of a song file.
 struct SecondHeader {
@@ -124,7 +130,7 @@ static_assert(sizeof(SecondHeader) == kSectorBytes);
 // Bytes 0-7 of the bar sectors and of every step sector.
 struct RecordSectorHeader {
   uint8_t songNumber;
-  uint8_t track;  // kBarTrack in a bar sector
+  uint8_t track;      // kBarTrack in a bar sector
   endian::Le32 time;  // the track's ticks when the sector begins
   endian::Be16 recordCount;
 };
@@ -138,13 +144,13 @@ static_assert(sizeof(BarRecord) == 3);
 
 struct BarSector {
   RecordSectorHeader header;
-  std::array<BarRecord, 168> bars;
+  std::array<BarRecord, kBarsPerSector> bars;
 };
 static_assert(sizeof(BarSector) == kSectorBytes);
 
 // The 6 bytes of a step record, which take one of the forms below; the
 // data bytes of a system exclusive fill them as they come.
-using RecordBytes = std::array<uint8_t, 6>;
+using RecordBytes = std::array<uint8_t, kRecordBytes>;
 
 // A channel message: a note, a key or channel pressure, a controller, a
 // program or a pitch bend.
@@ -156,6 +162,10 @@ struct StepRecord {
   endian::Le16 length;  // ticks, of a note
 };
 static_assert(sizeof(StepRecord) == sizeof(RecordBytes));
+
+// A system exclusive begins with 0xF0 and its delta; its data bytes fill
+// the rest of that record and whole records after it.
+constexpr int kSysExDataAt = 2;
 
 constexpr uint8_t kLongWait = 0xFE;
 // kLongWait, 0, then units of 256 ticks that the next record's time adds.
@@ -169,7 +179,7 @@ static_assert(sizeof(WaitRecord) == sizeof(RecordBytes));
 
 struct StepSector {
   RecordSectorHeader header;
-  std::array<RecordBytes, 84> records;
+  std::array<RecordBytes, kRecordsPerSector> records;
 };
 static_assert(sizeof(StepSector) == kSectorBytes);
 
