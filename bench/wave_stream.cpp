@@ -18,8 +18,7 @@
 
 #include "platform/diskette.h"
 #include "platform/files.h"
-#include "volume/drive.h"
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 #include "wave/pc_file.h"
 #include "wave/sample_conversion.h"
 #include "wave/tone_block.h"
@@ -46,21 +45,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kBankSamples = kSamplesPerUnit * kUnitsPerBank;     // 221184
 constexpr uint64_t kBankPackedBytes = uint64_t{kBankSamples} * 3 / 2;  // 331776
-
-class NoDrive : public Diskette {
- public:
-  void reset() override {}
-  uint8_t read(Chs, int, std::span<uint8_t>) override { return diskstatus::kTimeout; }
-  uint8_t write(Chs, int, std::span<const uint8_t>) override { return diskstatus::kTimeout; }
-};
-
-class NoPrompts : public SectorPrompts {
- public:
-  Answer askInsertDisk() override { return Answer::Escape; }
-  Answer askBadSector() override { return Answer::Right; }
-  Answer askWriteProtected() override { return Answer::Escape; }
-  void showDriveStatus(const DriveRecord&, DriveStatusText) override {}
-};
 
 class NoProgress : public ImportProgress {
  public:
@@ -110,7 +94,7 @@ std::vector<uint8_t> waveFile(uint32_t frames, uint16_t channels, uint16_t bits)
 // temporary directory that goes when the benchmark ends.
 class Bench {
  public:
-  Bench() : io_(drives_, floppy_, prompts_) {
+  Bench() {
     std::string pattern = (fs::temp_directory_path() / "tonarc-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = pattern;
@@ -119,29 +103,27 @@ class Bench {
     writeFile(image(), disk);
     auto opened = ImageFile::open(image());
     if (auto* reason = std::get_if<std::string>(&opened)) throw std::runtime_error(*reason);
-    DriveRecord& drive = drives_.drive1();
-    drive.image = std::move(std::get<ImageFile>(opened));
-    drive.sourceKind = SourceKind::Image;
-    drives_.setActive(drive);
+    auto file = std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened)));
+    file_ = file.get();
+    io_ = std::make_unique<Volume>(std::move(file), prompts_);
   }
   ~Bench() {
-    drives_.drive1().image.close();
+    io_.reset();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
   fs::path image() const { return dir_ / "bank.sdk"; }
   fs::path file(const std::string& name) const { return dir_ / name; }
-  SectorIO& io() { return io_; }
-  ImageFile& imageFile() { return drives_.drive1().image; }
+  Volume& io() { return *io_; }
+  ImageFile& imageFile() { return *file_; }
   PackedBlock ioBuffer() { return ioBuffer_; }
   PcmBlock workBuffer() { return workBuffer_; }
 
  private:
   fs::path dir_;
-  Drives drives_;
-  NoDrive floppy_;
-  NoPrompts prompts_;
-  SectorIO io_;
+  tonarc::NoPrompts prompts_;
+  ImageFile* file_ = nullptr;
+  std::unique_ptr<Volume> io_;
   std::array<uint8_t, kBlockBytes> ioBuffer_{};
   std::array<uint8_t, kPcmBlockBytes> workBuffer_{};
 };

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/diskette.h"
+#include "platform/file_ops.h"
 #include "platform/terminal_console.h"
 #include "shell/app.h"
 
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
     auto& console = *std::get<std::unique_ptr<tonarc::TerminalConsole>>(opened);
     try {
       auto diskette = tonarc::makeBlockDeviceDiskette(floppy);
-      tonarc::App app(console, *diskette, home);
+      auto killing = tonarc::killingFileOpsFromEnvironment();
+      tonarc::App app(console, *diskette, home, floppy,
+                      killing ? *killing : tonarc::systemFileOps());
       exitCode = app.run();
     } catch (const std::exception& e) {
       // Reported once the terminal is back to normal, where it can be read.

@@ -16,21 +16,6 @@ constexpr int kHeadsPerCylinder = 2;
 constexpr int kTrackSectors = 9;
 constexpr int kTracks = 80 * kHeadsPerCylinder;
 
-// Closes the descriptor when the operation ends.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // A block device that opens but holds nothing (a loop device with no file
 // behind it) has a size of 0: an empty drive, not a damaged disk.
 bool holdsNoMedium(int fd) {
@@ -40,35 +25,28 @@ bool holdsNoMedium(int fd) {
          bytes == 0;
 }
 
-// The device is opened for every operation, so a disk changed between two
-// operations is seen as the new disk.
 class BlockDeviceDiskette final : public Diskette {
  public:
   explicit BlockDeviceDiskette(std::string path) : path_(std::move(path)) {}
+  ~BlockDeviceDiskette() override { release(); }
+  BlockDeviceDiskette(const BlockDeviceDiskette&) = delete;
+  BlockDeviceDiskette& operator=(const BlockDeviceDiskette&) = delete;
 
-  void reset() override {
-    // The kernel driver recalibrates by itself; a fresh open on the next try
-    // is all the reset a block device needs.
-  }
+  // The next try opens the device afresh: the kernel driver recalibrates by
+  // itself, and a disk put in meanwhile is seen.
+  void reset() override { release(); }
 
   uint8_t read(Chs at, int count, std::span<uint8_t> buffer) override {
     off_t offset = 0;
     if (!validRequest(at, count, buffer.size(), offset)) return diskstatus::kSectorNotFound;
-    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
-      fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (fd < 0) return biosStatusForErrno(errno, false);
-    Descriptor device(fd);
-    if (holdsNoMedium(fd)) return diskstatus::kTimeout;
-
+    if (uint8_t status = acquire(false); status != diskstatus::kOk) return status;
     size_t want = static_cast<size_t>(count) * kSectorBytes;
     size_t done = 0;
     while (done < want) {
-      ssize_t n = ::pread(fd, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
+      ssize_t n = ::pread(fd_, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return biosStatusForErrno(errno, false);
+        return failed(errno, false);
       }
       if (n == 0) return diskstatus::kBadCrc;  // past the end of the medium
       done += static_cast<size_t>(n);
@@ -79,31 +57,70 @@ class BlockDeviceDiskette final : public Diskette {
   uint8_t write(Chs at, int count, std::span<const uint8_t> buffer) override {
     off_t offset = 0;
     if (!validRequest(at, count, buffer.size(), offset)) return diskstatus::kSectorNotFound;
-    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return biosStatusForErrno(errno, true);
-    Descriptor device(fd);
-    if (holdsNoMedium(fd)) return diskstatus::kTimeout;
-
+    if (uint8_t status = acquire(true); status != diskstatus::kOk) return status;
     size_t want = static_cast<size_t>(count) * kSectorBytes;
     size_t done = 0;
     while (done < want) {
       ssize_t n =
-          ::pwrite(fd, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
+          ::pwrite(fd_, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return biosStatusForErrno(errno, true);
+        return failed(errno, true);
       }
       if (n == 0) return diskstatus::kBadCrc;
       done += static_cast<size_t>(n);
     }
-    // The floppy driver caches writes; only fsync tells whether they reached the disk.
-    while (::fsync(fd) != 0) {
-      if (errno != EINTR) return biosStatusForErrno(errno, true);
-    }
+    dirty_ = true;
     return diskstatus::kOk;
   }
 
+  uint8_t flush() override {
+    uint8_t status = diskstatus::kOk;
+    // The floppy driver caches writes; only fsync tells whether they reached the disk.
+    if (fd_ >= 0 && dirty_) {
+      while (::fsync(fd_) != 0) {
+        if (errno == EINTR) continue;
+        status = biosStatusForErrno(errno, true);
+        break;
+      }
+    }
+    release();
+    return status;
+  }
+
  private:
+  uint8_t acquire(bool forWriting) {
+    if (fd_ >= 0 && (writable_ || !forWriting)) return diskstatus::kOk;
+    if (fd_ >= 0) release();  // open read-only so far: try read-write now
+    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    bool writable = fd >= 0;
+    if (fd < 0 && !forWriting && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+      fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return biosStatusForErrno(errno, forWriting);
+    if (holdsNoMedium(fd)) {
+      ::close(fd);
+      return diskstatus::kTimeout;
+    }
+    fd_ = fd;
+    writable_ = writable;
+    return diskstatus::kOk;
+  }
+
+  // A failed transfer lets the device go, so the retry starts afresh.
+  uint8_t failed(int error, bool writing) {
+    uint8_t status = biosStatusForErrno(error, writing);
+    release();
+    return status;
+  }
+
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    writable_ = false;
+    dirty_ = false;
+  }
+
   // A run of sectors within one track, and a buffer that holds it.
   static bool validRequest(Chs at, int count, size_t bufferBytes, off_t& offset) {
     if (at.cylinder < 0 || at.head < 0 || at.head >= kHeadsPerCylinder || at.sector < 1 ||
@@ -118,6 +135,9 @@ class BlockDeviceDiskette final : public Diskette {
   }
 
   std::string path_;
+  int fd_ = -1;
+  bool writable_ = false;
+  bool dirty_ = false;
 };
 
 }  // namespace

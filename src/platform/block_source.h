@@ -4,6 +4,7 @@
 // the tests' fakes are sibling implementations of it.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -48,10 +49,20 @@ class BlockSource {
   // bytes). Any run within the disk, across track boundaries too.
   virtual BlockStatus read(int firstSector, int count, std::span<uint8_t> out) = 0;
   virtual BlockStatus write(int firstSector, int count, std::span<const uint8_t> in) = 0;
-  // Everything written so far put on the medium before this returns.
+  // Everything written so far put on the medium before this returns. A
+  // source may hold writes until then.
   virtual BlockStatus flush() = 0;
+  // Drops the writes not yet flushed, where the source holds them: an
+  // operation that fails leaves the disk as it was.
+  virtual void discard() {}
   // Before another try after a failure.
   virtual void reset() {}
+  // True when the source is the file at path (the same device and inode), so
+  // that one image is never open twice.
+  virtual bool isFile(const std::filesystem::path& path) const {
+    (void)path;
+    return false;
+  }
 };
 
 }  // namespace tonarc

@@ -63,11 +63,12 @@ std::vector<std::string> findFiles(const std::filesystem::path& dir, std::string
   std::filesystem::directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (name.empty() || name.front() == '.') continue;
+    // The name first: a folder of thousands of other files costs no stat each.
+    if (name.empty() || name.front() == '.' || !matchesMask(name, mask)) continue;
     // status() follows symlinks, so a link to a regular file counts as one.
     std::error_code statusError;
     if (!std::filesystem::is_regular_file(it->status(statusError)) || statusError) continue;
-    if (matchesMask(name, mask)) names.push_back(std::move(name));
+    names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), lessCaseInsensitive);
   return names;

@@ -34,9 +34,16 @@ class Diskette {
   // buffer holds count * 512 bytes; the return value is the BIOS status.
   virtual uint8_t read(Chs at, int count, std::span<uint8_t> buffer) = 0;
   virtual uint8_t write(Chs at, int count, std::span<const uint8_t> buffer) = 0;
+  // Puts the writes made so far on the disk and lets the drive go, so the
+  // next operation sees a disk changed meanwhile. A drive that writes
+  // through has nothing to do.
+  virtual uint8_t flush() { return diskstatus::kOk; }
 };
 
-// A 720 KB floppy reached through a block device such as /dev/fd0.
+// A 720 KB floppy reached through a block device such as /dev/fd0. The
+// device is opened at the first operation and kept open until flush() or a
+// reset, so a command that reads or writes the whole disk opens it once and
+// syncs it once.
 std::unique_ptr<Diskette> makeBlockDeviceDiskette(std::string devicePath);
 
 // Maps an errno of a failed device operation to the BIOS status it stands for.

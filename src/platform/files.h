@@ -2,48 +2,80 @@
 // PC files: disk image files held open and locked, and the directory search
 // behind the file chooser.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "platform/block_source.h"
+#include "platform/file_ops.h"
+
 namespace tonarc {
 
-// An open disk image file, locked against other openers for as long as it is
-// held. Move-only; closing releases the lock.
-class ImageFile {
+// An open raw disk image file (the 1440 sectors one after the other), locked
+// against other openers for as long as it is held. Move-only; closing
+// releases the lock.
+//
+// Sectors written are held until flush(), which puts them all into the file
+// through a rollback journal: a kill or a failure at any moment leaves the
+// file with its old content or its new one, never a mix. An open rolls back
+// what an interrupted flush left. Writes not flushed when the file is closed
+// or discard() is called are dropped.
+class ImageFile final : public BlockSource {
  public:
   ImageFile() = default;
   ImageFile(ImageFile&& other) noexcept;
   ImageFile& operator=(ImageFile&& other) noexcept;
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
-  ~ImageFile();
+  ~ImageFile() override;
 
   // Opens an existing file for reading and writing with sharing denied. On
   // failure the string says why, in words fit for the status line.
-  static std::variant<ImageFile, std::string> open(const std::filesystem::path& path);
+  // ops are the system calls that change the file (tests put a faulty set here).
+  static std::variant<ImageFile, std::string> open(const std::filesystem::path& path,
+                                                   FileOps& ops = systemFileOps());
 
   bool isOpen() const { return fd_ >= 0; }
   void close();
   const std::filesystem::path& path() const { return path_; }
+  // Opened read-only because the file or its file system is write-protected.
+  bool readOnly() const { return readOnly_; }
+  // Bytes in the file now.
+  uint64_t size() const;
 
-  // Reads buffer.size() bytes from offset. Bytes beyond the end of the file
-  // read as zeros. False on an I/O error.
+  // As a block source: sector L at byte 512 * L. A failure carries the errno.
+  Medium medium() const override { return Medium::File; }
+  std::string name() const override { return path_.string(); }
+  BlockStatus read(int firstSector, int count, std::span<uint8_t> out) override;
+  BlockStatus write(int firstSector, int count, std::span<const uint8_t> in) override;
+  BlockStatus flush() override;
+  void discard() override { pending_.clear(); }
+  bool isFile(const std::filesystem::path& other) const override { return sameFileAs(other); }
+
+  // The file as it is, without the sectors written since the last flush.
+  // Bytes beyond the end of the file read as zeros. False on an I/O error.
   bool readAt(uint64_t offset, std::span<uint8_t> buffer);
-  // Writes and flushes to storage before returning; the file grows as needed.
+  // Straight into the file, past the journal and unflushed: for filling a
+  // new file that takes its name only once it is whole.
   bool writeAt(uint64_t offset, std::span<const uint8_t> buffer);
 
   // True when both name the same file on disk (same device and inode).
   bool sameFileAs(const std::filesystem::path& other) const;
 
  private:
-  explicit ImageFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  ImageFile(int fd, std::filesystem::path path, bool readOnly, FileOps& ops)
+      : fd_(fd), path_(std::move(path)), readOnly_(readOnly), ops_(&ops) {}
   int fd_ = -1;
   std::filesystem::path path_;
+  bool readOnly_ = false;
+  FileOps* ops_ = &systemFileOps();
+  std::map<int, std::array<uint8_t, kSectorBytes>> pending_;
 };
 
 // Case-insensitive match of a name against a DOS-style mask ("*.*", "*.WAV",

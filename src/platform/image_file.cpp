@@ -7,8 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/journal.h"
 
 namespace tonarc {
 
@@ -23,7 +25,11 @@ bool fitsFileOffset(uint64_t offset, size_t length) {
 }  // namespace
 
 ImageFile::ImageFile(ImageFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      readOnly_(other.readOnly_),
+      ops_(other.ops_),
+      pending_(std::move(other.pending_)) {
   other.path_.clear();
 }
 
@@ -32,6 +38,9 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    readOnly_ = other.readOnly_;
+    ops_ = other.ops_;
+    pending_ = std::move(other.pending_);
     other.path_.clear();
   }
   return *this;
@@ -39,18 +48,21 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
 
 ImageFile::~ImageFile() { close(); }
 
-std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path& path) {
+std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path& path,
+                                                     FileOps& ops) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  bool readOnly = false;
   // A write-protected image can still be looked at; writes to it then fail
   // and are reported as such.
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    readOnly = true;
   }
   if (fd < 0) {
     if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
     return std::string("Cannot open image file: ") + std::strerror(errno);
   }
-  ImageFile file(fd, path);  // closes fd on every early return below
+  ImageFile file(fd, path, readOnly, ops);  // closes fd on every early return below
 
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::string("Cannot open image file: ") + std::strerror(errno);
@@ -64,6 +76,15 @@ std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path
     if (errno == EWOULDBLOCK) return std::string("Image file is in use by another program");
     return std::string("Cannot lock image file: ") + std::strerror(errno);
   }
+
+  // What a kill or a power cut interrupted is undone before anyone reads.
+  if (std::filesystem::exists(journalPathFor(path))) {
+    if (readOnly) return std::string("Cannot open image file: it has an unfinished change and is read-only");
+    auto recovered = recoverFile(ops, fd, path);
+    if (auto* error = std::get_if<std::string>(&recovered)) {
+      return std::string("Cannot open image file: ") + *error;
+    }
+  }
   return file;
 }
 
@@ -73,6 +94,79 @@ void ImageFile::close() {
     fd_ = -1;
   }
   path_.clear();
+  readOnly_ = false;
+  pending_.clear();
+}
+
+uint64_t ImageFile::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+namespace {
+
+bool validRun(int firstSector, int count, size_t bytes) {
+  return firstSector >= 0 && count >= 1 && count <= geometry::kSectors &&
+         firstSector <= geometry::kSectors - count &&
+         bytes >= static_cast<size_t>(count) * kSectorBytes;
+}
+
+}  // namespace
+
+BlockStatus ImageFile::read(int firstSector, int count, std::span<uint8_t> out) {
+  if (!validRun(firstSector, count, out.size())) {
+    return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
+  }
+  errno = 0;
+  if (!readAt(uint64_t{kSectorBytes} * static_cast<uint64_t>(firstSector),
+              out.first(static_cast<size_t>(count) * kSectorBytes))) {
+    return BlockStatus::failed(diskstatus::kBadCrc, firstSector, fd_ < 0 ? EBADF : errno);
+  }
+  for (auto it = pending_.lower_bound(firstSector);
+       it != pending_.end() && it->first < firstSector + count; ++it) {
+    std::memcpy(out.data() + static_cast<size_t>(it->first - firstSector) * kSectorBytes,
+                it->second.data(), kSectorBytes);
+  }
+  return BlockStatus::done();
+}
+
+BlockStatus ImageFile::write(int firstSector, int count, std::span<const uint8_t> in) {
+  if (!validRun(firstSector, count, in.size())) {
+    return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
+  }
+  if (fd_ < 0) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, EBADF);
+  if (readOnly_) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, EROFS);
+  for (int k = 0; k < count; ++k) {
+    std::memcpy(pending_[firstSector + k].data(), in.data() + static_cast<size_t>(k) * kSectorBytes,
+                kSectorBytes);
+  }
+  return BlockStatus::done();
+}
+
+BlockStatus ImageFile::flush() {
+  if (fd_ < 0) return BlockStatus::failed(diskstatus::kBadCrc, -1, EBADF);
+  if (pending_.empty()) {
+    return ops_->fdatasync(fd_) == 0 ? BlockStatus::done()
+                                     : BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
+  }
+  // Runs of neighbouring sectors go out as one write each.
+  std::vector<FileChange> changes;
+  int next = -2;
+  for (const auto& [sector, bytes] : pending_) {
+    if (sector != next) {
+      changes.push_back({uint64_t{kSectorBytes} * static_cast<uint64_t>(sector), {}});
+    }
+    changes.back().bytes.insert(changes.back().bytes.end(), bytes.begin(), bytes.end());
+    next = sector + 1;
+  }
+  pending_.clear();
+  // A failed commit has put the file back as it was: the writes since the
+  // last flush are lost together, never in part.
+  if (commitChanges(*ops_, fd_, path_, changes)) {
+    return BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
+  }
+  return BlockStatus::done();
 }
 
 bool ImageFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
@@ -103,12 +197,11 @@ bool ImageFile::writeAt(uint64_t offset, std::span<const uint8_t> buffer) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     done += static_cast<size_t>(n);
-  }
-  // What a command wrote must be on storage before the screen calls it saved.
-  while (::fdatasync(fd_) != 0) {
-    if (errno != EINTR) return false;
   }
   return true;
 }

@@ -27,6 +27,8 @@ struct TerminalConsole::SignalState {
   sigset_t previousMask{};
   struct sigaction previousTerm {};
   struct sigaction previousHup {};
+  struct sigaction previousInt {};
+  struct sigaction previousQuit {};
   struct sigaction previousWinch {};
 
   bool blocked = false;
@@ -38,10 +40,82 @@ struct TerminalConsole::SignalState {
     // the unblock happens and should meet the program's original handling.
     sigaction(SIGTERM, &previousTerm, nullptr);
     sigaction(SIGHUP, &previousHup, nullptr);
+    sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGQUIT, &previousQuit, nullptr);
     sigaction(SIGWINCH, &previousWinch, nullptr);
     sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   }
 };
+
+namespace {
+
+// A crash (a fault, an abort) cannot wait for the signalfd: its handler
+// puts the terminal back at once, with calls that are safe in a handler,
+// says what happened, and passes the signal on to what handled it before.
+// A handler has nowhere else to find the terminal, so it lives here; it is
+// set while a console exists and read only by the handler.
+struct CrashRestore {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  termios modes{};
+  struct sigaction previous[5]{};
+};
+CrashRestore crashRestore;  // NOLINT: reached from a signal handler
+constexpr int kCrashSignals[5] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void writeAll(int fd, const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0') ++n;
+  while (n > 0) {
+    ssize_t w = ::write(fd, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void onCrash(int signal) {
+  int index = 0;
+  while (index < 5 && kCrashSignals[index] != signal) ++index;
+  if (crashRestore.armed) {
+    crashRestore.armed = 0;
+    // Attributes off, cursor shown, the alternate screen left, the modes back.
+    writeAll(crashRestore.fd, "\033[0m\033[?25h\033[?1049l\r\n");
+    tcsetattr(crashRestore.fd, TCSANOW, &crashRestore.modes);
+    const char* name = signal == SIGSEGV   ? "segmentation fault"
+                       : signal == SIGBUS  ? "bus error"
+                       : signal == SIGFPE  ? "arithmetic fault"
+                       : signal == SIGILL  ? "illegal instruction"
+                                           : "aborted";
+    writeAll(2, "tonarc: internal error: ");
+    writeAll(2, name);
+    writeAll(2, "\n");
+  }
+  if (index < 5) sigaction(signal, &crashRestore.previous[index], nullptr);
+  raise(signal);
+}
+
+void armCrashRestore(int fd, const termios& modes) {
+  crashRestore.fd = fd;
+  crashRestore.modes = modes;
+  for (int i = 0; i < 5; ++i) {
+    struct sigaction action {};
+    action.sa_handler = onCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_NODEFER;
+    sigaction(kCrashSignals[i], &action, &crashRestore.previous[i]);
+  }
+  crashRestore.armed = 1;
+}
+
+void disarmCrashRestore() {
+  if (crashRestore.fd < 0) return;
+  crashRestore.armed = 0;
+  for (int i = 0; i < 5; ++i) sigaction(kCrashSignals[i], &crashRestore.previous[i], nullptr);
+  crashRestore.fd = -1;
+}
+
+}  // namespace
 
 namespace {
 
@@ -102,10 +176,15 @@ std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::ope
   sigemptyset(&signals->watched);
   sigaddset(&signals->watched, SIGWINCH);
   // Where the program was started to ignore a signal (nohup), it stays ignored.
-  if (!ignored(SIGTERM)) sigaddset(&signals->watched, SIGTERM);
-  if (!ignored(SIGHUP)) sigaddset(&signals->watched, SIGHUP);
+  // In raw mode the keyboard sends no SIGINT or SIGQUIT (Ctrl+C is a key),
+  // but kill can: they end the program as SIGTERM does.
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    if (!ignored(signal)) sigaddset(&signals->watched, signal);
+  }
   sigaction(SIGTERM, nullptr, &signals->previousTerm);
   sigaction(SIGHUP, nullptr, &signals->previousHup);
+  sigaction(SIGINT, nullptr, &signals->previousInt);
+  sigaction(SIGQUIT, nullptr, &signals->previousQuit);
   sigaction(SIGWINCH, nullptr, &signals->previousWinch);
   if (sigprocmask(SIG_BLOCK, &signals->watched, &signals->previousMask) != 0) {
     return std::string("cannot take the terminal's signals");
@@ -130,6 +209,7 @@ std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::ope
     if (modesSaved) tcsetattr(outFd, TCSADRAIN, &modes);
     return "the terminal type " + termType + " cannot place the cursor";
   }
+  if (modesSaved) armCrashRestore(outFd, modes);
   return std::unique_ptr<TerminalConsole>(
       new TerminalConsole(screen, inFd, outFd, std::move(signals)));
 }
@@ -176,6 +256,7 @@ void TerminalConsole::restoreTerminal() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
+  disarmCrashRestore();
   signals_.reset();
 }
 

@@ -8,20 +8,24 @@
 namespace tonarc {
 
 // The sector layer's questions, asked with the status-line dialogs, and its
-// indicator, written into the drive's Status field.
+// indicator, written into the Status field of the panel that shows the
+// volume. A volume no panel shows (the floppy during an image transfer) has
+// no indicator.
 class App::Prompts : public SectorPrompts {
  public:
-  explicit Prompts(Ui& ui) : ui_(ui) {}
+  Prompts(Ui& ui, Panels& panels) : ui_(ui), panels_(panels) {}
 
-  Answer askInsertDisk() override { return ask(Choice::RetryOrCancelDisk); }
-  Answer askBadSector() override { return ask(Choice::RetryOrIgnore); }
-  Answer askWriteProtected() override { return ask(Choice::RetryOrCancelProtect); }
+  Answer askInsertDisk(const Volume&) override { return ask(Choice::RetryOrCancelDisk); }
+  Answer askBadSector(const Volume&, int) override { return ask(Choice::RetryOrIgnore); }
+  Answer askWriteProtected(const Volume&) override { return ask(Choice::RetryOrCancelProtect); }
 
-  void showDriveStatus(const DriveRecord& drive, DriveStatusText text) override {
+  void showDriveStatus(const Volume& volume, DriveStatusText text) override {
+    const Panel* panel = panels_.showing(volume);
+    if (panel == nullptr) return;
     Video& video = ui_.video;
     uint16_t saved = video.cursor;
     video.attribute = text == DriveStatusText::Error ? 0x47 : 0x0F;
-    video.cursor = drive.statusPosition;
+    video.cursor = panel->statusPosition;
     video.printString(driveStatusText(text));
     video.cursor = saved;
     video.attribute = 0x0F;
@@ -37,6 +41,7 @@ class App::Prompts : public SectorPrompts {
     return Answer::Escape;
   }
   Ui& ui_;
+  Panels& panels_;
 };
 
 namespace {
@@ -51,15 +56,23 @@ struct KeyCommand {
 
 }  // namespace
 
-App::App(Console& console, Diskette& diskette, std::filesystem::path home)
+App::App(Console& console, Diskette& diskette, std::filesystem::path home,
+         std::string floppyName, FileOps& fileOps)
     : console_(console),
       diskette_(diskette),
       home_(std::move(home)),
       ui_(console),
-      prompts_(std::make_unique<Prompts>(ui_)),
-      sectorIO_(drives_, diskette_, *prompts_) {}
+      floppyName_(std::move(floppyName)),
+      fileOps_(fileOps),
+      prompts_(std::make_unique<Prompts>(ui_, drives_)) {}
 
 App::~App() = default;
+
+SectorPrompts& App::prompts() { return *prompts_; }
+
+std::unique_ptr<Volume> App::openFloppy() {
+  return std::make_unique<Volume>(makeDisketteBlocks(diskette_, floppyName_), *prompts_);
+}
 
 int App::run() {
   startUp();
@@ -128,8 +141,32 @@ bool App::dispatch(uint8_t key) {
 
   markSelection(0x09);
   (this->*kKeyCommandTable[index].handler)();
+  finishWrites();
   if (!quit_) markSelection(0x1B);
   return true;
+}
+
+void App::finishWrites() {
+  for (Panel* panel : {&drives_.drive1(), &drives_.drive2()}) {
+    if (!panel->volume) continue;
+    SectorOutcome flushed = panel->volume->flush();
+    if (!flushed.done()) {
+      // The image is as it was before the command: the panel shows that.
+      Panel& active = drives_.active();
+      drives_.setActive(*panel);
+      readSourceAgain();
+      drives_.setActive(active);
+      countUnits();
+      refreshToneLists();
+      showWriteFailure(flushed);
+    }
+  }
+}
+
+void App::showWriteFailure(const SectorOutcome& outcome) {
+  ui_.video.attribute = 0x8C;
+  ui_.showStatusText("Error! " + outcome.describe());
+  ui_.video.attribute = 0x07;
 }
 
 void App::quitDialog() {

@@ -1,20 +1,22 @@
 #pragma once
-// The application object: it owns every piece of state the program has (the
-// drive records, the buffers, the screen state and window stack) and wires
-// the subsystems. A test builds a fresh one on a headless console.
+// The application object: it owns every piece of state the full-screen
+// program has (the panels with their volumes, the screen state and window
+// stack) and wires the subsystems. A test builds a fresh one on a headless console.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/diskette.h"
+#include "platform/file_ops.h"
 #include "ui/ui.h"
+#include "shell/panels.h"
 #include "volume/catalogue.h"
-#include "volume/drive.h"
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 
 namespace tonarc {
 
@@ -22,7 +24,8 @@ enum class ViewMode : uint8_t { ToneView = 0, PatchView = 1 };
 
 class App {
  public:
-  App(Console& console, Diskette& diskette, std::filesystem::path home);
+  App(Console& console, Diskette& diskette, std::filesystem::path home,
+      std::string floppyName = "/dev/fd0", FileOps& fileOps = systemFileOps());
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -40,18 +43,17 @@ class App {
 
   bool quitRequested() const { return quit_; }
   Ui& ui() { return ui_; }
-  Drives& drives() { return drives_; }
-  SectorIO& sectorIO() { return sectorIO_; }
+  Panels& drives() { return drives_; }
+  SectorPrompts& prompts();
+  // The system calls that change image files.
+  FileOps& fileOps() { return fileOps_; }
+  // A volume over the floppy drive, not yet identified.
+  std::unique_ptr<Volume> openFloppy();
   const std::filesystem::path& home() const { return home_; }
   ViewMode viewMode() const { return viewMode_; }
   void setViewMode(ViewMode mode) { viewMode_ = mode; }
   void requestQuit() { quit_ = true; }
   Diskette& diskette() { return diskette_; }
-
-  // Shared transfer buffers, used by one command at a time.
-  std::array<uint8_t, 9 * 512> ioBuffer{};
-  std::array<uint8_t, 6144> workBuffer{};
-  std::array<uint8_t, 512> headerBuffer{};
 
   // Main screen operations other commands call.
   void drawMainScreen();
@@ -65,9 +67,16 @@ class App {
   // kCancelled when the ActiveDrive holds no usable sound disk, else its sourceKind.
   uint16_t requireSoundDisk();
   void quitDialog();
+  // The end of every command: what it wrote is put on both panels' disks.
+  void finishWrites();
+  // "Error!" and what went wrong on the status line, after a write that did
+  // not reach the disk.
+  void showWriteFailure(const SectorOutcome& outcome);
 
   // Drive panels: identification, free memory, tone lists, memo.
-  bool identifyDisk(SourceKind kind);
+  // Identifies the active panel's new volume and shows its fields; a volume
+  // that cannot be identified is dropped.
+  bool identifyDisk();
   void countUnits();
   const MemoryCount& memoryCount() const { return memoryCount_; }
   void showFreeMemory();
@@ -80,7 +89,7 @@ class App {
   // that never reached it.
   void readToneAreas();
   void drawMemoBoxes();
-  void writeMemo(const MemoLines& lines, std::span<uint8_t> buffer);
+  SectorOutcome writeMemo(const MemoLines& lines);
   const MemoLines& memoLines() const { return memoLines_; }
 
   // The commands of the key table.
@@ -126,7 +135,7 @@ class App {
   void moveSelection(bool canMove, int delta);
   // Blanks every field of the ActiveDrive's panel: a drive without a source.
   void clearPanel();
-  void dropSource(DriveRecord& drive);
+  void dropSource(Panel& drive);
   void showPanelFields();
   // The ActiveDrive's disk read again as a new source after a command wrote
   // to it: header, panel fields, tone areas and free memory. The caller
@@ -142,14 +151,15 @@ class App {
   Diskette& diskette_;
   std::filesystem::path home_;
   Ui ui_;
-  Drives drives_;
+  std::string floppyName_;
+  FileOps& fileOps_;
+  Panels drives_;
   std::unique_ptr<Prompts> prompts_;
-  SectorIO sectorIO_;
   ViewMode viewMode_ = ViewMode::ToneView;
   MemoryCount memoryCount_;
   MemoLines memoLines_{};
   bool memoEditActive_ = false;
-  bool memoReadOk_ = false;  // the ActiveDrive's memo sector was last read whole
+  bool memoReadOk_ = false;  // the active panel's memo sector was last read whole
   bool quit_ = false;
 };
 

@@ -25,7 +25,7 @@ std::string_view copyProblemText(CopyProblem problem) {
 }  // namespace
 
 void App::copyTone() {
-  DriveRecord& source = drives_.active();
+  Panel& source = drives_.active();
   if (!source.holdsSoundDisk()) return;
   const int sourceSlot = source.selectedTone;
   const uint8_t* block = source.selectedBlock();
@@ -42,7 +42,7 @@ void App::copyTone() {
     mode = choice == 1 ? CopyMode::Whole : CopyMode::Part;
   }
 
-  DriveRecord& target = drives_.other(source);
+  Panel& target = drives_.other(source);
   if (!target.holdsSoundDisk()) return;
   if (target.selectedBlock()[tone::kBank] != tone::kFreeBank) {
     video.attribute = 0x0F;
@@ -56,12 +56,9 @@ void App::copyTone() {
     return;
   }
 
-  // From here on every way out puts the ActiveDrive back at the source.
-  ActiveDriveScope atTarget(drives_, target);
-  countUnits();
   CopyTarget to;
   to.slot = target.selectedTone;
-  const MemoryCount& count = memoryCount_;
+  const MemoryCount count = target.volume->memoryCount();
   if (count.freeA == 0 && count.freeB == 0) {
     video.attribute = 0x0F;
     ui_.showMessage(11);
@@ -86,18 +83,35 @@ void App::copyTone() {
 
   video.attribute = 0x0F;
   ui_.showMessage(10);
-  SampleBuffers buffers{ioBuffer, workBuffer};
-  if (!copySampleBlocks(drives_, sectorIO_, source, target, plan, to, buffers)) {
+  BlockMoveResult moved = copySampleBlocks(*source.volume, *target.volume, plan, to);
+  if (!moved.done()) {
     // The target's catalogue stays as it was: the units written are still free.
-    video.attribute = 0x0F;
-    ui_.showMessage(3);
+    if (moved.outcome.givenUp()) {
+      video.attribute = 0x0F;
+      ui_.showMessage(3);
+    } else {
+      showWriteFailure(moved.outcome);
+    }
     return;
   }
-  placeCopiedTone(source, sourceSlot, target, plan, to);
-  if (!writeToneAreas()) readToneAreas();
+  placeCopiedTone(*source.volume, sourceSlot, *target.volume, plan, to);
+  SectorOutcome written = target.volume->writeToneAreas();
+  if (!written.done()) target.volume->readToneAreas();
+  // The free figures and the tone lists show the target, then the source's
+  // figures come back, as the panels showed them before.
+  drives_.setActive(target);
   countUnits();
   showFreeMemory();
+  drives_.setActive(source);
+  countUnits();
   refreshToneLists();
+  if (!written.done()) {
+    showWriteFailure(written);
+  } else if (moved.zeroBlocks > 0) {
+    video.attribute = 0x0F;
+    ui_.showStatusText("Copied; " + std::to_string(moved.zeroBlocks) +
+                       " unreadable sample blocks copied as silence!");
+  }
 }
 
 }  // namespace tonarc

@@ -26,7 +26,8 @@ class StatusNotices : public CompactionNotices {
 }  // namespace
 
 void App::deleteTone() {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
+  Volume& volume = *drive.volume;
   if (!drive.holdsSoundDisk()) return;
   const int slot = drive.selectedTone;
   uint8_t* block = drive.selectedBlock();
@@ -36,8 +37,12 @@ void App::deleteTone() {
   if (block[tone::kUnitCount] == 0) {
     // No samples to lose, so no question.
     block[tone::kBank] = tone::kFreeBank;
-    syncDirectoryEntry(drive, slot);
-    if (!writeToneAreas()) readToneAreas();
+    syncDirectoryEntry(volume, slot);
+    SectorOutcome written = volume.writeToneAreas();
+    if (!written.done()) {
+      volume.readToneAreas();
+      showWriteFailure(written);
+    }
   } else {
     uint16_t choice = runChoiceDialog(ui_, Choice::CancelOrDelete);
     if (choice != 2) {
@@ -46,10 +51,23 @@ void App::deleteTone() {
       return;
     }
     StatusNotices notices(ui_);
-    deleteToneSlot(sectorIO_, drive, slot, ioBuffer, notices);
-    if (!writeToneAreas()) readToneAreas();
+    DeleteResult deleted = deleteToneSlot(volume, slot, notices);
+    // The catalogue matches the blocks moved, also when the compaction stopped.
+    SectorOutcome written = volume.writeToneAreas();
+    if (!written.done()) volume.readToneAreas();
     video.attribute = 0x0F;
-    ui_.showMessage(1);
+    if (!written.done()) {
+      showWriteFailure(written);
+    } else if (!deleted.done()) {
+      ui_.showStatusText("Compaction stopped (" + deleted.move.outcome.describe() + "): " +
+                         std::to_string(deleted.movedTones) +
+                         " tones moved, the tone is not deleted yet!");
+    } else if (deleted.move.zeroBlocks > 0) {
+      ui_.showStatusText("Deleted; " + std::to_string(deleted.move.zeroBlocks) +
+                         " unreadable sample blocks moved as silence!");
+    } else {
+      ui_.showMessage(1);
+    }
   }
 
   countUnits();

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
@@ -24,7 +26,7 @@ std::string fieldText(std::string_view text) {
   return out;
 }
 
-int panelTop(const Drives& drives, const DriveRecord& drive) {
+int panelTop(const Panels& drives, const Panel& drive) {
   return drives.isDrive2(drive) ? 8 : 1;
 }
 
@@ -33,19 +35,19 @@ int panelTop(const Drives& drives, const DriveRecord& drive) {
 void App::selectSource() {
   uint16_t choice = runChoiceDialog(ui_, Choice::DiskOrFile);
   if (choice == kCancelled) return;
-  DriveRecord& drive = drives_.active();
-  DriveRecord& other = drives_.other(drive);
+  Panel& drive = drives_.active();
+  Panel& other = drives_.other(drive);
   const char* otherName = drives_.isDrive2(other) ? "DRIVE 2" : "DRIVE 1";
 
   // Two panels on one disk would each keep their own copy of its catalogue,
   // and the second to write would undo the first.
-  if (choice == 1 && other.sourceKind == SourceKind::Floppy) {
+  if (choice == 1 && other.sourceKind() == SourceKind::Floppy) {
     ui_.video.attribute = 0x0F;
     ui_.showStatusText(std::string("The diskette is already read by ") + otherName + "!");
     return;
   }
 
-  if (drive.sourceKind == SourceKind::Image) dropSource(drive);
+  if (drive.sourceKind() == SourceKind::Image) dropSource(drive);
 
   // Every way that ends without a disk leaves the drive without a source and
   // its panel blank, so nothing shown belongs to a disk the drive no longer has.
@@ -59,26 +61,29 @@ void App::selectSource() {
   };
 
   if (choice == 1) {
-    if (!identifyDisk(SourceKind::Floppy)) return giveUp("");
+    drive.volume = openFloppy();
+    if (!identifyDisk()) return giveUp("");
   } else {
     ui_.video.cursor = at(6, 21);
     auto chosen = chooseFile(ui_, home_, masks::kImages);
     if (!chosen) {
-      if (drive.sourceKind == SourceKind::NoSource) giveUp("");
+      if (drive.sourceKind() == SourceKind::NoSource) giveUp("");
       return;
     }
-    if (other.sourceKind == SourceKind::Image && other.image.sameFileAs(chosen->path)) {
+    if (other.sourceKind() == SourceKind::Image && other.volume->source().isFile(chosen->path)) {
       return giveUp(chosen->name + " is already shown in " + otherName + "!");
     }
-    auto opened = ImageFile::open(chosen->path);
+    auto opened = ImageFile::open(chosen->path, fileOps());
     if (auto* error = std::get_if<std::string>(&opened)) return giveUp(*error);
-    drive.image = std::move(std::get<ImageFile>(opened));
+    drive.volume = std::make_unique<Volume>(
+        std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts());
     drive.imageName = chosen->name;
-    if (!identifyDisk(SourceKind::Image)) return giveUp("");
+    if (!identifyDisk()) return giveUp("");
   }
 
-  if (drive.model == ModelKind::S50 || drive.model == ModelKind::S10 ||
-      drive.model == ModelKind::OtherModel || drive.diskType != DiskType::SoundAndSong) {
+  const ModelKind model = drive.volume->model();
+  if (model == ModelKind::S50 || model == ModelKind::S10 || model == ModelKind::OtherModel ||
+      drive.volume->diskType() != DiskType::SoundAndSong) {
     drive.selectedTone = 0;
     Video& video = ui_.video;
     int shift = drives_.isDrive2(drive) ? 15 : 0;
@@ -94,8 +99,7 @@ void App::selectSource() {
     return;
   }
 
-  sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
-  sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+  drive.volume->readToneAreas();
   countUnits();
   showFreeMemory();
   drawMemoBoxes();
@@ -103,56 +107,38 @@ void App::selectSource() {
   drawSelectionNumber();
 }
 
-void App::dropSource(DriveRecord& drive) {
-  drive.image.close();
+void App::dropSource(Panel& drive) {
+  drive.volume.reset();
   drive.imageName.clear();
-  drive.sourceKind = SourceKind::NoSource;
 }
 
 void App::readSourceAgain() {
-  DriveRecord& drive = drives_.active();
-  if (!identifyDisk(drive.sourceKind)) {
+  Panel& drive = drives_.active();
+  if (!drive.volume || !identifyDisk()) {
     // As after a failed choice of its source: no source, a blank panel.
     dropSource(drive);
     clearPanel();
-  } else if (static_cast<int>(drive.model) <= 2 && drive.diskType == DiskType::SoundAndSong) {
+  } else if (drive.showsSlots()) {
     // The tone areas of a W-30, S-550 or S-330 disk, as choosing it reads them.
-    sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
-    sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
+    drive.volume->readToneAreas();
   }
   countUnits();
   showFreeMemory();
 }
 
-bool App::identifyDisk(SourceKind kind) {
-  DriveRecord& drive = drives_.active();
-  drive.sourceKind = kind;
-  // A header whose model word reads 0 may be a read the drive got wrong.
-  for (int reads = 0; reads < 5; ++reads) {
-    // The buffer is shared: after Esc at the bad-sector question it must
-    // not still hold the header of the disk read before, often the other
-    // panel's, or this drive would pass for that disk.
-    std::fill(headerBuffer.begin(), headerBuffer.end(), 0);
-    SectorOutcome outcome = sectorIO_.readSectors(1, sectors::kHeader, headerBuffer);
-    if (outcome == SectorOutcome::NotReadyCancelled ||
-        outcome == SectorOutcome::BadSectorIgnored) {
-      drive.sourceKind = SourceKind::NoSource;
-      return false;
-    }
-    // Esc: go on with what was read, without asking again.
-    if (outcome == SectorOutcome::BadSectorEscaped) break;
-    if (headerModelWord(headerBuffer) != 0) break;
+bool App::identifyDisk() {
+  Panel& drive = drives_.active();
+  drive.volume->identify();
+  if (!drive.volume->identified()) {
+    drive.volume.reset();
+    return false;
   }
-  DiskIdentity id = decodeHeader(headerBuffer);
-  drive.modelName = id.modelName;
-  drive.model = id.model;
-  drive.diskType = id.diskType;
   showPanelFields();
   return true;
 }
 
 void App::showPanelFields() {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   Video& video = ui_.video;
   int top = panelTop(drives_, drive);
   uint16_t saved = video.cursor;
@@ -160,25 +146,25 @@ void App::showPanelFields() {
   video.cursor = at(top, 24);
   // All five cells, so that a name with a NUL (a header never written)
   // covers the name shown before it.
-  std::string model(drive.modelName.data(), 5);
+  std::string model(drive.volume->identity().modelName.data(), 5);
   std::replace(model.begin(), model.end(), '\0', ' ');
   video.printString(model);
   video.cursor = at(top + 1, 24);
   // Padded, so that a shorter text covers a longer one shown before.
-  video.printString(fieldText(diskTypeText(drive.diskType)));
+  video.printString(fieldText(diskTypeText(drive.volume->diskType())));
   video.cursor = at(top + 2, 24);
   video.repeatChar(' ', kFieldWidth);
   video.cursor = at(top + 2, 24);
-  if (drive.sourceKind == SourceKind::Floppy) {
+  if (drive.sourceKind() == SourceKind::Floppy) {
     video.printString("Diskette       ");
-  } else if (drive.sourceKind == SourceKind::Image) {
+  } else if (drive.sourceKind() == SourceKind::Image) {
     video.printString(fieldText(cp437FromUtf8(drive.imageName)));
   }
   video.cursor = saved;
 }
 
 void App::clearPanel() {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   Video& video = ui_.video;
   int top = panelTop(drives_, drive);
   uint16_t saved = video.cursor;
@@ -197,10 +183,13 @@ void App::clearPanel() {
   video.cursor = saved;
 }
 
-void App::countUnits() { memoryCount_ = tonarc::countUnits(drives_.active().directoryBuffer); }
+void App::countUnits() {
+  Panel& drive = drives_.active();
+  memoryCount_ = drive.volume ? drive.volume->memoryCount() : MemoryCount{};
+}
 
 void App::showFreeMemory() {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   Video& video = ui_.video;
   int row = drives_.isDrive2(drive) ? 11 : 4;
   uint16_t saved = video.cursor;
@@ -232,25 +221,25 @@ void App::showFreeMemory() {
 
 void App::refreshToneLists() {
   Video& video = ui_.video;
-  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
-    ActiveDriveScope scope(drives_, *drive);
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
     int col = drives_.isDrive2(*drive) ? 61 : 41;
     uint16_t saved = video.cursor;
     video.cursor = at(1, col);
     video.blankBox(17, 17);
     video.cursor = saved;
     if (!drive->holdsSoundDisk()) continue;
+    Volume& volume = *drive->volume;
     SectorOutcome outcome =
-        sectorIO_.readSectors(1, sectors::kToneDirectory, drive->directoryBuffer);
-    if (outcome == SectorOutcome::BadSectorIgnored) {
+        volume.readSectors(1, sectors::kToneDirectory, volume.directoryBuffer);
+    if (outcome == SectorOutcome::BadSectorIgnored || outcome == SectorOutcome::Failed) {
       // From now on the drive's tones, memory and memo stay hidden and the
       // tone commands refuse it, until its disk is chosen again.
-      drive->model = ModelKind::OtherModel;
+      volume.markUnreadable();
       continue;
     }
     video.attribute = 0x09;
     for (int slot = 0; slot < kToneSlots; ++slot) {
-      const uint8_t* entry = drive->directoryEntry(slot);
+      const uint8_t* entry = volume.directoryEntry(slot);
       std::string name;
       if (entry[tone::kBank] == tone::kFreeBank) {
         name.assign(8, ' ');
@@ -264,18 +253,8 @@ void App::refreshToneLists() {
   }
 }
 
-bool App::writeToneAreas() {
-  DriveRecord& drive = drives_.active();
-  SectorOutcome directory =
-      sectorIO_.writeSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
-  SectorOutcome area = sectorIO_.writeSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
-  return directory == SectorOutcome::Done && area == SectorOutcome::Done;
-}
+bool App::writeToneAreas() { return drives_.active().volume->writeToneAreas().done(); }
 
-void App::readToneAreas() {
-  DriveRecord& drive = drives_.active();
-  sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer);
-  sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer);
-}
+void App::readToneAreas() { drives_.active().volume->readToneAreas(); }
 
 }  // namespace tonarc

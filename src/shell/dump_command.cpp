@@ -3,6 +3,7 @@
 // the samples of a disk whose tone data is damaged or missing.
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -28,7 +29,7 @@ constexpr uint32_t kDumpRate = 30000;
 }  // namespace
 
 void App::dumpSampleMemory() {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   Video& video = ui_.video;
   auto fail = [&](std::string_view utf8Message) {
     video.attribute = kErrorAttr;
@@ -37,7 +38,7 @@ void App::dumpSampleMemory() {
   };
   // Without a source there is nothing to read, and a file of silence would
   // replace the last good dump.
-  if (drive.sourceKind == SourceKind::NoSource) {
+  if (drive.sourceKind() == SourceKind::NoSource) {
     return fail("No disk to dump: choose this drive's source with D first!");
   }
 
@@ -54,10 +55,11 @@ void App::dumpSampleMemory() {
   std::error_code ignored;
 
   file.write(waveHeader(kDumpDataBytes, kDumpRate, 0));
-  auto packed = std::span<uint8_t, kBlockBytes>(ioBuffer.data(), kBlockBytes);
+  std::array<uint8_t, kBlockBytes> packed{};
+  std::array<uint8_t, kPcmBlockBytes> pcm{};
   for (int sector = kFirstSampleSector; sector < kFirstSampleSector + kSampleSectors;
        sector += kSectorsPerBlock) {
-    SectorOutcome outcome = sectorIO_.readSectors(kSectorsPerBlock, sector, packed);
+    SectorOutcome outcome = drive.volume->readSectors(kSectorsPerBlock, sector, packed);
     if (outcome == SectorOutcome::NotReadyCancelled) {
       file.close();
       fs::remove(partial, ignored);
@@ -65,11 +67,10 @@ void App::dumpSampleMemory() {
       ui_.showMessage(3);
       return;
     }
-    // A block that could not be read is silence in the dump, never the
-    // samples of the block before it.
-    if (outcome != SectorOutcome::Done) std::fill(packed.begin(), packed.end(), 0);
-    unpackBlock(packed, workBuffer);
-    file.write(workBuffer);
+    // A block that could not be read is silence in the dump (the volume
+    // leaves zeros), never the samples of the block before it.
+    unpackBlock(packed, pcm);
+    file.write(pcm);
   }
 
   if (!file.close()) {

@@ -2,6 +2,7 @@
 // Sound & Song disk, and is then read back as a new source.
 
 #include <algorithm>
+#include <array>
 
 #include "shell/app.h"
 #include "ui/dialogs.h"
@@ -18,8 +19,9 @@ std::span<uint8_t, kSectorBytes> sectorOf(std::span<uint8_t> track, int index) {
 }  // namespace
 
 void App::formatBlankDisk() {
-  DriveRecord& drive = drives_.active();
-  if (drive.sourceKind == SourceKind::NoSource) return;
+  Panel& drive = drives_.active();
+  if (drive.sourceKind() == SourceKind::NoSource) return;
+  Volume& volume = *drive.volume;
   Video& video = ui_.video;
   if (runChoiceDialog(ui_, Choice::CancelOrFormat) != 2) {
     video.attribute = 0x0F;
@@ -29,18 +31,17 @@ void App::formatBlankDisk() {
   video.attribute = 0x0F;
   ui_.showMessage(21);
 
-  // Cancel at a prompt stops the format where it is; a sector that could not
-  // be written is passed over, and the end says so.
-  bool everySectorWritten = true;
+  // The first write that does not get through stops the format where it
+  // is, whatever the user answered at its question, and the end says so.
+  SectorOutcome failure;
   bool diskChanged = false;
   auto write = [&](int count, int first, std::span<const uint8_t> data) {
-    SectorOutcome outcome = sectorIO_.writeSectors(count, first, data);
-    if (outcome == SectorOutcome::WriteProtectCancelled ||
-        outcome == SectorOutcome::NotReadyCancelled) {
+    SectorOutcome outcome = volume.writeSectors(count, first, data);
+    if (!outcome.done()) {
+      failure = outcome;
       return false;
     }
     diskChanged = true;
-    if (outcome != SectorOutcome::Done) everySectorWritten = false;
     return true;
   };
 
@@ -48,8 +49,10 @@ void App::formatBlankDisk() {
   // disk at the end: a format given up half way must leave them holding what
   // the disk holds, or the next tone command would write a catalogue the
   // disk never had.
+  std::array<uint8_t, kBlockBytes> trackBuffer{};
+  std::array<uint8_t, kSectorBytes> memoBuffer{};
   auto writeBlankDisk = [&] {
-    auto track = std::span<uint8_t>(workBuffer).first(kBlockBytes);
+    auto track = std::span<uint8_t>(trackBuffer);
     for (int s = 0; s < kSectorsPerTrack; ++s) fillBlankDiskSector(s, sectorOf(track, s));
     if (!write(kSectorsPerTrack, sectors::kHeader, track)) return false;
     std::fill(track.begin(), track.end(), 0);
@@ -66,7 +69,7 @@ void App::formatBlankDisk() {
     constexpr int kAreaSectors = sectors::kToneDirectory - sectors::kToneParameterArea;
     if (!write(1, sectors::kToneDirectory, sectorOf(track, kAreaSectors))) return false;
     if (!write(kAreaSectors, sectors::kToneParameterArea, track)) return false;
-    auto memo = std::span<uint8_t, kSectorBytes>(ioBuffer.data(), kSectorBytes);
+    auto memo = std::span<uint8_t, kSectorBytes>(memoBuffer);
     fillBlankDiskSector(sectors::kMemo, memo);
     return write(1, sectors::kMemo, memo);
   };
@@ -74,10 +77,14 @@ void App::formatBlankDisk() {
   bool finished = writeBlankDisk();
   if (!finished && !diskChanged) {
     video.attribute = 0x0F;
-    ui_.showMessage(3);
+    if (failure.givenUp()) {
+      ui_.showMessage(3);
+    } else {
+      showWriteFailure(failure);
+    }
     return;
   }
-  if (finished && everySectorWritten) {
+  if (finished) {
     uint16_t saved = video.cursor;
     video.attribute = 0x0F;
     video.cursor = drive.statusPosition;
@@ -94,7 +101,13 @@ void App::formatBlankDisk() {
   drawSelectionNumber();
   drawMemoBoxes();
   video.attribute = 0x0F;
-  ui_.showMessage(!finished ? 3 : everySectorWritten ? 1 : 7);
+  if (finished) {
+    ui_.showMessage(1);
+  } else if (failure.givenUp()) {
+    ui_.showMessage(3);
+  } else {
+    showWriteFailure(failure);
+  }
 }
 
 }  // namespace tonarc

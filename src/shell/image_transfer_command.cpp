@@ -1,6 +1,8 @@
 // The I command: a whole floppy copied into a disk image file, or an image
 // file written onto the floppy.
 
+#include <array>
+#include <memory>
 #include <string>
 
 #include "platform/cp437.h"
@@ -75,26 +77,29 @@ Ending endingOf(const CopyResult& result) {
     case CopyEnd::Abandoned:
       return {3, {}};
     case CopyEnd::FileFailed:
+    case CopyEnd::DiskFailed:
       break;
   }
   return said(cp437FromUtf8(result.error));
 }
 
-const char* panelName(Drives& drives, const DriveRecord& drive) {
+const char* panelName(Panels& drives, const Panel& drive) {
   return drives.isDrive2(drive) ? "DRIVE 2" : "DRIVE 1";
 }
 
 // The panel that holds this file open as its source, if any.
-DriveRecord* panelShowing(Drives& drives, const std::filesystem::path& file) {
-  for (DriveRecord* drive : {&drives.drive1(), &drives.drive2()}) {
-    if (drive->sourceKind == SourceKind::Image && drive->image.sameFileAs(file)) return drive;
+Panel* panelShowing(Panels& drives, const std::filesystem::path& file) {
+  for (Panel* drive : {&drives.drive1(), &drives.drive2()}) {
+    if (drive->sourceKind() == SourceKind::Image && drive->volume->source().isFile(file)) {
+      return drive;
+    }
   }
   return nullptr;
 }
 
 Ending floppyToImage(App& app) {
   Ui& ui = app.ui();
-  Drives& drives = app.drives();
+  Panels& drives = app.drives();
   Video& video = ui.video;
   video.attribute = kWindowAttr;
   video.cursor = kNameField;
@@ -103,28 +108,30 @@ Ending floppyToImage(App& app) {
   // A name is one file in D_IMAGES, never a way into another folder.
   if (typed.find('/') != std::string::npos) return said("A file name cannot hold a \"/\"!");
 
-  auto header = std::span<uint8_t, kSectorBytes>(app.ioBuffer.data(), kSectorBytes);
+  // The floppy as a volume of its own, which no panel shows: both panels
+  // keep their sources and catalogues.
+  std::unique_ptr<Volume> floppy = app.openFloppy();
+  std::array<uint8_t, kSectorBytes> header{};
   {
-    ActiveDriveScope scope(drives, drives.transfer());
-    SectorOutcome outcome = app.sectorIO().readSectors(1, sectors::kHeader, header);
+    SectorOutcome outcome = floppy->readSectors(1, sectors::kHeader, header);
     if (outcome == SectorOutcome::NotReadyCancelled) return {3, {}};
     if (outcome == SectorOutcome::BadSectorEscaped) return {23, {}};
   }
   std::string name = utf8FromCp437(typed) + std::string(imageExtension(header));
   std::filesystem::path target = workingDirectory(app.home(), masks::kImages) / name;
   // Replacing it would leave the panel reading a file that is gone.
-  if (DriveRecord* panel = panelShowing(drives, target)) {
+  if (Panel* panel = panelShowing(drives, target)) {
     return said(cp437FromUtf8(name) + " is shown in " + panelName(drives, *panel) +
                 " and cannot be replaced!");
   }
 
   TransferWindowProgress progress(ui);
-  return endingOf(copyFloppyToImage(drives, app.sectorIO(), app.ioBuffer, target, progress));
+  return endingOf(copyFloppyToImage(*floppy, target, progress));
 }
 
 Ending imageToFloppy(App& app) {
   Ui& ui = app.ui();
-  Drives& drives = app.drives();
+  Panels& drives = app.drives();
   Video& video = ui.video;
   video.cursor = at(6, 21);
   auto chosen = chooseFile(ui, app.home(), masks::kImages);
@@ -135,18 +142,19 @@ Ending imageToFloppy(App& app) {
 
   // A file a panel shows is already open and locked by us: read it there.
   ImageFile opened;
-  ImageFile* source = nullptr;
-  if (DriveRecord* panel = panelShowing(drives, chosen->path)) {
-    source = &panel->image;
+  BlockSource* source = nullptr;
+  if (Panel* panel = panelShowing(drives, chosen->path)) {
+    source = &panel->volume->source();
   } else {
-    auto result = ImageFile::open(chosen->path);
+    auto result = ImageFile::open(chosen->path, app.fileOps());
     if (auto* error = std::get_if<std::string>(&result)) return said(cp437FromUtf8(*error));
     opened = std::move(std::get<ImageFile>(result));
     source = &opened;
   }
 
   TransferWindowProgress progress(ui);
-  Ending ending = endingOf(copyImageToFloppy(drives, app.sectorIO(), app.ioBuffer, *source, progress));
+  std::unique_ptr<Volume> floppy = app.openFloppy();
+  Ending ending = endingOf(copyImageToFloppy(*source, *floppy, progress));
   ending.floppyWritten = progress.sectorsDone() > 0;
   return ending;
 }
@@ -158,16 +166,18 @@ Ending imageToFloppy(App& app) {
 // over the disk just copied.
 void App::showNewFloppy() {
   bool shown = false;
-  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
-    if (drive->sourceKind != SourceKind::Floppy) continue;
-    ActiveDriveScope scope(drives_, *drive);
+  Panel& active = drives_.active();
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    if (drive->sourceKind() != SourceKind::Floppy) continue;
+    drives_.setActive(*drive);
     readSourceAgain();
     // Its selected tone's details too, when the panel is not the active one.
     drawToneDetails();
     shown = true;
   }
+  drives_.setActive(active);
   if (!shown) return;
-  countUnits();  // the figures belong to the ActiveDrive again
+  countUnits();  // the figures belong to the active panel again
   refreshToneLists();
   drawSelectionNumbers();
   drawMemoBoxes();

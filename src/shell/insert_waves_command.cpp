@@ -101,7 +101,8 @@ class ProgressWindow : public ImportProgress {
 class WaveImport {
  public:
   explicit WaveImport(App& app)
-      : app_(app), ui_(app.ui()), video_(app.ui().video), drive_(app.drives().active()) {}
+      : app_(app), ui_(app.ui()), video_(app.ui().video), drive_(*app.drives().active().volume),
+        mainSlot_(app.drives().active().selectedTone) {}
   void run();
 
  private:
@@ -127,7 +128,8 @@ class WaveImport {
   App& app_;
   Ui& ui_;
   Video& video_;
-  DriveRecord& drive_;
+  Volume& drive_;
+  int mainSlot_;
   int bank_ = 0;
   int firstUnit_ = 0;
   int freeSlots_ = 0;
@@ -151,7 +153,7 @@ void WaveImport::run() {
 bool WaveImport::chooseBank() {
   showMessage(24);
   app_.countUnits();
-  const MemoryCount& count = app_.memoryCount();
+  const MemoryCount count = drive_.memoryCount();
   freeSlots_ = 0;
   for (int slot = 0; slot < kToneSlots; ++slot) {
     freeSlots_ += drive_.toneBlock(slot)[tone::kBank] == tone::kFreeBank;
@@ -270,7 +272,7 @@ WaveImport::Outcome WaveImport::pickFiles() {
 void WaveImport::makeTones() {
   const fs::path dir = workingDirectory(app_.home(), masks::kWaves);
   const int unitCount = budget_->unitCount();
-  const int mainSlot = drive_.selectedTone;
+  const int mainSlot = mainSlot_;
   savedToneArea_ = drive_.toneAreaBuffer;
   savedDirectory_ = drive_.directoryBuffer;
   uint32_t next = 0;
@@ -312,9 +314,10 @@ void WaveImport::makeTones() {
 void WaveImport::writeSamples() {
   showMessage(16);
   ProgressWindow progress(ui_);
-  StreamResult result =
-      writeImportStream(app_.sectorIO(), stream_, bank_, firstUnit_, budget_->unitCount(),
-                        app_.ioBuffer, app_.workBuffer, progress);
+  std::array<uint8_t, kBlockBytes> packed{};
+  std::array<uint8_t, kPcmBlockBytes> pcm{};
+  StreamResult result = writeImportStream(drive_, stream_, bank_, firstUnit_, budget_->unitCount(),
+                                          packed, pcm, progress);
   if (result == StreamResult::Cancelled) {
     progress.close();
     drive_.toneAreaBuffer = savedToneArea_;
@@ -323,9 +326,14 @@ void WaveImport::writeSamples() {
     return;
   }
   progress.writingToneData();
-  if (!app_.writeToneAreas()) app_.readToneAreas();
+  SectorOutcome written = drive_.writeToneAreas();
+  if (!written.done()) drive_.readToneAreas();
   progress.close();
-  showMessage(1);
+  if (written.done()) {
+    showMessage(1);
+  } else {
+    app_.showWriteFailure(written);
+  }
 }
 
 }  // namespace

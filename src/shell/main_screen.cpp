@@ -45,20 +45,19 @@ void App::markDrive1Active() {
 }
 
 uint16_t App::requireSoundDisk() {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   if (!drive.holdsSoundDisk()) return kCancelled;
-  return static_cast<uint16_t>(drive.sourceKind);
+  return static_cast<uint16_t>(drive.sourceKind());
 }
 
 void App::drawSelectionNumber() {
   Video& video = ui_.video;
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   uint16_t saved = video.cursor;
   video.attribute = 0x0F;
   video.cursor = at(0, drives_.isDrive2(drive) ? 69 : 49);
   // This one check admits S-330 disks, whose slot number alone is shown.
-  if (drive.sourceKind != SourceKind::NoSource && static_cast<int>(drive.model) <= 2 &&
-      drive.diskType == DiskType::SoundAndSong) {
+  if (drive.showsSlots()) {
     int n = viewMode_ == ViewMode::ToneView ? drive.selectedTone : drive.selectedPatch;
     video.printNumber(static_cast<uint32_t>(n + 1), 2);
   } else {
@@ -68,7 +67,7 @@ void App::drawSelectionNumber() {
 }
 
 void App::markSelection(uint8_t attr) {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   int shift = drives_.isDrive2(drive) ? 20 : 0;
   if (viewMode_ == ViewMode::ToneView) {
     int i = drive.selectedTone;
@@ -84,11 +83,10 @@ void App::markSelection(uint8_t attr) {
 
 void App::drawToneDetails() {
   Video& video = ui_.video;
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   int shift = drives_.isDrive2(drive) ? 20 : 0;
   uint16_t saved = video.cursor;
   video.attribute = 0x0F;
-  const uint8_t* block = drive.selectedBlock();
   auto put = [&](int row, int col, std::string_view text) {
     video.cursor = at(row, col + shift);
     video.printString(text);
@@ -97,7 +95,8 @@ void App::drawToneDetails() {
     video.cursor = at(row, col + shift);
     video.printNumber(value, 2);
   };
-  if (!drive.holdsSoundDisk() || block[tone::kBank] == tone::kFreeBank) {
+  const uint8_t* block = drive.holdsSoundDisk() ? drive.selectedBlock() : nullptr;
+  if (block == nullptr || block[tone::kBank] == tone::kFreeBank) {
     put(19, 56, "  ");
     put(20, 45, "      ");
     put(20, 56, "  ");
@@ -118,8 +117,8 @@ void App::drawToneDetails() {
 }
 
 void App::moveSelection(bool canMove, int delta) {
-  DriveRecord& drive = drives_.active();
-  if (drive.sourceKind == SourceKind::NoSource) return;
+  Panel& drive = drives_.active();
+  if (drive.sourceKind() == SourceKind::NoSource) return;
   if (canMove) drive.selectedTone += delta;
   drawSelectionNumber();
 }
@@ -131,8 +130,8 @@ void App::selectionRight() { moveSelection(drives_.active().selectedTone <= 15, 
 
 void App::switchDrive() {
   markSelection(kNameAttr);
-  DriveRecord& old = drives_.active();
-  DriveRecord& next = drives_.other(old);
+  Panel& old = drives_.active();
+  Panel& next = drives_.other(old);
   drives_.setActive(next);
   ui_.video.fillAttributes(at(drives_.isDrive2(old) ? 7 : 0, 11), 21, 0x07);
   ui_.video.fillAttributes(at(drives_.isDrive2(next) ? 7 : 0, 11), 21, kBarAttr);

@@ -15,10 +15,9 @@ constexpr uint8_t kMarker = 0x10;
 void App::drawMemoBoxes() {
   Video& video = ui_.video;
   uint16_t saved = video.cursor;
-  DriveRecord& active = drives_.active();
-  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
+  Panel& active = drives_.active();
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
     if (memoEditActive_ && drive != &active) continue;
-    ActiveDriveScope scope(drives_, *drive);
     int col = drives_.isDrive2(*drive) ? 26 : 11;
     video.cursor = at(17, col);
     if (!drive->holdsSoundDisk()) {
@@ -26,13 +25,10 @@ void App::drawMemoBoxes() {
       continue;
     }
     video.attribute = 0x0F;
-    auto sector = std::span<uint8_t, kSectorBytes>(ioBuffer.data(), kSectorBytes);
-    SectorOutcome outcome = sectorIO_.readSectors(1, sectors::kMemo, sector);
-    // A sector that could not be read shows blank, never what the buffer held
-    // for another disk, and the editor will not write it back.
-    memoReadOk_ = outcome == SectorOutcome::Done;
-    if (!memoReadOk_) std::fill(sector.begin(), sector.end(), 0);
-    memoLines_ = unpackMemo(sector);
+    // A sector that could not be read shows blank, and the editor will not
+    // write it back.
+    memoReadOk_ = drive->volume->readMemo().done();
+    memoLines_ = drive->volume->memoLines();
     for (int line = 0; line < kMemoLines; ++line) {
       video.cursor = at(17 + line, col);
       video.printString(std::string_view(memoLines_[line].data(), kMemoLineLength));
@@ -41,16 +37,14 @@ void App::drawMemoBoxes() {
   video.cursor = saved;
 }
 
-void App::writeMemo(const MemoLines& lines, std::span<uint8_t> buffer) {
-  auto sector = std::span<uint8_t, kSectorBytes>(buffer.data(), kSectorBytes);
-  packMemo(lines, sector);
-  sectorIO_.writeSectors(1, sectors::kMemo, sector);
+SectorOutcome App::writeMemo(const MemoLines& lines) {
+  return drives_.active().volume->writeMemo(lines);
 }
 
 void App::editMemo() {
   if (requireSoundDisk() == kCancelled) return;
   Video& video = ui_.video;
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   memoEditActive_ = true;
   drawMemoBoxes();
   video.putCell(at(2, 2), 0xB3, 0x07);
@@ -93,17 +87,22 @@ void App::editMemo() {
   marker(' ');
   video.attribute = 0x07;
   ui_.showMessage(18);
+  SectorOutcome saved;
   for (;;) {
     uint8_t key = ui_.readKey();
     if (key == keys::kEnter) {
-      if (memoReadOk_) writeMemo(memoLines_, ioBuffer);
+      if (memoReadOk_) saved = writeMemo(memoLines_);
       break;
     }
     if (key == keys::kEsc) break;
   }
   drawMemoBoxes();
   video.attribute = 0x07;
-  ui_.showMessage(1);
+  if (saved.done() || saved.givenUp()) {
+    ui_.showMessage(1);
+  } else {
+    showWriteFailure(saved);
+  }
   video.putCell(at(8, 2), 0xB3, 0x07);
   video.putCell(at(2, 2), 0xDD, 0x06);
   memoEditActive_ = false;

@@ -60,13 +60,9 @@ void App::showViewFrame(ViewMode mode) {
 
 void App::showPatchView() {
   if (requireSoundDisk() == kCancelled) return;
-  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
-    if (!drive->holdsSoundDisk()) continue;
-    ActiveDriveScope scope(drives_, *drive);
-    SectorOutcome outcome = sectorIO_.readSectors(8, sectors::kPatchArea, drive->patchBuffer);
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
     // Patches that could not be read show blank, not another disk's.
-    if (outcome != SectorOutcome::Done)
-      std::fill(drive->patchBuffer.begin(), drive->patchBuffer.end(), 0);
+    if (drive->holdsSoundDisk()) drive->volume->readPatches();
   }
   showViewFrame(ViewMode::PatchView);
   drawPatchLists();
@@ -91,7 +87,7 @@ void App::showPatchView() {
       }
     } else if (key == 0) {
       uint8_t scanCode = ui_.readKey();
-      DriveRecord& drive = drives_.active();
+      Panel& drive = drives_.active();
       if (!drive.holdsSoundDisk()) continue;
       markSelection(0x09);
       if (scanCode == scan::kUp && drive.selectedPatch > 0) --drive.selectedPatch;
@@ -112,17 +108,19 @@ void App::leavePatchView() {
 }
 
 void App::drawSelectionNumbers() {
-  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
-    ActiveDriveScope scope(drives_, *drive);
+  Panel& active = drives_.active();
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    drives_.setActive(*drive);
     drawSelectionNumber();
   }
+  drives_.setActive(active);
 }
 
 void App::drawPatchLists() {
   Video& video = ui_.video;
   uint16_t saved = video.cursor;
   drawSelectionNumbers();
-  for (DriveRecord* drive : {&drives_.drive1(), &drives_.drive2()}) {
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
     int col = drives_.isDrive2(*drive) ? 61 : 41;
     video.attribute = 0x09;
     video.cursor = at(1, col);
@@ -131,7 +129,7 @@ void App::drawPatchLists() {
       continue;
     }
     for (int p = 0; p < kPatchCount; ++p) {
-      const uint8_t* name = drive->patchBuffer.data() + p * kPatchBytes;
+      const uint8_t* name = drive->volume->patchBuffer.data() + p * kPatchBytes;
       std::string line(17, ' ');
       for (int i = 0; i < kPatchNameChars; ++i) {
         if (name[i] >= 0x20 && name[i] < 0x80) line[i] = static_cast<char>(name[i]);
@@ -144,12 +142,13 @@ void App::drawPatchLists() {
 }
 
 void App::drawPatchSize() {
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
   // A drive without a usable disk has no patches to size.
-  uint32_t units = drive.holdsSoundDisk()
-                       ? patchUnits(drive.patchBuffer.data() + drive.selectedPatch * kPatchBytes,
-                                    drive.directoryBuffer.data())
-                       : 0;
+  uint32_t units =
+      drive.holdsSoundDisk()
+          ? patchUnits(drive.volume->patchBuffer.data() + drive.selectedPatch * kPatchBytes,
+                       drive.volume->directoryBuffer.data())
+          : 0;
   Video& video = ui_.video;
   uint16_t saved = video.cursor;
   video.attribute = 0x0F;

@@ -1,6 +1,7 @@
 // P: the selected tone to the PC, as a WAVE file with its loop and a tone
 // file of its parameters, both in WAVES and named after the tone.
 
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -20,7 +21,8 @@ constexpr uint8_t kErrorAttr = 0x8C;
 
 void App::putToneToPc() {
   if (requireSoundDisk() == kCancelled) return;
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
+  Volume& volume = *drive.volume;
   const uint8_t* block = drive.selectedBlock();
   // A bank above B is no tone either: it has no samples on this disk.
   if (block[tone::kBank] >= tone::kFreeBank) return;
@@ -50,8 +52,9 @@ void App::putToneToPc() {
   bool waveWritten = false;
   auto wave = PcFile::create(partial);
   if (auto* file = std::get_if<PcFile>(&wave)) {
-    ExportOutcome outcome =
-        exportTone(sectorIO_, planExport(block, mode), *file, ioBuffer, workBuffer);
+    std::array<uint8_t, kBlockBytes> packed{};
+    std::array<uint8_t, kPcmBlockBytes> pcm{};
+    ExportOutcome outcome = exportTone(volume, planExport(block, mode), *file, packed, pcm);
     bool closed = file->close();
     if (outcome == ExportOutcome::Cancelled) {
       std::filesystem::remove(partial, ignored);
@@ -84,7 +87,7 @@ void App::putToneToPc() {
     showFailure();
     return;
   }
-  file->write(makeToneFile(drive.toneBlock(mainSlot)));
+  file->write(makeToneFile(volume.toneBlock(mainSlot)));
   if (!file->close()) {
     showFailure();
     return;

@@ -100,7 +100,8 @@ class ConversionInfoWindow : public ConversionPrompts {
 
 class SongCommand {
  public:
-  SongCommand(App& app, DriveRecord& drive) : app_(app), ui_(app.ui()), video_(ui_.video), drive_(drive) {}
+  SongCommand(App& app, Volume& volume)
+      : app_(app), ui_(app.ui()), video_(ui_.video), drive_(volume) {}
 
   void run() {
     video_.attribute = kListAttr;
@@ -112,7 +113,7 @@ class SongCommand {
     video_.printString(cp437FromUtf8("╣ Free space:     ╠"));
 
     for (;;) {
-      auto state = loadSongArea(app_.sectorIO(), drive_.diskType);
+      auto state = loadSongArea(drive_, drive_.diskType());
       if (!state) break;
       showSongs(*state);
       uint16_t choice = runChoiceDialog(ui_, Choice::MidOrW30);
@@ -175,7 +176,7 @@ class SongCommand {
     const SongTitle title = songTitleFromFileName(cp437FromUtf8(chosen->name));
     ConversionInfoWindow info(ui_, chosen->name);
     MidiToSongResult result = convertMidiToSong(std::get<std::vector<uint8_t>>(read), title,
-                                                state, app_.sectorIO(), info);
+                                                state, drive_, info);
     info.close();
     using Kind = MidiToSongResult::Kind;
     if (result.kind == Kind::Cancelled) return false;
@@ -228,7 +229,7 @@ class SongCommand {
   }
 
   void writeMidiFile(int index) {
-    auto sectors = readSongSectors(app_.sectorIO(), index, drive_.diskType);
+    auto sectors = readSongSectors(drive_, index, drive_.diskType());
     if (!sectors) return;
     const std::string name = midiFileName(sectors->front());
     const std::vector<uint8_t> bytes = songToMidi(*sectors);
@@ -241,17 +242,17 @@ class SongCommand {
   App& app_;
   Ui& ui_;
   Video& video_;
-  DriveRecord& drive_;
+  Volume& drive_;
 };
 
 }  // namespace
 
 void App::convertSong() {
-  DriveRecord& drive = drives_.active();
-  const bool songDisk = drive.sourceKind != SourceKind::NoSource &&
-                        (drive.holdsSoundDisk() || drive.diskType == DiskType::SongOnly);
+  Panel& drive = drives_.active();
+  const bool songDisk = drive.volume && drive.volume->identified() &&
+                        (drive.holdsSoundDisk() || drive.volume->diskType() == DiskType::SongOnly);
   if (!songDisk) return;
-  SongCommand(*this, drive).run();
+  SongCommand(*this, *drive.volume).run();
 }
 
 }  // namespace tonarc

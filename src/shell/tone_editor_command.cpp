@@ -39,15 +39,16 @@ void paintRow(Video& video, int index, uint8_t attr) {
 
 void App::editTone() {
   if (requireSoundDisk() == kCancelled) return;
-  DriveRecord& drive = drives_.active();
+  Panel& drive = drives_.active();
+  Volume& volume = *drive.volume;
   uint8_t* block = drive.selectedBlock();
   if (block[tone::kBank] >= tone::kFreeBank) return;
 
   // What the buffers held when the editor opened: a discard keeps it where
   // the disk cannot be read again, so no discarded edit stays behind for the
   // next command to write.
-  const auto toneAreaBefore = drive.toneAreaBuffer;
-  const auto directoryBefore = drive.directoryBuffer;
+  const auto toneAreaBefore = volume.toneAreaBuffer;
+  const auto directoryBefore = volume.directoryBuffer;
 
   Video& video = ui_.video;
   markSelection(kBarAttr);
@@ -115,29 +116,32 @@ void App::editTone() {
   }
 
   video.closeWindow();
+  SectorOutcome written;
   if (save) {
-    syncDirectoryEntry(drive, drive.selectedTone);
-    writeToneAreas();
+    syncDirectoryEntry(volume, drive.selectedTone);
+    written = volume.writeToneAreas();
   }
-  // A read that fails may leave part of a sector in the buffer. The buffer
-  // then keeps what the disk is meant to hold: the areas just written, or
-  // those from before the editor opened.
-  const auto toneAreaKept = save ? drive.toneAreaBuffer : toneAreaBefore;
-  const auto directoryKept = save ? drive.directoryBuffer : directoryBefore;
-  if (sectorIO_.readSectors(8, sectors::kToneParameterArea, drive.toneAreaBuffer) !=
-      SectorOutcome::Done) {
-    drive.toneAreaBuffer = toneAreaKept;
+  // The buffers then hold what the disk holds. A read that fails leaves
+  // zeros; the buffer then keeps what the disk is meant to hold: the areas
+  // just written, or those from before the editor opened.
+  const auto toneAreaKept = save && written.done() ? volume.toneAreaBuffer : toneAreaBefore;
+  const auto directoryKept = save && written.done() ? volume.directoryBuffer : directoryBefore;
+  if (!volume.readSectors(8, sectors::kToneParameterArea, volume.toneAreaBuffer).done()) {
+    volume.toneAreaBuffer = toneAreaKept;
   }
-  if (sectorIO_.readSectors(1, sectors::kToneDirectory, drive.directoryBuffer) !=
-      SectorOutcome::Done) {
-    drive.directoryBuffer = directoryKept;
+  if (!volume.readSectors(1, sectors::kToneDirectory, volume.directoryBuffer).done()) {
+    volume.directoryBuffer = directoryKept;
   }
   if (save) {
     refreshToneLists();
     markSelection(kBarAttr);
   }
   video.attribute = 0x0F;
-  ui_.showMessage(1);
+  if (written.done() || written.givenUp()) {
+    ui_.showMessage(1);
+  } else {
+    showWriteFailure(written);
+  }
 }
 
 }  // namespace tonarc

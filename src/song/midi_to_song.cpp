@@ -508,15 +508,11 @@ namespace {
 // The header sectors and the first bar sector: less than this is no song.
 constexpr uint32_t kSmallestSong = 3;
 
-bool writeFailed(SectorOutcome outcome) {
-  // An ignored bad sector is the user's word to go on; the others stop.
-  return outcome != SectorOutcome::Done && outcome != SectorOutcome::BadSectorIgnored;
-}
 
 }  // namespace
 
 MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const SongTitle& title,
-                                   const SongAreaState& state, SectorIO& io,
+                                   const SongAreaState& state, Volume& io,
                                    ConversionPrompts& prompts) {
   using Kind = MidiToSongResult::Kind;
   MidiToSongResult result;
@@ -570,19 +566,26 @@ MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const Son
     setSongLength(image, length);
   }
 
+  // A sector that did not reach the disk ends the conversion: the song is
+  // then never recorded, whatever the user answered at the question.
   for (uint32_t i = 0; i < count; ++i) {
-    if (writeFailed(
-            io.writeSectors(1, state.headerSector + static_cast<int>(i), image.sectors[i]))) {
+    SectorOutcome written =
+        io.writeSectors(1, state.headerSector + static_cast<int>(i), image.sectors[i]);
+    if (!written.done()) {
       result.kind = Kind::NotRecorded;
-      result.message = "The song could not be written: nothing recorded!";
+      result.failure = written;
+      result.message = "The song could not be written (" + written.describe() + "): nothing recorded!";
       return result;
     }
   }
   result.sectorsWritten = count;
   result.sizeBytes = (count + 1) / 2 * 1024;
-  if (!appendSong(io, state, title, length, result.sizeBytes)) {
+  SectorOutcome recorded = appendSong(io, state, title, length, result.sizeBytes);
+  if (!recorded.done()) {
     result.kind = Kind::NotRecorded;
-    result.message = "The song area could not be read: the song is not recorded!";
+    result.failure = recorded;
+    result.message = "The song area could not be updated (" + recorded.describe() +
+                     "): the song is not recorded!";
     return result;
   }
   result.kind = Kind::Stored;

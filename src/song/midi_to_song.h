@@ -2,7 +2,7 @@
 // A Standard MIDI File turned into a W-30 song file: two header sectors, the
 // bar map and the step records of every track, 96 song ticks per quarter.
 // buildSong does the work in memory; convertMidiToSong puts the result on
-// the disk through SectorIO and records it, asking the user through
+// the disk through its volume and records it, asking the user through
 // ConversionPrompts where the song does not fit.
 
 #include <array>
@@ -95,7 +95,7 @@ struct MidiToSongResult {
     Refused,      // the file: message says why; nothing written
     Cancelled,    // not cut to fit; nothing written
     NoRoom,       // the disk cannot take a song; nothing written
-    NotRecorded,  // written, but the song area could not be read back to record it
+    NotRecorded,  // a sector could not be written, or the song area read or written
   };
   Kind kind = Kind::Stored;
   // Why nothing was stored; for a stored song, what of the file it lacks
@@ -106,13 +106,14 @@ struct MidiToSongResult {
   uint64_t songSectors = 0;  // what the whole song takes, cut or not
   uint32_t sectorsWritten = 0;
   uint32_t sizeBytes = 0;
+  SectorOutcome failure;  // NotRecorded: the transfer that stopped it
 };
 
 // The whole MID>>W30 road from the file's bytes: parse, count, show the
 // figures, check the length, write the sectors from state.headerSector on and
 // record the song. Nothing is ever written beyond the free song space.
 MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const SongTitle& title,
-                                   const SongAreaState& state, SectorIO& io,
+                                   const SongAreaState& state, Volume& io,
                                    ConversionPrompts& prompts);
 
 // The title a file name gives: name and extension, padded with blanks; a

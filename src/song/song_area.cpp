@@ -117,7 +117,7 @@ void decodeSongList(std::span<const uint8_t, kSongListBytes> list, SongAreaState
   }
 }
 
-std::optional<SongAreaState> loadSongArea(SectorIO& io, DiskType diskType) {
+std::optional<SongAreaState> loadSongArea(Volume& io, DiskType diskType) {
   std::array<uint8_t, kSectorBytes> directory{};
   if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done) {
     return std::nullopt;
@@ -170,25 +170,26 @@ void writeSongListEntry(std::span<uint8_t, kSongListBytes> list, int index, cons
   r.lengthSectors.set(lengthSectors);
 }
 
-bool appendSong(SectorIO& io, const SongAreaState& state, const SongTitle& title,
-                uint32_t lengthSectors, uint32_t sizeBytes) {
-  if (state.full()) return false;
+SectorOutcome appendSong(Volume& io, const SongAreaState& state, const SongTitle& title,
+                         uint32_t lengthSectors, uint32_t sizeBytes) {
+  if (state.full()) return SectorOutcome::Failed;
   std::array<uint8_t, kSectorBytes> directory{};
   std::array<uint8_t, kSectorBytes> fat{};
   std::array<uint8_t, kSongListBytes> list{};
-  if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done ||
-      io.readSectors(1, sectors::kFat1, fat) != SectorOutcome::Done ||
-      io.readSectors(kSongListSectors, sectors::kSongList, list) != SectorOutcome::Done) {
-    return false;
-  }
+  SectorOutcome outcome = io.readSectors(1, sectors::kRootDirectory, directory);
+  if (outcome.done()) outcome = io.readSectors(1, sectors::kFat1, fat);
+  if (outcome.done()) outcome = io.readSectors(kSongListSectors, sectors::kSongList, list);
+  if (!outcome.done()) return outcome;
+  // The first write that does not get through ends the work: what follows
+  // would record a song on a disk that does not hold it whole.
   writeSongEntry(directory, state, sizeBytes);
-  io.writeSectors(1, sectors::kRootDirectory, directory);
+  outcome = io.writeSectors(1, sectors::kRootDirectory, directory);
   writeSongChain(fat, state.firstFreeCluster, static_cast<int>(sizeBytes / 1024));
-  io.writeSectors(1, sectors::kFat1, fat);
-  io.writeSectors(1, sectors::kFat2, fat);
+  if (outcome.done()) outcome = io.writeSectors(1, sectors::kFat1, fat);
+  if (outcome.done()) outcome = io.writeSectors(1, sectors::kFat2, fat);
   writeSongListEntry(list, state.songCount, title, lengthSectors);
-  io.writeSectors(kSongListSectors, sectors::kSongList, list);
-  return true;
+  if (outcome.done()) outcome = io.writeSectors(kSongListSectors, sectors::kSongList, list);
+  return outcome;
 }
 
 }  // namespace tonarc

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "volume/disk_layout.h"
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 
 namespace tonarc {
 
@@ -78,15 +78,16 @@ void decodeSongList(std::span<const uint8_t, songarea::kSongListBytes> list, Son
 // the song list. nullopt when the directory sector cannot be read. A FAT
 // that cannot be read leaves no free space; a song list that cannot be read
 // shows blank titles.
-std::optional<SongAreaState> loadSongArea(SectorIO& io, DiskType diskType);
+std::optional<SongAreaState> loadSongArea(Volume& io, DiskType diskType);
 
 // Records a song whose sectors are on the disk from state.headerSector on:
 // its directory entry (sector 7), its FAT chain (sectors 1 and 4) and its
 // song list entry (sectors 14-17), written in that order. Every one of those
-// sectors is read first; when a read fails nothing is written and the result
-// is false, so a sector that was not read is never written back.
-bool appendSong(SectorIO& io, const SongAreaState& state, const SongTitle& title,
-                uint32_t lengthSectors, uint32_t sizeBytes);
+// sectors is read first; when a read fails nothing is written, so a sector
+// that was not read is never written back. The first failure, read or write,
+// is the result and ends the work.
+SectorOutcome appendSong(Volume& io, const SongAreaState& state, const SongTitle& title,
+                         uint32_t lengthSectors, uint32_t sizeBytes);
 
 // The pieces appendSong writes, for the tests and for anyone building a disk.
 // A full directory or a song index past the 14 writes nothing.

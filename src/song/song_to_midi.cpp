@@ -274,7 +274,7 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   return out;
 }
 
-std::optional<std::vector<SongSector>> readSongSectors(SectorIO& io, int index,
+std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index,
                                                        DiskType diskType) {
   if (index < 0 || index >= songarea::kMaxSongs) return std::nullopt;
   SongSector directory{};

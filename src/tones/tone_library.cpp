@@ -1,6 +1,7 @@
 #include "tones/tone_library.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "wave/tone_block.h"
@@ -13,13 +14,9 @@ constexpr int kBlocksPerUnit = kSectorsPerUnit / kSectorsPerBlock;  // 4
 
 bool isBank(int bank) { return bank == 0 || bank == 1; }
 
-const uint8_t* sourceBlock(const DriveRecord& drive, int slot) {
-  return drive.toneAreaBuffer.data() + slot * kToneBlockBytes;
-}
-
-bool cancelled(SectorOutcome outcome) {
-  return outcome == SectorOutcome::NotReadyCancelled ||
-         outcome == SectorOutcome::WriteProtectCancelled;
+// A read the user let pass goes on with zeros; every other failure stops.
+bool readStops(const SectorOutcome& outcome) {
+  return !outcome.done() && outcome != SectorOutcome::BadSectorIgnored;
 }
 
 // A tone address as the copy sees it: counted from the first sample copied,
@@ -79,60 +76,64 @@ CopyPlan planCopy(const uint8_t* block, CopyMode mode) {
   return plan;
 }
 
-bool copySampleBlocks(Drives& drives, SectorIO& io, DriveRecord& source, DriveRecord& target,
-                      const CopyPlan& plan, const CopyTarget& to, SampleBuffers buffers) {
+BlockMoveResult copySampleBlocks(Volume& source, Volume& target, const CopyPlan& plan,
+                                 const CopyTarget& to) {
   int sourceSector = firstSectorOfUnit(plan.sourceBank, plan.firstUnit) + plan.skip * kSectorsPerBlock;
   const int bankEnd = firstSectorOfUnit(plan.sourceBank, kUnitsPerBank);
   int targetSector = firstSectorOfUnit(to.bank, to.unit);
-  auto block = buffers.work.first<kBlockBytes>();
+  std::array<uint8_t, kBlockBytes> in{};
+  std::array<uint8_t, kBlockBytes> block{};
+  BlockMoveResult result;
 
-  // False when the user cancelled the transfer at a prompt.
   auto readSource = [&] {
-    SectorOutcome outcome = SectorOutcome::Done;
     if (sourceSector >= bankEnd) {
       // Past the bank lies another bank's data, or the end of the disk.
-      std::fill(buffers.io.begin(), buffers.io.end(), 0);
+      in.fill(0);
     } else {
-      ActiveDriveScope scope(drives, source);
-      outcome = io.readSectors(kSectorsPerBlock, sourceSector, buffers.io);
+      SectorOutcome outcome = source.readSectors(kSectorsPerBlock, sourceSector, in);
+      if (readStops(outcome)) {
+        result.outcome = outcome;
+        return false;
+      }
+      if (!outcome.done()) ++result.zeroBlocks;
     }
     sourceSector += kSectorsPerBlock;
-    return !cancelled(outcome);
+    return true;
   };
   auto writeTarget = [&] {
-    ActiveDriveScope scope(drives, target);
-    SectorOutcome outcome = io.writeSectors(kSectorsPerBlock, targetSector, block);
+    SectorOutcome outcome = target.writeSectors(kSectorsPerBlock, targetSector, block);
     targetSector += kSectorsPerBlock;
-    return !cancelled(outcome);
+    if (!outcome.done()) result.outcome = outcome;
+    return outcome.done();
   };
 
   const int blocks = kBlocksPerUnit * plan.unitCount;
   const int shift = plan.shift;
   if (shift == 0) {
     for (int i = 0; i < blocks; ++i) {
-      if (!readSource()) return false;
-      std::copy(buffers.io.begin(), buffers.io.end(), block.begin());
-      if (!writeTarget()) return false;
+      if (!readSource()) return result;
+      block = in;
+      if (!writeTarget()) return result;
     }
-    return true;
+    return result;
   }
   // Every target block is the 4608 bytes that begin shift bytes into a source
   // block, so the copy reads one block more than it writes.
   const int tail = kBlockBytes - shift;
-  if (!readSource()) return false;
-  std::copy(buffers.io.begin() + shift, buffers.io.end(), block.begin());
+  if (!readSource()) return result;
+  std::copy(in.begin() + shift, in.end(), block.begin());
   for (int i = 0; i < blocks; ++i) {
-    if (!readSource()) return false;
-    std::copy(buffers.io.begin(), buffers.io.begin() + shift, block.begin() + tail);
-    if (!writeTarget()) return false;
-    std::copy(buffers.io.begin() + shift, buffers.io.end(), block.begin());
+    if (!readSource()) return result;
+    std::copy(in.begin(), in.begin() + shift, block.begin() + tail);
+    if (!writeTarget()) return result;
+    std::copy(in.begin() + shift, in.end(), block.begin());
   }
-  return true;
+  return result;
 }
 
-int placeCopiedTone(const DriveRecord& source, int sourceSlot, DriveRecord& target,
-                    const CopyPlan& plan, const CopyTarget& to) {
-  const uint8_t* original = sourceBlock(source, sourceSlot);
+int placeCopiedTone(const Volume& source, int sourceSlot, Volume& target, const CopyPlan& plan,
+                    const CopyTarget& to) {
+  const uint8_t* original = source.toneBlock(sourceSlot);
   uint8_t* copy = target.toneBlock(to.slot);
   std::memcpy(copy, original, kToneBlockBytes);
   copy[tone::kMainTone] = static_cast<uint8_t>(to.slot);
@@ -148,7 +149,7 @@ int placeCopiedTone(const DriveRecord& source, int sourceSlot, DriveRecord& targ
   int nextSlot = 0;
   const uint8_t mainTone = original[tone::kMainTone];
   for (int slot = 0; slot < kToneSlots; ++slot) {
-    const uint8_t* sub = sourceBlock(source, slot);
+    const uint8_t* sub = source.toneBlock(slot);
     // A free slot also carries subtone 1; it is no tone to copy.
     if (sub[tone::kSubtone] != 1 || sub[tone::kMainTone] != mainTone ||
         sub[tone::kBank] == tone::kFreeBank) {
@@ -171,76 +172,97 @@ int placeCopiedTone(const DriveRecord& source, int sourceSlot, DriveRecord& targ
   return placed;
 }
 
-int moveToneArea(SectorIO& io, DriveRecord& drive, int reference, int moved,
-                 std::span<uint8_t, kBlockBytes> buffer, CompactionNotices& notices) {
+BlockMoveResult moveToneArea(Volume& volume, int moved, int destinationUnit,
+                             CompactionNotices& notices) {
   notices.movingToneData();
-  const uint8_t* r = drive.toneBlock(reference);
-  uint8_t* m = drive.toneBlock(moved);
+  uint8_t* m = volume.toneBlock(moved);
   const int bank = m[tone::kBank];
-  const int destinationUnit = r[tone::kFirstUnit] + r[tone::kUnitCount];
   const int sourceUnit = m[tone::kFirstUnit];
   // Only what lies inside the bank moves; the destination lies below the source.
   int units = isBank(bank) ? std::clamp(kUnitsPerBank - sourceUnit, 0, int{m[tone::kUnitCount]}) : 0;
   int sourceSector = firstSectorOfUnit(bank, sourceUnit);
   int destinationSector = firstSectorOfUnit(bank, destinationUnit);
+  std::array<uint8_t, kBlockBytes> buffer{};
+  BlockMoveResult result;
   for (int i = 0; i < kBlocksPerUnit * units; ++i) {
-    // A move cannot be abandoned halfway: a cancelled prompt asks again.
-    while (io.readSectors(kSectorsPerBlock, sourceSector, buffer) ==
-           SectorOutcome::NotReadyCancelled) {
+    SectorOutcome read = volume.readSectors(kSectorsPerBlock, sourceSector, buffer);
+    if (readStops(read)) {
+      result.outcome = read;
+      return result;
     }
-    while (cancelled(io.writeSectors(kSectorsPerBlock, destinationSector, buffer))) {
+    if (!read.done()) ++result.zeroBlocks;
+    SectorOutcome written = volume.writeSectors(kSectorsPerBlock, destinationSector, buffer);
+    if (!written.done()) {
+      result.outcome = written;
+      return result;
     }
     sourceSector += kSectorsPerBlock;
     destinationSector += kSectorsPerBlock;
   }
+  const uint8_t mainTone = m[tone::kMainTone];
   m[tone::kFirstUnit] = static_cast<uint8_t>(destinationUnit);
-  syncDirectoryEntry(drive, moved);
-  return destinationUnit;
+  syncDirectoryEntry(volume, moved);
+  for (int s = 0; s < kToneSlots; ++s) {
+    uint8_t* b = volume.toneBlock(s);
+    if (s != moved && b[tone::kSubtone] == 1 && b[tone::kBank] == bank &&
+        b[tone::kMainTone] == mainTone) {
+      b[tone::kFirstUnit] = static_cast<uint8_t>(destinationUnit);
+      syncDirectoryEntry(volume, s);
+    }
+  }
+  return result;
 }
 
-void deleteToneSlot(SectorIO& io, DriveRecord& drive, int slot,
-                    std::span<uint8_t, kBlockBytes> buffer, CompactionNotices& notices) {
-  uint8_t* deleted = drive.toneBlock(slot);
+DeleteResult deleteToneSlot(Volume& volume, int slot, CompactionNotices& notices) {
+  DeleteResult result;
+  uint8_t* deleted = volume.toneBlock(slot);
   if (deleted[tone::kSubtone] == 1) {
-    resetToFreeSlot(drive, slot);
-    return;
+    resetToFreeSlot(volume, slot);
+    return result;
   }
   const int bank = deleted[tone::kBank];
-  int next = deleted[tone::kFirstUnit] + deleted[tone::kUnitCount];
-  bool gap = deleted[tone::kUnitCount] > 0;
-  deleted[tone::kUnitCount] = 0;  // its firstUnit is now the hole
-  int reference = slot;
+  const int gapUnits = deleted[tone::kUnitCount];
+  int hole = deleted[tone::kFirstUnit];  // where the next tone moved goes
+  int next = hole + gapUnits;
 
   // Each move leaves the moved tone below `next`, which never falls, so no
   // tone is moved twice and the loop ends on any catalogue.
-  while (gap && isBank(bank)) {
+  while (gapUnits > 0 && isBank(bank)) {
     int found = -1;
     for (int s = 0; s < kToneSlots && found < 0; ++s) {
-      const uint8_t* b = drive.toneBlock(s);
-      if (b[tone::kSubtone] != 1 && b[tone::kBank] == bank && b[tone::kFirstUnit] == next) found = s;
-    }
-    if (found < 0) break;
-    uint8_t* m = drive.toneBlock(found);
-    int old = m[tone::kFirstUnit];
-    int now = moveToneArea(io, drive, reference, found, buffer, notices);
-    for (int s = 0; s < kToneSlots; ++s) {
-      uint8_t* b = drive.toneBlock(s);
-      if (b[tone::kSubtone] == 1 && b[tone::kBank] == bank && b[tone::kMainTone] == m[tone::kMainTone]) {
-        b[tone::kFirstUnit] = static_cast<uint8_t>(now);
-        syncDirectoryEntry(drive, s);
+      const uint8_t* b = volume.toneBlock(s);
+      if (s != slot && b[tone::kSubtone] != 1 && b[tone::kBank] == bank &&
+          b[tone::kFirstUnit] == next) {
+        found = s;
       }
     }
-    next = old + m[tone::kUnitCount];
-    reference = found;
+    if (found < 0) break;
+    const int units = volume.toneBlock(found)[tone::kUnitCount];
+    BlockMoveResult moved = moveToneArea(volume, found, hole, notices);
+    result.move.zeroBlocks += moved.zeroBlocks;
+    if (!moved.done()) {
+      // The tones moved so far stand where they now are; the deleted slot
+      // keeps covering the units between them and the tones not moved, so
+      // the bank stays packed.
+      result.move.outcome = moved.outcome;
+      deleted[tone::kFirstUnit] = static_cast<uint8_t>(hole);
+      syncDirectoryEntry(volume, slot);
+      result.slotKept = true;
+      return result;
+    }
+    ++result.movedTones;
+    hole += units;
+    next += units;
   }
 
-  resetToFreeSlot(drive, slot);
+  resetToFreeSlot(volume, slot);
   for (int s = 0; s < kToneSlots; ++s) {
-    const uint8_t* b = drive.toneBlock(s);
+    const uint8_t* b = volume.toneBlock(s);
     if (b[tone::kBank] != tone::kFreeBank && b[tone::kSubtone] == 1 && b[tone::kMainTone] == slot) {
-      resetToFreeSlot(drive, s);
+      resetToFreeSlot(volume, s);
     }
   }
+  return result;
 }
 
 }  // namespace tonarc

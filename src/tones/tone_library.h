@@ -9,18 +9,9 @@
 #include <span>
 
 #include "volume/disk_layout.h"
-#include "volume/drive.h"
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 
 namespace tonarc {
-
-constexpr int kWorkBufferBytes = 6144;
-
-// The two shared transfer buffers a move borrows.
-struct SampleBuffers {
-  std::span<uint8_t, kBlockBytes> io;
-  std::span<uint8_t, kWorkBufferBytes> work;
-};
 
 // ---- Tone copy ----
 
@@ -64,19 +55,26 @@ struct CopyTarget {
   int unit = 0;  // the bank's first free unit
 };
 
-// Moves the plan's 4 x unitCount blocks from the source drive to the target,
-// pointing the ActiveDrive at the drive of each transfer and back at the end.
+// How a move of sample blocks ended: Done, or the transfer that stopped it
+// (a read the user gave up, or any write that did not reach the disk), and
+// how many source blocks were read as zeros because the user let a bad
+// sector pass.
+struct BlockMoveResult {
+  SectorOutcome outcome;
+  int zeroBlocks = 0;
+  bool done() const { return outcome.done(); }
+};
+
+// Moves the plan's 4 x unitCount blocks from the source volume to the target.
 // Source sectors past the bank's end are never read: they count as zeros.
-// False when the user cancelled a transfer at its prompt: the copy stops
-// there. A bad sector the user let pass is copied as it was read.
-bool copySampleBlocks(Drives& drives, SectorIO& io, DriveRecord& source, DriveRecord& target,
-                      const CopyPlan& plan, const CopyTarget& to, SampleBuffers buffers);
+BlockMoveResult copySampleBlocks(Volume& source, Volume& target, const CopyPlan& plan,
+                                 const CopyTarget& to);
 
 // Writes the copied tone into the target slot and, in whole mode, the source
 // tone's subtones into free target slots, their addresses limited to the
 // units copied. Returns the number of subtones placed.
-int placeCopiedTone(const DriveRecord& source, int sourceSlot, DriveRecord& target,
-                    const CopyPlan& plan, const CopyTarget& to);
+int placeCopiedTone(const Volume& source, int sourceSlot, Volume& target, const CopyPlan& plan,
+                    const CopyTarget& to);
 
 // ---- Tone delete and compaction ----
 
@@ -87,16 +85,26 @@ class CompactionNotices {
   virtual void movingToneData() = 0;
 };
 
-// Moves main tone `moved`'s sample area down to the unit that follows
-// `reference`'s area, block by block from the lowest, within the bank; sets
-// and returns moved's new firstUnit. The drive must be the ActiveDrive.
-int moveToneArea(SectorIO& io, DriveRecord& drive, int reference, int moved,
-                 std::span<uint8_t, kBlockBytes> buffer, CompactionNotices& notices);
+// Moves main tone `moved`'s sample area down to `destinationUnit` of its
+// bank, block by block from the lowest. On success moved's firstUnit (and
+// its subtones') is the new one; when a transfer stops the move, the
+// catalogue is left as it was.
+BlockMoveResult moveToneArea(Volume& volume, int moved, int destinationUnit,
+                             CompactionNotices& notices);
 
-// Frees a tone slot of the ActiveDrive: a subtone alone; a main tone with its
-// subtones, after the areas above it in its bank have been moved down over
-// the gap. Only the drive's buffers change in the catalogue.
-void deleteToneSlot(SectorIO& io, DriveRecord& drive, int slot,
-                    std::span<uint8_t, kBlockBytes> buffer, CompactionNotices& notices);
+struct DeleteResult {
+  BlockMoveResult move;  // how the compaction ended
+  int movedTones = 0;    // main tones moved down
+  // When the compaction stopped: the deleted tone's slot still holds a tone
+  // that covers the gap (its units now hold samples of the tones moved), so
+  // that the bank stays packed and a later delete finishes the work.
+  bool slotKept = false;
+  bool done() const { return move.done(); }
+};
+
+// Frees a tone slot: a subtone alone; a main tone with its subtones, after
+// the areas above it in its bank have been moved down over the gap. Only the
+// volume's buffers change in the catalogue, always to match the blocks moved.
+DeleteResult deleteToneSlot(Volume& volume, int slot, CompactionNotices& notices);
 
 }  // namespace tonarc

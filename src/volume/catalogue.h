@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "volume/drive.h"
+#include "volume/disk_layout.h"
 
 namespace tonarc {
 

@@ -29,9 +29,6 @@ std::string_view diskTypeText(DiskType type) {
   return "Unkown";
 }
 
-Chs chsOfSector(int logicalSector) {
-  int r = logicalSector % 18;
-  return Chs{logicalSector / 18, r <= 8 ? 0 : 1, r <= 8 ? r + 1 : r - 8};
-}
+Chs chsOfSector(int logicalSector) { return chsOfLogicalSector(logicalSector); }
 
 }  // namespace tonarc

@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/diskette.h"
+#include "platform/block_source.h"
+#include "platform/diskette_blocks.h"
 
 namespace tonarc {
 
-constexpr int kCylinders = 80;
-constexpr int kHeads = 2;
-constexpr int kSectorsPerTrack = 9;
-constexpr int kDiskSectors = kCylinders * kHeads * kSectorsPerTrack;  // 1440
-constexpr uint32_t kDiskBytes = kDiskSectors * kSectorBytes;          // 737,280
+constexpr int kCylinders = geometry::kCylinders;
+constexpr int kHeads = geometry::kHeads;
+constexpr int kSectorsPerTrack = geometry::kSectorsPerTrack;
+constexpr int kDiskSectors = geometry::kSectors;  // 1440
+constexpr uint32_t kDiskBytes = geometry::kBytes;  // 737,280
 
 namespace sectors {
 constexpr int kHeader = 0;

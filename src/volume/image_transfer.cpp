@@ -1,5 +1,6 @@
 #include "volume/image_transfer.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,12 +10,6 @@
 namespace tonarc {
 
 namespace {
-
-bool givenUp(SectorOutcome outcome, bool writing) {
-  return outcome == SectorOutcome::NotReadyCancelled ||
-         outcome == SectorOutcome::BadSectorEscaped ||
-         (writing && outcome == SectorOutcome::WriteProtectCancelled);
-}
 
 // A new, empty file beside target whose name no other file has: the copy
 // is written there and renamed when it is whole. The leading dot keeps it out
@@ -55,7 +50,7 @@ class TemporaryFile {
   std::filesystem::path path_;
 };
 
-CopyResult fileFailed(std::string error) { return {CopyEnd::FileFailed, std::move(error)}; }
+CopyResult fileFailed(std::string error) { return {CopyEnd::FileFailed, std::move(error), {}, 0}; }
 
 }  // namespace
 
@@ -63,8 +58,8 @@ std::string_view imageExtension(std::span<const uint8_t, kSectorBytes> header) {
   return std::memcmp(header.data() + 4, "S-50", 4) == 0 ? ".s50" : ".sdk";
 }
 
-CopyResult copyFloppyToImage(Drives& drives, SectorIO& io, std::span<uint8_t, kBlockBytes> buffer,
-                             const std::filesystem::path& target, TransferProgress& progress) {
+CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target,
+                             TransferProgress& progress) {
   auto created = createTemporary(target);
   if (auto* error = std::get_if<std::string>(&created)) return fileFailed(*error);
   TemporaryFile temporary(std::get<std::filesystem::path>(created));
@@ -72,18 +67,34 @@ CopyResult copyFloppyToImage(Drives& drives, SectorIO& io, std::span<uint8_t, kB
   if (auto* error = std::get_if<std::string>(&opened)) return fileFailed(*error);
   ImageFile file = std::move(std::get<ImageFile>(opened));
 
-  ActiveDriveScope scope(drives, drives.transfer());
-  for (int sector = 0; sector < kDiskSectors; ++sector) {
-    int slot = sector % kSectorsPerTrack;
-    auto into = buffer.subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
-    // After Ignore the sector is kept as the drive left it in the buffer.
-    if (givenUp(io.readSectors(1, sector, into), false)) return {CopyEnd::Abandoned, {}};
-    // A track at a time, so the file is synced 160 times and not 1440.
-    if (slot == kSectorsPerTrack - 1) {
-      uint64_t offset = uint64_t{kSectorBytes} * (sector - slot);
-      if (!file.writeAt(offset, buffer)) return fileFailed("Cannot write image file");
+  CopyResult result;
+  std::array<uint8_t, kBlockBytes> track{};
+  for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
+    // A track at a time; a track that fails is read again sector by sector
+    // through the usual questions, so that only the bad sector is lost.
+    if (!floppy.source().read(first, kSectorsPerTrack, track).ok()) {
+      for (int slot = 0; slot < kSectorsPerTrack; ++slot) {
+        auto into = std::span(track).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
+        SectorOutcome outcome = floppy.readSectors(1, first + slot, into);
+        if (outcome == SectorOutcome::BadSectorIgnored) {
+          ++result.zeroSectors;
+        } else if (!outcome.done()) {
+          return {outcome.givenUp() ? CopyEnd::Abandoned : CopyEnd::DiskFailed,
+                  "Cannot read the floppy: " + outcome.describe(), outcome, result.zeroSectors};
+        }
+      }
     }
-    progress.sectorCopied(sector);
+    for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
+    // Straight into the new file: it takes its name only once it is whole,
+    // so it needs no journal.
+    if (!file.writeAt(uint64_t{kSectorBytes} * static_cast<uint64_t>(first), track)) {
+      return fileFailed(std::string("Cannot write image file: ") + std::strerror(errno));
+    }
+  }
+  floppy.flush();
+  BlockStatus flushed = file.flush();
+  if (!flushed.ok()) {
+    return fileFailed(std::string("Cannot write image file: ") + std::strerror(flushed.error));
   }
   file.close();
 
@@ -91,20 +102,25 @@ CopyResult copyFloppyToImage(Drives& drives, SectorIO& io, std::span<uint8_t, kB
   std::filesystem::rename(temporary.path(), target, error);
   if (error) return fileFailed("Cannot save image file: " + error.message());
   temporary.keep();
-  return {};
+  return result;
 }
 
-CopyResult copyImageToFloppy(Drives& drives, SectorIO& io, std::span<uint8_t, kBlockBytes> buffer,
-                             ImageFile& source, TransferProgress& progress) {
-  ActiveDriveScope scope(drives, drives.transfer());
-  auto sectorBuffer = buffer.first(kSectorBytes);
-  for (int sector = 0; sector < kDiskSectors; ++sector) {
+CopyResult copyImageToFloppy(BlockSource& source, Volume& floppy, TransferProgress& progress) {
+  std::array<uint8_t, kBlockBytes> track{};
+  for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
     // Past the end of the file this reads zeros.
-    if (!source.readAt(uint64_t{kSectorBytes} * sector, sectorBuffer)) {
-      return fileFailed("Cannot read image file");
+    if (!source.read(first, kSectorsPerTrack, track).ok()) return fileFailed("Cannot read image file");
+    SectorOutcome outcome = floppy.writeSectors(kSectorsPerTrack, first, track);
+    if (!outcome.done()) {
+      return {outcome.givenUp() ? CopyEnd::Abandoned : CopyEnd::DiskFailed,
+              "Cannot write the floppy: " + outcome.describe(), outcome, 0};
     }
-    if (givenUp(io.writeSectors(1, sector, sectorBuffer), true)) return {CopyEnd::Abandoned, {}};
-    progress.sectorCopied(sector);
+    for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
+  }
+  // Nothing is said done before it is on the disk.
+  SectorOutcome flushed = floppy.flush();
+  if (!flushed.done()) {
+    return {CopyEnd::DiskFailed, "Cannot write the floppy: " + flushed.describe(), flushed, 0};
   }
   return {};
 }

@@ -1,8 +1,7 @@
 #pragma once
-// Whole-disk copies between the floppy and a disk image file, sector by
-// sector. The floppy is reached through SectorIO with the ActiveDrive on the
-// transfer record, so both drive panels keep their sources, open images and
-// buffers.
+// Whole-disk copies between the floppy and a disk image file, a track at a
+// time. The floppy is a volume of its own, so the volumes the panels show
+// keep their sources and buffers.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +10,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "volume/drive.h"
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 
 namespace tonarc {
 
@@ -30,23 +28,26 @@ enum class CopyEnd : uint8_t {
   Complete,    // all 1440 sectors copied
   Abandoned,   // the user gave up at a floppy prompt
   FileFailed,  // the image file could not be made, read, written or named
+  DiskFailed,  // a floppy sector could not be written (or read, for a copy to a file)
 };
 
 struct CopyResult {
   CopyEnd end = CopyEnd::Complete;
-  std::string error;  // FileFailed: why, in words for the status line
+  std::string error;  // FileFailed, DiskFailed: why, in words for the status line
+  SectorOutcome failure;  // Abandoned, DiskFailed: the transfer that ended it
+  int zeroSectors = 0;    // floppy sectors the user let pass, copied as zeros
 };
 
 // Copies the floppy into a new image file named target. The sectors go to a
 // hidden temporary file beside it, which takes target's name only once all
 // 1440 are in; a copy that does not complete leaves target as it was and
-// removes the temporary file. buffer holds one track.
-CopyResult copyFloppyToImage(Drives& drives, SectorIO& io, std::span<uint8_t, kBlockBytes> buffer,
-                             const std::filesystem::path& target, TransferProgress& progress);
+// removes the temporary file. A sector the user lets pass is copied as zeros.
+CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target,
+                             TransferProgress& progress);
 
-// Writes an image file onto the floppy. Sectors past the end of a short file
-// are written as zeros.
-CopyResult copyImageToFloppy(Drives& drives, SectorIO& io, std::span<uint8_t, kBlockBytes> buffer,
-                             ImageFile& source, TransferProgress& progress);
+// Writes a disk image onto the floppy. Sectors past the end of a short file
+// are written as zeros. A sector that does not get onto the floppy ends the
+// copy, whatever the user answered.
+CopyResult copyImageToFloppy(BlockSource& source, Volume& floppy, TransferProgress& progress);
 
 }  // namespace tonarc

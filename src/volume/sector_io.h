@@ -1,52 +1,76 @@
 #pragma once
-// The only way to a W-30 disk: runs of logical sectors on the drive that the
-// ActiveDrive refers to, from the floppy (with retries and the user's say on
-// failures) or from the drive's image file.
+// What one sector transfer of a volume came to, and what the disk model asks
+// of the user when a transfer fails: the questions go through SectorPrompts,
+// which the caller implements (dialogs on the screen, a policy in batch,
+// scripted answers in tests).
 
 #include <cstdint>
-#include <span>
-
-#include "platform/diskette.h"
-#include "volume/drive.h"
+#include <string>
+#include <string_view>
 
 namespace tonarc {
 
-enum class SectorOutcome : uint16_t {
-  Done = 0,
-  NotReadyCancelled = 0xFF00,
-  BadSectorIgnored = 0x00FF,
-  BadSectorEscaped = 0x0FFF,
-  WriteProtectCancelled = 0x0F0F,
+class Volume;
+
+// Done, a failure nobody was asked about (a file's I/O error, a request off
+// the disk), or what the user answered at a question. The failed sector, the
+// BIOS status and the errno say where and why, for the message.
+struct SectorOutcome {
+  enum Kind : uint8_t {
+    Done,
+    Failed,                 // the source refused; no question was asked
+    BadSectorIgnored,       // bad sector, the user chose Ignore
+    BadSectorEscaped,       // bad sector, the user pressed Esc
+    NotReadyCancelled,      // no disk, the user cancelled
+    WriteProtectCancelled,  // write-protected, the user cancelled
+  };
+
+  Kind kind = Done;
+  int sector = -1;
+  uint8_t status = 0;
+  int error = 0;
+
+  constexpr SectorOutcome() = default;
+  constexpr SectorOutcome(Kind k) : kind(k) {}  // NOLINT: outcomes read as their kind
+  constexpr SectorOutcome(Kind k, int failedSector, uint8_t biosStatus, int errorNumber)
+      : kind(k), sector(failedSector), status(biosStatus), error(errorNumber) {}
+
+  constexpr bool done() const { return kind == Done; }
+  // The user gave up at a question: the operation stops where it is.
+  constexpr bool givenUp() const {
+    return kind == NotReadyCancelled || kind == WriteProtectCancelled || kind == BadSectorEscaped;
+  }
+  friend constexpr bool operator==(const SectorOutcome& a, Kind k) { return a.kind == k; }
+  friend constexpr bool operator==(const SectorOutcome& a, const SectorOutcome& b) {
+    return a.kind == b.kind;
+  }
+
+  // "sector 150: bad sector", "sector 7: read-only file", "no disk in the drive".
+  std::string describe() const;
 };
 
 enum class DriveStatusText : uint8_t { AllRight = 0, Writing = 1, Reading = 2, Error = 3, Formatting = 4 };
 // The 15-character indicator text.
 std::string_view driveStatusText(DriveStatusText index);
 
-// What the sector layer asks of the user; the screen implements it.
+// What the sector layer asks of the user, and the indicator it keeps.
 class SectorPrompts {
  public:
   enum class Answer { Left, Right, Escape };  // Retry is always the left button
   virtual ~SectorPrompts() = default;
-  virtual Answer askInsertDisk() = 0;     // "Retry|Cancel", no disk
-  virtual Answer askBadSector() = 0;      // "Retry|Ignore"
-  virtual Answer askWriteProtected() = 0; // "Retry|Cancel", write-protected
-  virtual void showDriveStatus(const DriveRecord& drive, DriveStatusText text) = 0;
+  virtual Answer askInsertDisk(const Volume& volume) = 0;                 // "Retry|Cancel", no disk
+  virtual Answer askBadSector(const Volume& volume, int sector) = 0;      // "Retry|Ignore"
+  virtual Answer askWriteProtected(const Volume& volume) = 0;             // "Retry|Cancel"
+  virtual void showDriveStatus(const Volume& volume, DriveStatusText text) = 0;
 };
 
-class SectorIO {
+// Gives up at every question, shows nothing: for work no user watches.
+class NoPrompts final : public SectorPrompts {
  public:
-  SectorIO(Drives& drives, Diskette& diskette, SectorPrompts& prompts)
-      : drives_(drives), diskette_(diskette), prompts_(prompts) {}
-
-  // buffer holds at least 512 * count bytes.
-  SectorOutcome readSectors(int count, int firstSector, std::span<uint8_t> buffer);
-  SectorOutcome writeSectors(int count, int firstSector, std::span<const uint8_t> buffer);
-
- private:
-  Drives& drives_;
-  Diskette& diskette_;
-  SectorPrompts& prompts_;
+  Answer askInsertDisk(const Volume&) override { return Answer::Right; }
+  Answer askBadSector(const Volume&, int) override { return Answer::Escape; }
+  Answer askWriteProtected(const Volume&) override { return Answer::Right; }
+  void showDriveStatus(const Volume&, DriveStatusText) override {}
 };
 
 }  // namespace tonarc

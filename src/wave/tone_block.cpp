@@ -23,13 +23,13 @@ std::string formatNoteName(uint8_t note) {
   return text;
 }
 
-void syncDirectoryEntry(DriveRecord& drive, int slot) {
-  std::memcpy(drive.directoryEntry(slot), drive.toneBlock(slot), kDirectoryEntryBytes);
+void syncDirectoryEntry(Volume& volume, int slot) {
+  std::memcpy(volume.directoryEntry(slot), volume.toneBlock(slot), kDirectoryEntryBytes);
 }
 
-void resetToFreeSlot(DriveRecord& drive, int slot) {
-  fillFreeSlotTemplate(drive.toneBlock(slot), slot);
-  syncDirectoryEntry(drive, slot);
+void resetToFreeSlot(Volume& volume, int slot) {
+  fillFreeSlotTemplate(volume.toneBlock(slot), slot);
+  syncDirectoryEntry(volume, slot);
 }
 
 }  // namespace tonarc

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "volume/drive.h"
+#include "volume/volume.h"
 #include "volume/tone_record.h"
 
 namespace tonarc {
@@ -15,8 +15,8 @@ namespace tonarc {
 std::string formatNoteName(uint8_t note);
 
 // Copies bytes 0-15 of the slot's block into its directory entry.
-void syncDirectoryEntry(DriveRecord& drive, int slot);
+void syncDirectoryEntry(Volume& volume, int slot);
 // Overwrites the slot's block with the free-slot template and syncs it.
-void resetToFreeSlot(DriveRecord& drive, int slot);
+void resetToFreeSlot(Volume& volume, int slot);
 
 }  // namespace tonarc

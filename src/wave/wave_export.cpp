@@ -11,9 +11,8 @@ namespace {
 
 // A block read from the disk, or silence where it could not be read, so
 // that no stale buffer contents reach the file.
-SectorOutcome readBlock(SectorIO& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer) {
+SectorOutcome readBlock(Volume& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer) {
   SectorOutcome outcome = io.readSectors(kSectorsPerBlock, sector, ioBuffer);
-  if (outcome != SectorOutcome::Done) std::fill(ioBuffer.begin(), ioBuffer.end(), 0);
   unpackBlock(ioBuffer, workBuffer);
   return outcome;
 }
@@ -49,7 +48,7 @@ ExportPlan planExport(const uint8_t* block, ExportMode mode) {
   return plan;
 }
 
-ExportOutcome exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
+ExportOutcome exportTone(Volume& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
                          PcmBlock workBuffer) {
   out.write(waveHeader(plan.dataBytes(), plan.sampleRate, kWaveTrailerBytes));
   uint32_t address = plan.first;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 #include "wave/pc_file.h"
 #include "wave/sample_conversion.h"
 
@@ -39,7 +39,7 @@ enum class ExportOutcome : uint8_t {
 
 // Writes header, samples and trailer. A block that cannot be read is written
 // as silence.
-ExportOutcome exportTone(SectorIO& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
+ExportOutcome exportTone(Volume& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
                          PcmBlock workBuffer);
 
 }  // namespace tonarc

@@ -62,17 +62,17 @@ namespace {
 // The stream's blocks, packed and written in order from one sector on.
 class BlockWriter {
  public:
-  BlockWriter(SectorIO& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer)
+  BlockWriter(Volume& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer)
       : io_(io), sector_(sector), ioBuffer_(ioBuffer), workBuffer_(workBuffer) {}
 
-  // False once a write was cancelled.
+  // False once a write did not reach the disk: the samples after it would
+  // be recorded as a tone the disk does not hold.
   bool flush() {
     std::fill(workBuffer_.begin() + 2 * filled, workBuffer_.end(), 0);
     packBlock(workBuffer_, ioBuffer_);
     // A block beyond the disk is not written.
     if (sector_ + kSectorsPerBlock <= kDiskSectors &&
-        io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_) ==
-            SectorOutcome::NotReadyCancelled) {
+        !io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_).done()) {
       return false;
     }
     sector_ += kSectorsPerBlock;
@@ -85,7 +85,7 @@ class BlockWriter {
   int blocks = 0;     // blocks written so far
 
  private:
-  SectorIO& io_;
+  Volume& io_;
   int sector_;
   PackedBlock ioBuffer_;
   PcmBlock workBuffer_;
@@ -120,7 +120,7 @@ void readFrames(PcFile* file, const WaveInfo& info, uint64_t offset, size_t fram
 
 }  // namespace
 
-StreamResult writeImportStream(SectorIO& io, std::span<const StreamedTone> tones, int bank,
+StreamResult writeImportStream(Volume& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,
                                PcmBlock workBuffer, ImportProgress& progress) {
   BlockWriter out(io, firstSectorOfUnit(bank, firstUnit), ioBuffer, workBuffer);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 #include "wave/sample_conversion.h"
 #include "wave/wave_reader.h"
 
@@ -94,8 +94,8 @@ enum class StreamResult : uint8_t { Written, Cancelled };
 // the loop point of a forward loop, else a repeat of the tone's last sample
 // (also when the loop begins at the extra slot itself), so that neither the
 // jump back to the loop nor the end clicks.
-// Cancelled as soon as a block write ends with NotReadyCancelled.
-StreamResult writeImportStream(SectorIO& io, std::span<const StreamedTone> tones, int bank,
+// Cancelled as soon as a block write does not reach the disk.
+StreamResult writeImportStream(Volume& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,
                                PcmBlock workBuffer, ImportProgress& progress);
 

@@ -3,6 +3,7 @@
 #include "platform/cp437.h"
 #include "shell/screen_template.h"
 #include "support/app_harness.h"
+#include "support/memory_blocks.h"
 #include "wave/tone_block.h"
 
 namespace tonarc::testing {
@@ -179,25 +180,25 @@ TEST(AboutPage, ShowsHelpAndClosesOnAnyKey) {
 }
 
 // A sound disk put straight into drive 1's buffers.
-void loadSoundDisk(DriveRecord& drive) {
-  drive.sourceKind = SourceKind::Image;
-  drive.model = ModelKind::W30;
-  drive.diskType = DiskType::SoundAndSong;
-  for (int slot = 0; slot < 32; ++slot) fillFreeSlotTemplate(drive.toneBlock(slot), slot);
-  uint8_t* main = drive.toneBlock(2);  // tone 3: a main tone, 15 kHz, bank B
+void loadSoundDisk(App& app, Panel& drive) {
+  drive.volume = std::make_unique<Volume>(
+      std::make_unique<MemoryBlocks>(std::make_shared<std::vector<uint8_t>>()), app.prompts());
+  drive.volume->assumeIdentity({ModelKind::W30, {'W', '-', '3', '0', ' '}, DiskType::SoundAndSong});
+  for (int slot = 0; slot < 32; ++slot) fillFreeSlotTemplate(drive.volume->toneBlock(slot), slot);
+  uint8_t* main = drive.volume->toneBlock(2);  // tone 3: a main tone, 15 kHz, bank B
   main[tone::kSubtone] = 0;
   main[tone::kBank] = 1;
   main[tone::kRateCode] = 1;
   main[tone::kFirstUnit] = 4;
   main[tone::kUnitCount] = 7;
-  uint8_t* sub = drive.toneBlock(16);  // tone 17: a subtone of tone 3
+  uint8_t* sub = drive.volume->toneBlock(16);  // tone 17: a subtone of tone 3
   sub[tone::kSubtone] = 1;
   sub[tone::kRateCode] = 1;
   sub[tone::kMainTone] = 2;
   sub[tone::kBank] = 1;
   sub[tone::kFirstUnit] = 4;
   sub[tone::kUnitCount] = 7;
-  uint8_t* a = drive.toneBlock(0);  // tone 1: a main tone in bank A
+  uint8_t* a = drive.volume->toneBlock(0);  // tone 1: a main tone in bank A
   a[tone::kSubtone] = 0;
   a[tone::kBank] = 0;
   a[tone::kUnitCount] = 12;
@@ -205,8 +206,8 @@ void loadSoundDisk(DriveRecord& drive) {
 
 TEST(CursorKeys, MoveTheBarWithoutWrapping) {
   AppHarness h;
-  DriveRecord& d1 = h.app.drives().drive1();
-  loadSoundDisk(d1);
+  Panel& d1 = h.app.drives().drive1();
+  loadSoundDisk(h.app, d1);
 
   struct Step {
     const char* what;
@@ -246,8 +247,8 @@ TEST(CursorKeys, WithoutSourceDrawNothing) {
 
 TEST(ToneDetails, ShowMainToneSubtoneAndFreeSlot) {
   AppHarness h;
-  DriveRecord& d1 = h.app.drives().drive1();
-  loadSoundDisk(d1);
+  Panel& d1 = h.app.drives().drive1();
+  loadSoundDisk(h.app, d1);
   auto details = [&] {
     return h.text(19, 56, 2) + "|" + h.text(20, 45, 6) + "|" + h.text(20, 56, 2) + "|" +
            h.text(21, 45, 2) + "|" + h.text(21, 56, 2);
@@ -279,8 +280,9 @@ namespace {
 
 TEST(AboutPage, AnExtendedKeyClosesItAndItsScanCodeRunsAsAPlainKey) {
   AppHarness h;
-  DriveRecord& d1 = h.app.drives().drive1();
-  d1.sourceKind = SourceKind::Image;
+  Panel& d1 = h.app.drives().drive1();
+  d1.volume = std::make_unique<Volume>(
+      std::make_unique<MemoryBlocks>(std::make_shared<std::vector<uint8_t>>()), h.app.prompts());
   d1.selectedTone = 3;
   h.console.type("A");
   h.console.extended(0x48);  // the prefix closes the page; 48h is a plain H, the Up entry

@@ -268,7 +268,7 @@ TEST(ToneCopy, RefusalsWriteNothing) {
       EXPECT_EQ(status(h), c.wantStatus) << what;
       EXPECT_EQ(h.imageBytes(), imageBefore) << what;
       EXPECT_EQ(h.floppy.disk, floppyBefore) << what;
-      DriveRecord& active = h.app.drives().active();
+      Panel& active = h.app.drives().active();
       EXPECT_EQ(&active, fromDrive2 ? &h.app.drives().drive2() : &h.app.drives().drive1()) << what;
     }
   }

@@ -169,7 +169,7 @@ TEST(Identification, S330ToneAreasAreReadButOnlyTheSlotNumberShows) {
   disk.header("S330    ", "S-330 Sound Disk").tone(5, "S330TONE", 0, 0, 2);
   h.floppy.disk = disk.bytes();
   chooseFloppy(h);
-  EXPECT_EQ(h.app.drives().drive1().directoryEntry(5)[0], 'S');
+  EXPECT_EQ(h.app.drives().drive1().volume->directoryEntry(5)[0], 'S');
   EXPECT_EQ(h.text(7, 41, 8), "        ");
 }
 
@@ -184,7 +184,7 @@ TEST(Identification, AZeroModelWordIsReadFiveTimes) {
   }
   EXPECT_EQ(headerReads, 5);
   EXPECT_EQ(panel(h, 1).type, "Unkown         ");
-  EXPECT_EQ(h.app.drives().drive1().model, ModelKind::OtherModel);
+  EXPECT_EQ(h.app.drives().drive1().volume->model(), ModelKind::OtherModel);
 }
 
 TEST(Identification, AModelNameWithNulBytesCoversTheOneShownBefore) {
@@ -217,7 +217,7 @@ TEST(SourceSelection, EscAtTheQuestionChangesNothing) {
   h.console.type("d\x1b");
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(screenDiff(h.console.screen(), before), "");
-  EXPECT_EQ(h.app.drives().drive1().sourceKind, SourceKind::Floppy);
+  EXPECT_EQ(h.app.drives().drive1().sourceKind(), SourceKind::Floppy);
 }
 
 TEST(SourceSelection, TheFloppyFeedsOnePanelAtATime) {
@@ -226,7 +226,7 @@ TEST(SourceSelection, TheFloppyFeedsOnePanelAtATime) {
   chooseFloppy(h);
   h.console.key(0x09);
   chooseFloppy(h);
-  EXPECT_EQ(h.app.drives().drive2().sourceKind, SourceKind::NoSource);
+  EXPECT_EQ(h.app.drives().drive2().sourceKind(), SourceKind::NoSource);
   EXPECT_EQ(h.row(23).substr(0, 40), " The diskette is already read by DRIVE 1");
   EXPECT_EQ(h.text(2, 61, 8), "        ");
 }
@@ -240,7 +240,7 @@ TEST(SourceSelection, CancelledHeaderReadLeavesTheDriveWithoutSource) {
   EXPECT_FALSE(h.runScript());
   ASSERT_EQ(h.console.snapshots().size(), 1u);
   EXPECT_EQ(h.console.snapshots()[0].rowText(23).substr(1, 22), "Please insert W30/S550");
-  EXPECT_EQ(h.app.drives().drive1().sourceKind, SourceKind::NoSource);
+  EXPECT_EQ(h.app.drives().drive1().sourceKind(), SourceKind::NoSource);
   EXPECT_EQ(panel(h, 1).disk, std::string(15, ' '));
   EXPECT_EQ(h.text(6, 24, 15), "Error!!!       ");
   EXPECT_EQ(h.cell(6, 24).attr, 0x47);
@@ -261,9 +261,9 @@ TEST(Identification, EscAtAnUnreadableHeaderNeverTakesTheHeaderReadBefore) {
   h.console.key(0x1B);  // Esc at the bad-sector question
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(h.console.snapshots()[0].rowText(23).substr(1, 14), "Bad Sektor !!!");
-  const DriveRecord& d2 = h.app.drives().drive2();
-  EXPECT_EQ(d2.sourceKind, SourceKind::Floppy);
-  EXPECT_EQ(d2.model, ModelKind::OtherModel);
+  const Panel& d2 = h.app.drives().drive2();
+  EXPECT_EQ(d2.sourceKind(), SourceKind::Floppy);
+  EXPECT_EQ(d2.volume->model(), ModelKind::OtherModel);
   EXPECT_EQ(panel(h, 2).disk, std::string(15, ' '));
   EXPECT_EQ(panel(h, 2).type, "Unkown         ");
   EXPECT_EQ(h.text(2, 61, 8), "        ");
@@ -284,7 +284,7 @@ TEST(ToneLists, AnIgnoredDirectoryReadHidesTheDrive) {
   } catch (const KeyScriptExhausted&) {
     FAIL() << "the bad-sector question did not take its answer";
   }
-  EXPECT_EQ(h.app.drives().drive1().model, ModelKind::OtherModel);
+  EXPECT_EQ(h.app.drives().drive1().volume->model(), ModelKind::OtherModel);
   EXPECT_EQ(h.text(2, 41, 8), "        ");
   EXPECT_EQ(h.app.requireSoundDisk(), kCancelled);
 }
@@ -293,15 +293,15 @@ TEST(ToneLists, WriteToneAreasWritesDirectoryAndParameterArea) {
   AppHarness h;
   h.floppy.disk = DiskBuilder().tone(0, "OLD", 0, 0, 1).bytes();
   chooseFloppy(h);
-  DriveRecord& d = h.app.drives().drive1();
-  std::memcpy(d.toneBlock(0), "NEWNAME ", 8);
-  syncDirectoryEntry(d, 0);
+  Panel& d = h.app.drives().drive1();
+  std::memcpy(d.volume->toneBlock(0), "NEWNAME ", 8);
+  syncDirectoryEntry(*d.volume, 0);
   h.app.writeToneAreas();
   EXPECT_EQ(std::memcmp(h.floppy.sector(143).data(), "NEWNAME ", 8), 0);
   EXPECT_EQ(std::memcmp(h.floppy.sector(135).data(), "NEWNAME ", 8), 0);
-  EXPECT_EQ(std::memcmp(h.floppy.sector(143).data(), d.directoryBuffer.data(), 512), 0);
+  EXPECT_EQ(std::memcmp(h.floppy.sector(143).data(), d.volume->directoryBuffer.data(), 512), 0);
   for (int s = 0; s < 8; ++s) {
-    EXPECT_EQ(std::memcmp(h.floppy.sector(135 + s).data(), d.toneAreaBuffer.data() + 512 * s, 512), 0);
+    EXPECT_EQ(std::memcmp(h.floppy.sector(135 + s).data(), d.volume->toneAreaBuffer.data() + 512 * s, 512), 0);
   }
 }
 
@@ -329,11 +329,11 @@ TEST(ImageSource, ShowsTheImageAndKeepsItLocked) {
   AppHarness h;
   auto file = DiskBuilder().tone(0, "FROMFILE", 1, 0, 2).writeTo(images(h) / "MYDISK.SDK");
   chooseImage(h);
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(d1.sourceKind, SourceKind::Image);
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind(), SourceKind::Image);
   EXPECT_EQ(panel(h, 1).source, "MYDISK.SDK     ");
   EXPECT_EQ(h.text(2, 41, 8), "FROMFILE");
-  EXPECT_TRUE(d1.image.isOpen());
+  EXPECT_TRUE(d1.volume != nullptr);
   // Another program cannot take the file meanwhile.
   int fd = ::open(file.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
@@ -355,9 +355,9 @@ TEST(ImageSource, TheSameImageCannotFeedBothPanels) {
   chooseImage(h);
   h.console.key(0x09);
   chooseImage(h);
-  DriveRecord& d2 = h.app.drives().drive2();
-  EXPECT_EQ(d2.sourceKind, SourceKind::NoSource);
-  EXPECT_FALSE(d2.image.isOpen());
+  Panel& d2 = h.app.drives().drive2();
+  EXPECT_EQ(d2.sourceKind(), SourceKind::NoSource);
+  EXPECT_FALSE(d2.volume != nullptr);
   EXPECT_EQ(h.row(23).substr(0, 36), " ONE.SDK is already shown in DRIVE 1");
   EXPECT_EQ(h.text(2, 61, 8), "        ");
   EXPECT_EQ(h.text(2, 41, 8), "SHARED  ");  // drive 1 keeps it
@@ -371,7 +371,7 @@ TEST(ImageSource, ALockedFileIsRefusedWithAMessage) {
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   chooseImage(h);
   ::close(fd);
-  EXPECT_EQ(h.app.drives().drive1().sourceKind, SourceKind::NoSource);
+  EXPECT_EQ(h.app.drives().drive1().sourceKind(), SourceKind::NoSource);
   EXPECT_EQ(h.row(23).substr(0, 40), " Image file is in use by another program");
   EXPECT_EQ(panel(h, 1).disk, std::string(15, ' '));
 }
@@ -386,9 +386,9 @@ TEST(ImageSource, EscInTheChooserLeavesNoSourceAndBlankFields) {
   h.console.key(0x0D);
   h.console.key(0x1B);
   EXPECT_FALSE(h.runScript());
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(d1.sourceKind, SourceKind::NoSource);
-  EXPECT_FALSE(d1.image.isOpen());
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind(), SourceKind::NoSource);
+  EXPECT_FALSE(d1.volume != nullptr);
   PanelRows p = panel(h, 1);
   EXPECT_EQ(p.disk + p.type + p.source, std::string(45, ' '));
   EXPECT_EQ(p.freeA.substr(0, 6), "      ");
@@ -425,9 +425,9 @@ TEST(ImageSource, DiskAfterAnImageClosesTheImageFirst) {
   chooseImage(h);
   h.floppy.disk = DiskBuilder().tone(0, "FLOPPY", 0, 0, 1).bytes();
   chooseFloppy(h);
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(d1.sourceKind, SourceKind::Floppy);
-  EXPECT_FALSE(d1.image.isOpen());
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind(), SourceKind::Floppy);
+  EXPECT_FALSE(d1.volume->source().isFile(file));
   EXPECT_EQ(panel(h, 1).source, "Diskette       ");
   int fd = ::open(file.c_str(), O_RDWR);
   EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -459,8 +459,8 @@ TEST(RealDisks, AnotherSamplerFamilyIsNoUsableDiskAndIsNotWritten) {
   std::filesystem::create_symlink(fixture, images(h) / "s760.img");
   auto before = fileBytes(fixture);
   chooseImage(h);
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(d1.model, ModelKind::OtherModel);
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.volume->model(), ModelKind::OtherModel);
   EXPECT_EQ(panel(h, 1).disk, "S770           ");
   EXPECT_EQ(panel(h, 1).type, "Unkown         ");
   EXPECT_EQ(h.text(2, 41, 8), "        ");

@@ -107,12 +107,12 @@ TEST(Format, AFloppyWritesExactlyTheBlankCatalogueAndNothingFromSector144) {
   EXPECT_EQ(h.text(3, 24, 15), "Diskette       ");
   EXPECT_EQ(h.text(6, 24, 15), "All Right!     ");
   EXPECT_TRUE(statusIs(h, "[F]ormat "));
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(d1.sourceKind, SourceKind::Floppy);
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind(), SourceKind::Floppy);
   EXPECT_EQ(d1.selectedTone, 2);
   EXPECT_EQ(h.text(0, 49, 2), " 3");
-  EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), blank(143).data(), 512), 0);
-  EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0);
+  EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), blank(143).data(), 512), 0);
+  EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0);
 }
 
 TEST(Format, AnImageKeepsItsSampleBanksAndAShortOneGrowsTo144Sectors) {
@@ -146,7 +146,7 @@ TEST(Format, AnImageKeepsItsSampleBanksAndAShortOneGrowsTo144Sectors) {
     }
     expectBlankPanel(h, 1, c.what);
     EXPECT_EQ(h.text(3, 24, 15), "DISK.sdk       ") << c.what;
-    EXPECT_TRUE(h.app.drives().drive1().image.isOpen()) << c.what;
+    EXPECT_TRUE(h.app.drives().drive1().volume != nullptr) << c.what;
   }
 }
 
@@ -197,16 +197,16 @@ TEST(Format, TheOtherDriveIsNotTouched) {
   h.console.extended(scan::kRight);
   h.console.type("\r\r");
   EXPECT_FALSE(h.runScript());
-  DriveRecord& d2 = h.app.drives().drive2();
-  auto area = d2.toneAreaBuffer;
-  auto directory = d2.directoryBuffer;
+  Panel& d2 = h.app.drives().drive2();
+  auto area = d2.volume->toneAreaBuffer;
+  auto directory = d2.volume->directoryBuffer;
   format(h);
   EXPECT_FALSE(h.runScript());
   expectBlankPanel(h, 1, "drive 1");
   EXPECT_EQ(h.floppy.disk, floppy);
   EXPECT_EQ(h.floppy.writes, 0);
-  EXPECT_EQ(d2.toneAreaBuffer, area);
-  EXPECT_EQ(d2.directoryBuffer, directory);
+  EXPECT_EQ(d2.volume->toneAreaBuffer, area);
+  EXPECT_EQ(d2.volume->directoryBuffer, directory);
   EXPECT_EQ(h.text(6, 61, 8), "KEEPME  ");
   EXPECT_EQ(h.text(17, 26, 12), "DRIVE TWO   ");
   EXPECT_EQ(h.text(12, 24, 15), "368640 b / 6.0s");
@@ -235,7 +235,7 @@ TEST(Format, WriteFailures) {
          h.console.type("\x1b");
        },
        5, "User Abort!!!"},
-      {"an ignored bad sector goes on and the end says Error",
+      {"an ignored bad sector stops the format all the same and the end says Error",
        [](AppHarness& h) {
          h.floppy.failNext(diskstatus::kOk, 3);
          h.floppy.failNext(diskstatus::kBadCrc, 5);
@@ -243,7 +243,7 @@ TEST(Format, WriteFailures) {
          h.console.extended(scan::kRight);  // Ignore
          h.console.type("\r");
        },
-       3 + 5 + 14, "Error!"},
+       3 + 5, "Error!"},
   };
   for (const Case& c : cases) {
     AppHarness h;
@@ -286,10 +286,10 @@ TEST(Format, AFormatGivenUpHalfWayIsReadBackAsTheDiskNowIs) {
 
     // The buffers hold what the disk holds, so a tone command writing them
     // back later brings no catalogue onto the disk that it did not have.
-    DriveRecord& d1 = h.app.drives().drive1();
-    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), h.floppy.sector(143).data(), 512), 0)
+    Panel& d1 = h.app.drives().drive1();
+    EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), h.floppy.sector(143).data(), 512), 0)
         << c.what;
-    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0)
+    EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0)
         << c.what;
     EXPECT_EQ(h.text(2, 41, 8), c.firstName) << c.what;
     EXPECT_EQ(h.text(4, 24, 15), c.freeA) << c.what;
@@ -311,8 +311,8 @@ TEST(Format, ADiskThatCannotBeReadBackLeavesTheDriveWithoutASource) {
   format(h);
   h.console.type("\x1b");  // Esc at the insert-disk question
   EXPECT_FALSE(h.runScript());
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(d1.sourceKind, SourceKind::NoSource);
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.sourceKind(), SourceKind::NoSource);
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(h.text(r, 24, 15), std::string(15, ' ')) << r;
   for (int r = 4; r <= 5; ++r) EXPECT_EQ(h.text(r, 24, 15), "       b /  . s") << r;
   for (int r = 2; r <= 17; ++r) EXPECT_EQ(h.text(r, 41, 17), std::string(17, ' ')) << r;
@@ -334,9 +334,9 @@ TEST(Format, TheInstrumentsOwnBlankFormattedAgainIsAW30SoundAndSongDisk) {
   EXPECT_FALSE(h.runScript());
   std::vector<uint8_t> after = ScratchDir::read(images(h) / "blank.img");
   expectBlankCatalogue(after, original, "instrument blank");
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(d1.model, ModelKind::W30);
-  EXPECT_EQ(d1.diskType, DiskType::SoundAndSong);
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(d1.volume->model(), ModelKind::W30);
+  EXPECT_EQ(d1.volume->diskType(), DiskType::SoundAndSong);
   expectBlankPanel(h, 1, "instrument blank");
   EXPECT_EQ(ScratchDir::read(fixture), original);
 }

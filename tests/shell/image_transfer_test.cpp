@@ -119,12 +119,12 @@ TEST(ImageTransfer, FloppyToImageCopiesAllSectorsWithTheBarFilling) {
   EXPECT_EQ(ScratchDir::read(file), floppy.disk);
   EXPECT_EQ(filesIn(home.path() / "D_IMAGES"), std::vector<std::string>{"DEMO.sdk"});
   EXPECT_EQ(floppy.writes, 0);
-  // The header, then every sector once, in order.
-  ASSERT_EQ(floppy.log.size(), 1u + kDiskSectors);
-  for (int s = 0; s < kDiskSectors; ++s) {
+  // The header, then every track once, in order.
+  ASSERT_EQ(floppy.log.size(), 1u + kDiskSectors / kSectorsPerTrack);
+  for (int s = 0; s < kDiskSectors; s += kSectorsPerTrack) {
     Chs want = chsOfSector(s);
-    const auto& access = floppy.log[1 + s];
-    EXPECT_EQ(access.count, 1);
+    const auto& access = floppy.log[1 + s / kSectorsPerTrack];
+    EXPECT_EQ(access.count, kSectorsPerTrack);
     EXPECT_EQ(access.at.cylinder * 100 + access.at.head * 10 + access.at.sector,
               want.cylinder * 100 + want.head * 10 + want.sector)
         << s;
@@ -223,11 +223,15 @@ TEST(ImageTransfer, GivingUpCreatesNothing) {
        "User Abort!!!", 5},
       {"Esc at the bad-sector question on sector 700",
        [](AppHarness& h) {
-         h.floppy.failNext(diskstatus::kOk, 1 + 700);
+         // The header and 77 tracks; track 77 (sectors 693-701) fails, and
+         // then, read sector by sector, its sector 700.
+         h.floppy.failNext(diskstatus::kOk, 1 + 77);
+         h.floppy.failNext(diskstatus::kBadCrc, 1);
+         h.floppy.failNext(diskstatus::kOk, 7);
          h.floppy.failNext(diskstatus::kBadCrc, 5);
          h.console.type("i\rDEMO\r\x1b");
        },
-       "User Abort!!!", 1 + 700 + 5},
+       "User Abort!!!", 1 + 77 + 1 + 7 + 5},
       {"a name with a slash", [](AppHarness& h) { h.console.type("i\r../X\r"); },
        "A file name cannot hold a \"/\"!", 0},
   };
@@ -246,10 +250,13 @@ TEST(ImageTransfer, GivingUpCreatesNothing) {
   }
 }
 
-TEST(ImageTransfer, AnIgnoredBadSectorIsCopiedAsReadAndTheCopyGoesOn) {
+TEST(ImageTransfer, AnIgnoredBadSectorIsCopiedAsZerosAndTheCopyGoesOn) {
   AppHarness h;
   h.floppy.disk = patternedDisk();
-  h.floppy.failNext(diskstatus::kOk, 1 + 20);
+  // Track 2 (sectors 18-26) fails; read sector by sector, its sector 20.
+  h.floppy.failNext(diskstatus::kOk, 1 + 2);
+  h.floppy.failNext(diskstatus::kBadCrc, 1);
+  h.floppy.failNext(diskstatus::kOk, 2);
   h.floppy.failNext(diskstatus::kBadCrc, 5);
   h.console.type("i\rDEMO\r");
   h.console.extended(scan::kRight);  // Ignore
@@ -257,12 +264,13 @@ TEST(ImageTransfer, AnIgnoredBadSectorIsCopiedAsReadAndTheCopyGoesOn) {
   EXPECT_FALSE(h.runScript());
   auto copy = ScratchDir::read(images(h) / "DEMO.sdk");
   ASSERT_EQ(copy.size(), 737280u);
-  // Sector 20 holds what the buffer held; every other sector is the disk's.
+  // Sector 20 holds zeros, never what a buffer held; every other sector is the disk's.
   for (int s = 0; s < kDiskSectors; ++s) {
     if (s == 20) continue;
     ASSERT_EQ(std::memcmp(copy.data() + 512 * s, h.floppy.sector(s).data(), 512), 0) << s;
   }
-  EXPECT_NE(std::memcmp(copy.data() + 512 * 20, h.floppy.sector(20).data(), 512), 0);
+  EXPECT_TRUE(std::all_of(copy.begin() + 512 * 20, copy.begin() + 512 * 21,
+                          [](uint8_t b) { return b == 0; }));
   EXPECT_TRUE(statusIs(h, "[F]ormat "));
 }
 
@@ -271,7 +279,7 @@ TEST(ImageTransfer, AGivenUpCopyLeavesAnOlderImageOfThatNameWhole) {
   std::vector<uint8_t> old = DiskBuilder().tone(0, "OLD", 0, 0, 1).bytes();
   writeFile(images(h) / "DEMO.sdk", old);
   h.floppy.disk = patternedDisk();
-  h.floppy.failNext(diskstatus::kOk, 1 + 1000);
+  h.floppy.failNext(diskstatus::kOk, 1 + 100);
   h.floppy.failAlways(diskstatus::kTimeout);
   h.console.type("i\rDEMO\r\x1b");
   EXPECT_FALSE(h.runScript());
@@ -299,7 +307,7 @@ TEST(ImageTransfer, AnImageAPanelShowsIsNeverReplaced) {
   EXPECT_TRUE(statusIs(h, "DEMO.sdk is shown in DRIVE 2 and cannot be replaced!")) << status(h);
   EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), shown);
   EXPECT_EQ(h.floppy.reads, 1);  // the header only
-  EXPECT_TRUE(h.app.drives().drive2().image.isOpen());
+  EXPECT_TRUE(h.app.drives().drive2().volume != nullptr);
   EXPECT_EQ(h.text(2, 61, 8), "SHOWN   ");
 }
 
@@ -322,7 +330,9 @@ TEST(ImageTransfer, ImageToFloppyWritesEverySector) {
   h.console.snapshot();
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(h.floppy.disk, image);
-  EXPECT_EQ(h.floppy.writes, kDiskSectors);
+  // A track at a time.
+  EXPECT_EQ(h.floppy.writes, kDiskSectors / kSectorsPerTrack);
+  for (const auto& access : h.floppy.log) EXPECT_EQ(access.count, kSectorsPerTrack);
   EXPECT_EQ(h.floppy.reads, 0);
   EXPECT_TRUE(statusIs(h, "[F]ormat "));
   EXPECT_FALSE(lockedByUs(images(h) / "DEMO.sdk"));  // closed again
@@ -340,7 +350,7 @@ TEST(ImageTransfer, AShortImageIsWrittenWithZerosPastItsEnd) {
   std::vector<uint8_t> want = image;
   want.resize(kDiskBytes, 0);
   EXPECT_EQ(h.floppy.disk, want);
-  EXPECT_EQ(h.floppy.writes, kDiskSectors);
+  EXPECT_EQ(h.floppy.writes, kDiskSectors / kSectorsPerTrack);
 }
 
 TEST(ImageTransfer, AWriteProtectedFloppyAsksAndCancelEndsTheTransfer) {
@@ -408,24 +418,24 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritt
   h.console.type("d\r");
   h.console.key(keys::kTab);  // back to DRIVE 1
   EXPECT_FALSE(h.runScript());
-  DriveRecord& d1 = h.app.drives().drive1();
-  DriveRecord& d2 = h.app.drives().drive2();
-  ASSERT_EQ(d1.sourceKind, SourceKind::Image);
-  ASSERT_EQ(d2.sourceKind, SourceKind::Floppy);
-  auto d1Area = d1.toneAreaBuffer;
-  auto d1Dir = d1.directoryBuffer;
-  auto d2Area = d2.toneAreaBuffer;
-  auto d2Dir = d2.directoryBuffer;
+  Panel& d1 = h.app.drives().drive1();
+  Panel& d2 = h.app.drives().drive2();
+  ASSERT_EQ(d1.sourceKind(), SourceKind::Image);
+  ASSERT_EQ(d2.sourceKind(), SourceKind::Floppy);
+  auto d1Area = d1.volume->toneAreaBuffer;
+  auto d1Dir = d1.volume->directoryBuffer;
+  auto d2Area = d2.volume->toneAreaBuffer;
+  auto d2Dir = d2.volume->directoryBuffer;
   CellScreen before = h.console.screen();
 
   // The floppy into an image: nothing on screen or in the buffers changes.
   toPc(h, "COPY");
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(ScratchDir::read(images(h) / "COPY.sdk").size(), 737280u);
-  EXPECT_EQ(d1.toneAreaBuffer, d1Area);
-  EXPECT_EQ(d1.directoryBuffer, d1Dir);
-  EXPECT_EQ(d2.toneAreaBuffer, d2Area);
-  EXPECT_EQ(d2.directoryBuffer, d2Dir);
+  EXPECT_EQ(d1.volume->toneAreaBuffer, d1Area);
+  EXPECT_EQ(d1.volume->directoryBuffer, d1Dir);
+  EXPECT_EQ(d2.volume->toneAreaBuffer, d2Area);
+  EXPECT_EQ(d2.volume->directoryBuffer, d2Dir);
   EXPECT_EQ(screenDiff(h.console.screen(), before), "");
 
   // DRIVE 1's own image onto the floppy, read through the panel's open file.
@@ -435,16 +445,16 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritt
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(h.floppy.disk, image);
   EXPECT_EQ(&h.app.drives().active(), &d1);
-  EXPECT_EQ(d1.sourceKind, SourceKind::Image);
-  EXPECT_TRUE(d1.image.isOpen());
+  EXPECT_EQ(d1.sourceKind(), SourceKind::Image);
+  EXPECT_TRUE(d1.volume != nullptr);
   EXPECT_TRUE(lockedByUs(images(h) / "A.sdk"));
   EXPECT_EQ(d1.imageName, "A.sdk");
-  EXPECT_EQ(d1.toneAreaBuffer, d1Area);
-  EXPECT_EQ(d1.directoryBuffer, d1Dir);
-  EXPECT_EQ(d2.sourceKind, SourceKind::Floppy);
-  EXPECT_TRUE(std::equal(d2.directoryBuffer.begin(), d2.directoryBuffer.end(),
+  EXPECT_EQ(d1.volume->toneAreaBuffer, d1Area);
+  EXPECT_EQ(d1.volume->directoryBuffer, d1Dir);
+  EXPECT_EQ(d2.sourceKind(), SourceKind::Floppy);
+  EXPECT_TRUE(std::equal(d2.volume->directoryBuffer.begin(), d2.volume->directoryBuffer.end(),
                          image.begin() + sectors::kToneDirectory * kSectorBytes));
-  EXPECT_TRUE(std::equal(d2.toneAreaBuffer.begin(), d2.toneAreaBuffer.end(),
+  EXPECT_TRUE(std::equal(d2.volume->toneAreaBuffer.begin(), d2.volume->toneAreaBuffer.end(),
                          image.begin() + sectors::kToneParameterArea * kSectorBytes));
   EXPECT_EQ(cellsText(h.console.screen(), 2, 61, 8), "IMAGE   ");
   EXPECT_EQ(cellsText(h.console.screen(), 5, 61, 8), "        ");  // FLOPPY was slot 3

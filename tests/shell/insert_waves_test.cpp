@@ -91,9 +91,9 @@ struct ImportHarness : AppHarness {
   void expectNothingWritten() const {
     EXPECT_EQ(floppy.writes, writesBefore);
     EXPECT_TRUE(floppy.disk == before);
-    const DriveRecord& drive = const_cast<App&>(app).drives().drive1();
-    EXPECT_EQ(std::memcmp(drive.toneAreaBuffer.data(), block(0), drive.toneAreaBuffer.size()), 0);
-    EXPECT_EQ(std::memcmp(drive.directoryBuffer.data(), entry(0), drive.directoryBuffer.size()), 0);
+    const Panel& drive = const_cast<App&>(app).drives().drive1();
+    EXPECT_EQ(std::memcmp(drive.volume->toneAreaBuffer.data(), block(0), drive.volume->toneAreaBuffer.size()), 0);
+    EXPECT_EQ(std::memcmp(drive.volume->directoryBuffer.data(), entry(0), drive.volume->directoryBuffer.size()), 0);
   }
   // Every character but those of the status row is as it was before Ins.
   std::string screenChangesButStatus() const {
@@ -554,13 +554,13 @@ TEST(InsertWaves, AWriteCancelledAtTheDriveDropsTheNewTones) {
   // The first block is on the disk; the tone areas are not written back.
   EXPECT_EQ(h.sample(0, 0, 0), word(ramp(1, 1)[0]));
   EXPECT_EQ(std::memcmp(h.block(0), h.before.data() + sectors::kToneParameterArea * 512, 4096), 0);
-  EXPECT_EQ(h.app.drives().drive1().toneAreaBuffer[tone::kBank], tone::kFreeBank);
-  EXPECT_EQ(h.app.drives().drive1().directoryBuffer[tone::kBank], tone::kFreeBank);
+  EXPECT_EQ(h.app.drives().drive1().volume->toneAreaBuffer[tone::kBank], tone::kFreeBank);
+  EXPECT_EQ(h.app.drives().drive1().volume->directoryBuffer[tone::kBank], tone::kFreeBank);
   EXPECT_EQ(h.text(2, 41, 8), "        ");
   EXPECT_EQ(h.row(23), messageRow("User Abort!!!"));
 }
 
-TEST(InsertWaves, ABadBlockIsSkippedAndTheImportGoesOn) {
+TEST(InsertWaves, ABadBlockThatIsIgnoredStillStopsTheImport) {
   DiskBuilder disk;
   disk.noisySamples(3);
   ImportHarness h(disk);
@@ -569,14 +569,13 @@ TEST(InsertWaves, ABadBlockIsSkippedAndTheImportGoesOn) {
   h.floppy.failNext(diskstatus::kOk);
   h.floppy.failNext(diskstatus::kBadCrc, 5);
   h.ins("\r\r>\r>\r");  // ... Create!, then Ignore
-  // Block 0, five tries of block 1, blocks 2 and 3, the two tone areas.
-  EXPECT_EQ(h.floppy.writes - h.writesBefore, 1 + 5 + 2 + 2);
-  expectNewTone(h, 0, {"A", 0, 0, 0, 0, 0, 1, 0, 7000, 0, 2});
-  // Block 1 (sectors 153-161) kept what it held.
-  EXPECT_EQ(std::memcmp(h.floppy.disk.data() + 153 * 512, h.before.data() + 153 * 512, 9 * 512), 0);
-  for (uint32_t a : {0u, 3071u, 6144u, 6999u}) EXPECT_EQ(h.sample(0, 0, a), word(s[a])) << a;
-  EXPECT_EQ(h.sample(0, 0, 7000), word(s.back()));
-  EXPECT_EQ(h.text(2, 41, 8), "A       ");
+  // Block 0, five tries of block 1, and nothing after them: a tone whose
+  // samples did not all reach the disk is never recorded.
+  EXPECT_EQ(h.floppy.writes - h.writesBefore, 1 + 5);
+  EXPECT_EQ(std::memcmp(h.block(0), h.before.data() + sectors::kToneParameterArea * 512, 4096), 0);
+  EXPECT_EQ(h.app.drives().drive1().volume->toneAreaBuffer[tone::kBank], tone::kFreeBank);
+  EXPECT_EQ(h.text(2, 41, 8), "        ");
+  EXPECT_EQ(h.row(23), messageRow("User Abort!!!"));
 }
 
 }  // namespace

@@ -157,14 +157,14 @@ TEST(PatchView, TheSelectionStopsAtTheFirstAndLastPatch) {
 
 TEST(PatchView, TBackKeepsTheToneSelectionAndTheToneArea) {
   PatchHarness h;
-  DriveRecord& d1 = h.app.drives().drive1();
+  Panel& d1 = h.app.drives().drive1();
   h.console.extended(scan::kDown);
   h.console.extended(scan::kDown);
   EXPECT_FALSE(h.runScript());
   ASSERT_EQ(d1.selectedTone, 2);
   CellScreen toneView = h.console.screen();
-  auto area = d1.toneAreaBuffer;
-  auto directory = d1.directoryBuffer;
+  auto area = d1.volume->toneAreaBuffer;
+  auto directory = d1.volume->directoryBuffer;
 
   h.console.type("s");
   h.console.extended(scan::kDown);
@@ -173,8 +173,8 @@ TEST(PatchView, TBackKeepsTheToneSelectionAndTheToneArea) {
   EXPECT_EQ(h.app.viewMode(), ViewMode::ToneView);
   EXPECT_EQ(d1.selectedTone, 2);
   EXPECT_EQ(d1.selectedPatch, 1);
-  EXPECT_EQ(d1.toneAreaBuffer, area);
-  EXPECT_EQ(d1.directoryBuffer, directory);
+  EXPECT_EQ(d1.volume->toneAreaBuffer, area);
+  EXPECT_EQ(d1.volume->directoryBuffer, directory);
   EXPECT_EQ(h.floppy.writes, 0);
   // The tone view is back as it was: lamps, headers, names, bar, details, memo.
   EXPECT_EQ(visibleDiff(h.console.screen(), toneView), "");

@@ -60,25 +60,25 @@ TEST(RefusedCatalogue, TheDriveKeepsWhatTheDiskHolds) {
     std::string select;   // keys that choose the slot before the command
     std::string command;  // the command and its answers, up to its writes
     int throughFirst;     // floppy reads and writes that get through first
-    std::string cancels;  // one Esc per refused write
+    std::string cancels;  // one Esc for the refused write: the first ends the command
   };
   const Case cases[] = {
       {"Ins: every block and both areas refused", [](DiskBuilder&, DiskBuilder&) {},
        [](Harness& h) { h.home.write("WAVES/A.WAV", wave16(std::vector<int16_t>(100, 4000))); }, "",
-       "I\r\r>\r", 0, std::string(6, '\x1b')},
+       "I\r\r>\r", 0, "\x1b"},
       {"C from the image: blocks written, both areas refused",
        [](DiskBuilder&, DiskBuilder& image) {
          image.tone(0, "SOURCE", 0, 0, 1).fillSamples(0, 0, 1, 3);
        },
-       [](Harness&) {}, "", "\tc\r\r", 4, "\x1b\x1b"},
+       [](Harness&) {}, "", "\tc\r\r", 4, "\x1b"},
       {"Del with a move: the move written, both areas refused",
        [](DiskBuilder& floppy, DiskBuilder&) {
          floppy.tone(0, "FIRST", 0, 0, 2).tone(1, "SECOND", 0, 2, 1).tone(2, "SUB", 0, 2, 1, 1);
        },
-       [](Harness&) {}, "", "D>\r", 8, "\x1b\x1b"},
+       [](Harness&) {}, "", "D>\r", 8, "\x1b"},
       {"Del of a tone without units: both areas refused",
        [](DiskBuilder& floppy, DiskBuilder&) { floppy.tone(3, "EMPTY", 0, 0, 0); }, [](Harness&) {},
-       "vvv", "D", 0, "\x1b\x1b"},
+       "vvv", "D", 0, "\x1b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,12 +101,12 @@ TEST(RefusedCatalogue, TheDriveKeepsWhatTheDiskHolds) {
           << "sector " << s;
     }
 
-    const DriveRecord& d1 = h.app.drives().drive1();
+    const Panel& d1 = h.app.drives().drive1();
     const uint8_t* disk = h.floppy.disk.data();
-    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), disk + sectors::kToneParameterArea * 512,
+    EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), disk + sectors::kToneParameterArea * 512,
                           kToneAreaBytes),
               0);
-    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), disk + sectors::kToneDirectory * 512, 512), 0);
+    EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), disk + sectors::kToneDirectory * 512, 512), 0);
     for (int slot = 0; slot < 16; ++slot) {
       EXPECT_EQ(h.text(2 + slot, 41, 8), h.diskName(slot)) << "slot " << slot;
     }

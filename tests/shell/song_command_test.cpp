@@ -81,7 +81,7 @@ struct SongHarness : AppHarness {
     floppy.disk = disk.bytes();
     console.type("d\r");
     EXPECT_FALSE(runScript());
-    EXPECT_EQ(app.drives().drive1().diskType, type);
+    EXPECT_EQ(app.drives().drive1().volume->diskType(), type);
   }
   void addMidi(const std::string& name, const std::vector<uint8_t>& bytes) {
     home.write("SEQUENCE/" + name, bytes);

@@ -380,9 +380,9 @@ TEST(ToneEditor, SaveWritesBothAreasAndReadsThemBack) {
     EXPECT_EQ(access.at.sector, at.sector) << k;
   }
 
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
-  EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes), 0);
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
+  EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes), 0);
 
   // The window is gone, the list shows the new name, the help line is back.
   for (int r = 2; r <= 16; ++r)
@@ -398,9 +398,9 @@ TEST(ToneEditor, DiscardLeavesDiskBuffersAndScreenAsTheyWere) {
   h.keys("\r\rGRAND\rv>v\r70000\rv>>v\r9\rvvvv<<vvvv<\x1b\x1b");
   EXPECT_EQ(h.floppy.writes, h.writesBefore);
   EXPECT_EQ(firstDifference(h.floppy.disk, h.before), -1);
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), h.before.data() + kAreaByte, kToneAreaBytes), 0);
-  EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), h.before.data() + kDirectoryByte, kSectorBytes),
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), h.before.data() + kAreaByte, kToneAreaBytes), 0);
+  EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), h.before.data() + kDirectoryByte, kSectorBytes),
             0);
   EXPECT_EQ(screenDiff(h.console.screen(), h.screenBefore), "");
   // Both areas were read again.
@@ -417,8 +417,8 @@ TEST(ToneEditor, DiscardKeepsNoChangeWhenTheAreaCannotBeReadAgain) {
   h.floppy.failNext(diskstatus::kBadCrc, 5);
   h.keys("\r\rLOST\rvv>>>\x1b\x1b@>\r");
   EXPECT_EQ(cells(h.snap(0), 10, 33, 14), " Retry  Ignore");
-  DriveRecord& d1 = h.app.drives().drive1();
-  EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), h.before.data() + kAreaByte, kToneAreaBytes), 0);
+  Panel& d1 = h.app.drives().drive1();
+  EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), h.before.data() + kAreaByte, kToneAreaBytes), 0);
   EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");
 
   // Opened again and saved unchanged: the disk is as it was.
@@ -529,9 +529,9 @@ TEST(ToneEditor, SaveOnADiskThatRefusesTheWrites) {
       syncEntry(want, 0);
     }
     EXPECT_EQ(firstDifference(h.floppy.disk, want), -1);
-    DriveRecord& d1 = h.app.drives().drive1();
-    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
-    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes),
+    Panel& d1 = h.app.drives().drive1();
+    EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
+    EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes),
               0);
     EXPECT_EQ(h.text(2, 41, 8), c.saved ? "GRAND   " : "PIANO 1 ");
     EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");
@@ -577,9 +577,9 @@ TEST(ToneEditor, AFailedReadBackLeavesNothingOfTheFailedRead) {
       syncEntry(want, 0);
     }
     EXPECT_EQ(firstDifference(h.floppy.disk, want), -1);
-    DriveRecord& d1 = h.app.drives().drive1();
-    EXPECT_EQ(std::memcmp(d1.toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
-    EXPECT_EQ(std::memcmp(d1.directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes),
+    Panel& d1 = h.app.drives().drive1();
+    EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), want.data() + kAreaByte, kToneAreaBytes), 0);
+    EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), want.data() + kDirectoryByte, kSectorBytes),
               0);
     EXPECT_EQ(h.text(2, 41, 8), c.save ? "GRAND   " : "PIANO 1 ");
     EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");

@@ -747,7 +747,7 @@ TEST(MidiToSong, MoreThanSixteenTracksLeaveTheRestOut) {
 // Converts on a floppy after what is already there.
 MidiToSongResult convertOn(SongFloppy& f, const std::vector<uint8_t>& file, ScriptedConversion& p,
                            std::string_view title = "T.MID") {
-  auto state = loadSongArea(f.io, f.drives.drive1().diskType);
+  auto state = loadSongArea(f.io, f.diskType);
   EXPECT_TRUE(state);
   return convertMidiToSong(file, titleOf(title), *state, f.io, p);
 }

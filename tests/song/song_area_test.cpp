@@ -228,7 +228,7 @@ TEST(SongArea, AppendingTheFirstSongWritesEntryChainAndListInOrder) {
   const std::vector<uint8_t> before = f.floppy.disk;
   f.floppy.log.clear();
 
-  ASSERT_TRUE(appendSong(f.io, *state, title("DEMO.MID"), 4, 2048));
+  ASSERT_TRUE(appendSong(f.io, *state, title("DEMO.MID"), 4, 2048).done());
   EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{7, 1, 4, 14}));
 
   const uint8_t entry[32] = {'S',  'O',  'N',  'G',  '6', '3', ' ',  ' ',  'D', 'A', 'T',
@@ -274,7 +274,7 @@ TEST(SongArea, FurtherSongsFollowTheLastAndTakeTheNextNames) {
     auto state = loadSongArea(f.io, DiskType::SoundAndSong);
     ASSERT_TRUE(state);
     ASSERT_EQ(state->songCount, i);
-    ASSERT_TRUE(appendSong(f.io, *state, title("S" + std::to_string(i)), 10u + i, sizes[i]));
+    ASSERT_TRUE(appendSong(f.io, *state, title("S" + std::to_string(i)), 10u + i, sizes[i]).done());
   }
   auto state = loadSongArea(f.io, DiskType::SoundAndSong);
   ASSERT_TRUE(state);
@@ -306,7 +306,7 @@ TEST(SongArea, AReadThatFailsWhileAppendingWritesNothing) {
     f.floppy.failNext(diskstatus::kBadCrc, 5);
     f.prompts.answer({Answer::Right});  // Ignore: the buffer holds no disk data
     const std::vector<uint8_t> before = f.floppy.disk;
-    EXPECT_FALSE(appendSong(f.io, *state, title("X"), 4, 2048)) << failing;
+    EXPECT_FALSE(appendSong(f.io, *state, title("X"), 4, 2048).done()) << failing;
     EXPECT_EQ(f.floppy.writes, 0) << failing;
     EXPECT_EQ(f.floppy.disk, before) << failing;
   }
@@ -318,7 +318,7 @@ TEST(SongArea, AFullDirectoryTakesNoFurtherSong) {
   auto state = loadSongArea(f.io, DiskType::SongOnly);
   ASSERT_TRUE(state);
   f.floppy.log.clear();
-  EXPECT_FALSE(appendSong(f.io, *state, title("X"), 2, 1024));
+  EXPECT_FALSE(appendSong(f.io, *state, title("X"), 2, 1024).done());
   EXPECT_EQ(f.floppy.log.size(), 0u);
 }
 

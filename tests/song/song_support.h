@@ -16,8 +16,9 @@
 #include "support/disk_builder.h"
 #include "support/fake_diskette.h"
 #include "support/scripted_prompts.h"
+#include "platform/diskette_blocks.h"
 #include "volume/catalogue.h"
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 
@@ -172,20 +173,18 @@ struct ScriptedConversion : ConversionPrompts {
   }
 };
 
-// A floppy with the sector layer around it, the ActiveDrive on it.
+// A floppy with a volume over it.
 struct SongFloppy {
   FakeDiskette floppy;
-  Drives drives;
   ScriptedPrompts prompts;
-  SectorIO io{drives, floppy, prompts};
+  Volume io{makeDisketteBlocks(floppy, "/dev/fd0"), prompts};
+  DiskType diskType;
 
-  explicit SongFloppy(DiskType type = DiskType::SoundAndSong) {
+  explicit SongFloppy(DiskType type = DiskType::SoundAndSong) : diskType(type) {
     DiskBuilder disk;
     if (type == DiskType::SongOnly) disk.header("W-30    ", "W-30  Song Data Disk           ");
     blankSongArea(disk);
     floppy.disk = disk.bytes();
-    drives.drive1().sourceKind = SourceKind::Floppy;
-    drives.drive1().diskType = type;
   }
   std::span<uint8_t> sector(int logical) { return floppy.sector(logical); }
   std::vector<uint8_t> copyOf(int logical) {

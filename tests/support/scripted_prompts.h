@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "volume/sector_io.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 
@@ -17,7 +17,7 @@ class ScriptedPrompts : public SectorPrompts {
  public:
   enum class Question { InsertDisk, BadSector, WriteProtected };
   struct Shown {
-    const DriveRecord* drive;
+    const Volume* volume;
     DriveStatusText text;
   };
 
@@ -36,12 +36,16 @@ class ScriptedPrompts : public SectorPrompts {
     return texts;
   }
 
-  Answer askInsertDisk() override { return ask(Question::InsertDisk); }
-  Answer askBadSector() override { return ask(Question::BadSector); }
-  Answer askWriteProtected() override { return ask(Question::WriteProtected); }
-  void showDriveStatus(const DriveRecord& drive, DriveStatusText text) override {
-    shown.push_back({&drive, text});
+  Answer askInsertDisk(const Volume&) override { return ask(Question::InsertDisk); }
+  Answer askBadSector(const Volume&, int sector) override {
+    badSectors.push_back(sector);
+    return ask(Question::BadSector);
   }
+  Answer askWriteProtected(const Volume&) override { return ask(Question::WriteProtected); }
+  void showDriveStatus(const Volume& volume, DriveStatusText text) override {
+    shown.push_back({&volume, text});
+  }
+  std::vector<int> badSectors;  // the sector each bad-sector question named
 
  private:
   Answer ask(Question question) {

@@ -7,7 +7,10 @@
 #include <functional>
 
 #include "support/disk_builder.h"
+#include "platform/diskette_blocks.h"
+#include "platform/files.h"
 #include "support/fake_diskette.h"
+#include "support/memory_blocks.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 #include "wave/tone_block.h"
@@ -76,45 +79,43 @@ TEST(CopyPlan, FromTheToneAndTheMode) {
   }
 }
 
-// Drive 1 on the fake floppy, drive 2 on an image file.
+// The source on the fake floppy, the target on an image file.
 class ToneLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    drives.drive1().sourceKind = SourceKind::Floppy;
-    image = dir / "TARGET.SDK";
-  }
+  void SetUp() override { image = dir / "TARGET.SDK"; }
+
+  Volume& src() { return sourceVolume; }
+  Volume& dst() { return *targetVolume; }
 
   void loadSource(DiskBuilder& disk) {
     floppy.disk = disk.bytes();
-    load(drives.drive1(), disk);
+    load(src(), disk);
   }
   void loadTarget(DiskBuilder& disk) {
     disk.writeTo(image);
     auto opened = ImageFile::open(image);
     ASSERT_TRUE(std::holds_alternative<ImageFile>(opened));
-    DriveRecord& d = drives.drive2();
-    d.image = std::move(std::get<ImageFile>(opened));
-    d.sourceKind = SourceKind::Image;
-    load(d, disk);
+    targetVolume = std::make_unique<Volume>(
+        std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts);
+    load(dst(), disk);
   }
-  static void load(DriveRecord& d, DiskBuilder& disk) {
+  static void load(Volume& d, DiskBuilder& disk) {
     std::memcpy(d.directoryBuffer.data(), disk.sector(sectors::kToneDirectory).data(), 512);
     std::memcpy(d.toneAreaBuffer.data(), disk.sector(sectors::kToneParameterArea).data(), 4096);
   }
   std::vector<uint8_t> targetBytes() {
-    drives.drive2().image.close();
+    EXPECT_TRUE(targetVolume->flush().done());
+    targetVolume.reset();
     return ScratchDir::read(image);
   }
-  SampleBuffers buffers() { return {ioBuffer, workBuffer}; }
 
-  Drives drives;
   FakeDiskette floppy;
   ScriptedPrompts prompts;
-  SectorIO io{drives, floppy, prompts};
+  Volume sourceVolume{makeDisketteBlocks(floppy, "/dev/fd0"), prompts};
+  MemoryVolume memoryTarget{{}, prompts};
+  std::unique_ptr<Volume> targetVolume = std::move(memoryTarget.volume);
   ScratchDir dir;
   std::filesystem::path image;
-  std::array<uint8_t, kBlockBytes> ioBuffer{};
-  std::array<uint8_t, kWorkBufferBytes> workBuffer{};
 };
 
 TEST_F(ToneLibraryTest, AShiftedPartCopyMovesEverySampleFromItsPair) {
@@ -126,11 +127,10 @@ TEST_F(ToneLibraryTest, AShiftedPartCopyMovesEverySampleFromItsPair) {
   loadSource(source);
   loadTarget(target);
 
-  CopyPlan plan = planCopy(drives.drive1().toneBlock(4), CopyMode::Part);
+  CopyPlan plan = planCopy(src().toneBlock(4), CopyMode::Part);
   ASSERT_EQ(plan.unitCount, 3);
   CopyTarget to{0, 0, 5};
-  ASSERT_TRUE(copySampleBlocks(drives, io, drives.drive1(), drives.drive2(), plan, to, buffers()));
-  EXPECT_EQ(&drives.active(), &drives.drive1());
+  ASSERT_TRUE(copySampleBlocks(src(), dst(), plan, to).done());
   EXPECT_EQ(floppy.reads, 4 * 3 + 1);
 
   auto out = targetBytes();
@@ -153,11 +153,10 @@ TEST_F(ToneLibraryTest, APartCopyReadsNothingPastTheBanksEnd) {
   DiskBuilder target;
   loadSource(source);
   loadTarget(target);
-  CopyPlan plan = planCopy(drives.drive1().toneBlock(0), CopyMode::Part);
+  CopyPlan plan = planCopy(src().toneBlock(0), CopyMode::Part);
   ASSERT_EQ(plan.unitCount, 1);
   ASSERT_EQ(plan.shift, 3 * 1500 % 4608);
-  ASSERT_TRUE(copySampleBlocks(drives, io, drives.drive1(), drives.drive2(), plan, {0, 1, 0},
-                               buffers()));
+  ASSERT_TRUE(copySampleBlocks(src(), dst(), plan, {0, 1, 0}).done());
   for (const auto& access : floppy.log) {
     int logical = (access.at.cylinder * 2 + access.at.head) * 9 + access.at.sector - 1;
     EXPECT_LT(logical, sectors::kBankB) << "read past bank A";
@@ -176,15 +175,14 @@ TEST_F(ToneLibraryTest, ACancelledPromptStopsTheCopy) {
   DiskBuilder target;
   loadSource(source);
   loadTarget(target);
-  CopyPlan plan = planCopy(drives.drive1().toneBlock(0), CopyMode::Whole);
+  CopyPlan plan = planCopy(src().toneBlock(0), CopyMode::Whole);
   floppy.reads = 0;
   floppy.failNext(diskstatus::kOk, 2);
   floppy.failNext(diskstatus::kTimeout, 5);  // the third block: no disk, and the user cancels
   prompts.answer({Answer::Right});
-  EXPECT_FALSE(copySampleBlocks(drives, io, drives.drive1(), drives.drive2(), plan, {0, 0, 0},
-                                buffers()));
+  BlockMoveResult moved = copySampleBlocks(src(), dst(), plan, {0, 0, 0});
+  EXPECT_EQ(moved.outcome, SectorOutcome::NotReadyCancelled);
   EXPECT_EQ(floppy.reads, 2 + 5);
-  EXPECT_EQ(&drives.active(), &drives.drive1());
   auto out = targetBytes();
   EXPECT_EQ(sampleWord(out, 0, 3072), samplePattern(5, 3072));
   EXPECT_EQ(sampleWord(out, 0, 2 * 3072), 0);  // the third block was never written
@@ -209,11 +207,11 @@ TEST_F(ToneLibraryTest, APartCopyCountsItsAddressesFromTheFirstSampleCopied) {
     source.tone(0, "P", 0, 0, 3).addresses(0, c.start, c.end, c.loop);
     DiskBuilder target;
     loadSource(source);
-    load(drives.drive2(), target);
-    CopyPlan plan = planCopy(drives.drive1().toneBlock(0), CopyMode::Part);
+    load(dst(), target);
+    CopyPlan plan = planCopy(src().toneBlock(0), CopyMode::Part);
     if (c.cutTo) plan.unitCount = c.cutTo;
-    EXPECT_EQ(placeCopiedTone(drives.drive1(), 0, drives.drive2(), plan, {6, 1, 2}), 0) << c.what;
-    const uint8_t* b = drives.drive2().toneBlock(6);
+    EXPECT_EQ(placeCopiedTone(src(), 0, dst(), plan, {6, 1, 2}), 0) << c.what;
+    const uint8_t* b = dst().toneBlock(6);
     EXPECT_EQ(readSampleAddress(b, tone::kStart), c.wantStart) << c.what;
     EXPECT_EQ(readSampleAddress(b, tone::kEnd), c.wantEnd) << c.what;
     EXPECT_EQ(readSampleAddress(b, tone::kLoop), c.wantLoop) << c.what;
@@ -222,7 +220,7 @@ TEST_F(ToneLibraryTest, APartCopyCountsItsAddressesFromTheFirstSampleCopied) {
     EXPECT_EQ(b[tone::kBank], 1) << c.what;
     EXPECT_EQ(b[tone::kFirstUnit], 2) << c.what;
     EXPECT_EQ(b[tone::kUnitCount], plan.unitCount) << c.what;
-    EXPECT_EQ(std::memcmp(drives.drive2().directoryEntry(6), b, 16), 0) << c.what;
+    EXPECT_EQ(std::memcmp(dst().directoryEntry(6), b, 16), 0) << c.what;
   }
 }
 
@@ -234,11 +232,11 @@ TEST_F(ToneLibraryTest, ACutWholeCopyLimitsItsSubtonesToo) {
   DiskBuilder target;
   target.tone(0, "BUSY", 0, 0, 1);
   loadSource(source);
-  load(drives.drive2(), target);
-  CopyPlan plan = planCopy(drives.drive1().toneBlock(2), CopyMode::Whole);
+  load(dst(), target);
+  CopyPlan plan = planCopy(src().toneBlock(2), CopyMode::Whole);
   plan.unitCount = 2;  // the Cut
-  EXPECT_EQ(placeCopiedTone(drives.drive1(), 2, drives.drive2(), plan, {4, 0, 1}), 2);
-  DriveRecord& t = drives.drive2();
+  EXPECT_EQ(placeCopiedTone(src(), 2, dst(), plan, {4, 0, 1}), 2);
+  Volume& t = dst();
   EXPECT_EQ(readSampleAddress(t.toneBlock(4), tone::kEnd), 24575u);
   EXPECT_EQ(readSampleAddress(t.toneBlock(4), tone::kLoop), 24575u);
   // Subtones go to the lowest free slots: 1 and 2.
@@ -266,10 +264,10 @@ TEST_F(ToneLibraryTest, SubtonesStopWhenTheTargetHasNoFreeSlotLeft) {
     if (slot != 7 && slot != 20) target.tone(slot, "FULL", 1, 0, 1);
   }
   loadSource(source);
-  load(drives.drive2(), target);
-  CopyPlan plan = planCopy(drives.drive1().toneBlock(0), CopyMode::Whole);
-  EXPECT_EQ(placeCopiedTone(drives.drive1(), 0, drives.drive2(), plan, {7, 0, 0}), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(drives.drive2().toneBlock(20)), 2), "S1");
+  load(dst(), target);
+  CopyPlan plan = planCopy(src().toneBlock(0), CopyMode::Whole);
+  EXPECT_EQ(placeCopiedTone(src(), 0, dst(), plan, {7, 0, 0}), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(dst().toneBlock(20)), 2), "S1");
 }
 
 class CountingNotices : public CompactionNotices {
@@ -318,38 +316,76 @@ TEST_F(ToneLibraryTest, CompactionEndsOnAnyCatalogueAndStaysInItsBank) {
     loadSource(disk);
     floppy.log.clear();
     CountingNotices notices;
-    deleteToneSlot(io, drives.drive1(), c.deleted, ioBuffer, notices);
+    deleteToneSlot(src(), c.deleted, notices);
     EXPECT_LE(notices.moves, kToneSlots) << c.what;
     int bankStart = firstSectorOfUnit(c.bank, 0), bankEnd = firstSectorOfUnit(c.bank, 18);
     for (const auto& access : floppy.log) {
       int l = logicalOf(access);
       EXPECT_TRUE(l >= bankStart && l + access.count <= bankEnd) << c.what << ": sector " << l;
     }
-    EXPECT_EQ(drives.drive1().toneBlock(c.deleted)[tone::kBank], tone::kFreeBank) << c.what;
+    EXPECT_EQ(src().toneBlock(c.deleted)[tone::kBank], tone::kFreeBank) << c.what;
   }
 }
 
-TEST_F(ToneLibraryTest, AMoveRepeatsACancelledTransferAndSkipsAnIgnoredOne) {
-  DiskBuilder disk;
-  disk.tone(0, "DEL", 0, 0, 1).tone(1, "MOVE", 0, 1, 1).fillSamples(0, 0, 2, 6);
-  loadSource(disk);
-  // The second block's read: no disk, Cancel, and it is read again.
-  floppy.failNext(diskstatus::kOk, 2);
-  floppy.failNext(diskstatus::kTimeout, 5);
-  // The third block's write keeps failing as a bad sector and is ignored.
-  floppy.failNext(diskstatus::kOk, 3);
-  floppy.failNext(diskstatus::kBadCrc, 5);
-  prompts.answer({Answer::Right, Answer::Right});
-  CountingNotices notices;
-  deleteToneSlot(io, drives.drive1(), 0, ioBuffer, notices);
-  EXPECT_TRUE(prompts.allAnswered());
-  EXPECT_EQ(notices.moves, 1);
-  EXPECT_EQ(drives.drive1().toneBlock(1)[tone::kFirstUnit], 0);
-  for (int k = 0; k < 12288; ++k) {
-    int block = k / 3072;
-    // The ignored block keeps what the disk held there: the deleted tone's samples.
-    int from = block == 2 ? k : 12288 + k;
-    ASSERT_EQ(sampleWord(floppy.disk, 0, k), samplePattern(6, from)) << "sample " << k;
+TEST_F(ToneLibraryTest, AStoppedCompactionLeavesACatalogueThatMatchesTheBlocksMoved) {
+  // DEL (1 unit) below MOVE (1 unit) below LAST (1 unit); each unit is 4 blocks.
+  struct Case {
+    const char* what;
+    int failingRead;   // the n-th floppy read from the start fails (0: none)
+    int failingWrite;  // the n-th floppy write fails (0: none)
+    uint8_t status;
+    Answer answer;
+    bool done;
+    int movedTones;
+    int zeroBlocks;
+  };
+  const Case cases[] = {
+      {"no disk at MOVE's second read: Cancel", 2, 0, diskstatus::kTimeout, Answer::Right, false, 0, 0},
+      {"no disk at LAST's first read: Cancel", 5, 0, diskstatus::kTimeout, Answer::Right, false, 1, 0},
+      {"a bad sector at a write, ignored: the move stops all the same", 0, 3, diskstatus::kBadCrc,
+       Answer::Right, false, 0, 0},
+      {"a bad sector at a read, ignored: zeros move", 3, 0, diskstatus::kBadCrc, Answer::Right, true, 2, 1},
+  };
+  for (const Case& c : cases) {
+    DiskBuilder disk;
+    disk.tone(0, "DEL", 0, 0, 1).tone(1, "MOVE", 0, 1, 1).tone(2, "LAST", 0, 2, 1)
+        .fillSamples(0, 0, 3, 6);
+    loadSource(disk);
+    floppy.clearScript();
+    // Each block is one read (9 sectors in one track) and one write.
+    int before = c.failingRead ? c.failingRead - 1 + (c.failingRead - 1) : 2 * (c.failingWrite - 1) + 1;
+    floppy.failNext(diskstatus::kOk, before);
+    floppy.failNext(c.status, 5);
+    prompts.answer({c.answer});
+    CountingNotices notices;
+    DeleteResult result = deleteToneSlot(src(), 0, notices);
+    EXPECT_EQ(result.done(), c.done) << c.what;
+    EXPECT_EQ(result.movedTones, c.movedTones) << c.what;
+    EXPECT_EQ(result.move.zeroBlocks, c.zeroBlocks) << c.what;
+    EXPECT_EQ(result.slotKept, !c.done) << c.what;
+    // The bank stays packed: the tones' units follow each other from 0.
+    MemoryCount count = countUnits(src().directoryBuffer);
+    int extent = 0;
+    for (int slot = 0; slot < kToneSlots; ++slot) {
+      const uint8_t* b = src().toneBlock(slot);
+      if (b[tone::kBank] != 0 || b[tone::kSubtone] != 0) continue;
+      extent = std::max(extent, b[tone::kFirstUnit] + b[tone::kUnitCount]);
+    }
+    EXPECT_EQ(count.usedA, extent) << c.what;
+    if (!c.done) {
+      // Moved tones stand where their samples now are; the others where they were.
+      EXPECT_EQ(src().toneBlock(1)[tone::kFirstUnit], c.movedTones >= 1 ? 0 : 1) << c.what;
+      EXPECT_EQ(src().toneBlock(2)[tone::kFirstUnit], 2) << c.what;
+      if (c.movedTones >= 1) {
+        for (int k = 0; k < 12288; k += 97) {
+          ASSERT_EQ(sampleWord(floppy.disk, 0, k), samplePattern(6, 12288 + k)) << c.what;
+        }
+      }
+    } else {
+      EXPECT_EQ(src().toneBlock(0)[tone::kBank], tone::kFreeBank);
+      EXPECT_EQ(src().toneBlock(2)[tone::kFirstUnit], 1);
+    }
+    EXPECT_TRUE(prompts.allAnswered()) << c.what;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "wave/tone_block.h"
 
+#include "support/memory_blocks.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -76,7 +78,9 @@ TEST(ToneBlock, FreeSlotTemplate) {
 }
 
 TEST(ToneBlock, ResetToFreeSlotTouchesOnlyItsSlotAndSyncsTheDirectory) {
-  DriveRecord drive;
+  NoPrompts prompts;
+  testing::MemoryVolume memory({}, prompts);
+  Volume& drive = *memory;
   drive.toneAreaBuffer.fill(0x55);
   drive.directoryBuffer.fill(0x66);
   resetToFreeSlot(drive, 31);
@@ -91,7 +95,9 @@ TEST(ToneBlock, ResetToFreeSlotTouchesOnlyItsSlotAndSyncsTheDirectory) {
 }
 
 TEST(ToneBlock, SyncCopiesTheFirstSixteenBytes) {
-  DriveRecord drive;
+  NoPrompts prompts;
+  testing::MemoryVolume memory({}, prompts);
+  Volume& drive = *memory;
   uint8_t* block = drive.toneBlock(4);
   for (int i = 0; i < kToneBlockBytes; ++i) block[i] = static_cast<uint8_t>(i + 1);
   syncDirectoryEntry(drive, 4);

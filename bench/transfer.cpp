@@ -1,0 +1,137 @@
+// Image transfer between an image file and the floppy, both ways, beside dd
+// doing the same a cylinder at a time (bs=9216, one fsync at the end). A regular
+// file stands in for the drive, or a block device when TONARC_BENCH_DEVICE
+// names one (a loop device, say): the program opens it as it would
+// /dev/fd0. The ratio counter is the program's time over dd's.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/diskette.h"
+#include "platform/diskette_blocks.h"
+#include "platform/files.h"
+#include "volume/image_transfer.h"
+#include "volume/volume.h"
+
+namespace tonarc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoProgress : public TransferProgress {
+ public:
+  void sectorCopied(int) override {}
+};
+
+struct Place {
+  fs::path dir;
+  fs::path image;
+  std::string drive;
+  Place() {
+    std::string pattern = (fs::temp_directory_path() / "tonarc-transfer-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    image = dir / "disk.sdk";
+    std::vector<uint8_t> bytes(kDiskBytes);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 40503u >> 7);
+    writeWhole(image, bytes);
+    const char* device = std::getenv("TONARC_BENCH_DEVICE");
+    drive = device != nullptr ? device : (dir / "floppy.img").string();
+    if (device == nullptr) writeWhole(drive, bytes);
+  }
+  ~Place() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  static void writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("cannot write " + path.string());
+    }
+    ::close(fd);
+  }
+};
+
+// dd if=from of=to bs=9216 conv=fsync, in the same process.
+double ddSeconds(const std::string& from, const std::string& to) {
+  auto start = std::chrono::steady_clock::now();
+  int in = ::open(from.c_str(), O_RDONLY);
+  int out = ::open(to.c_str(), O_WRONLY);
+  std::vector<uint8_t> track(9216);
+  for (int t = 0; t < 80; ++t) {  // a cylinder of two tracks at a time
+    ssize_t got = ::read(in, track.data(), track.size());
+    if (got != 9216) throw std::runtime_error("dd read " + from + ": " + std::to_string(got) + " t=" + std::to_string(t) + " " + std::strerror(errno));
+    if (::write(out, track.data(), track.size()) != 9216) throw std::runtime_error("dd write");
+  }
+  ::fsync(out);
+  ::close(in);
+  ::close(out);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(benchmark::State& state, double ours, double dd, int64_t runs) {
+  state.counters["ratio_to_dd"] = ours / dd;
+  state.SetBytesProcessed(runs * int64_t{kDiskBytes});
+}
+
+void BM_ImageToFloppy(benchmark::State& state) {
+  Place place;
+  NoPrompts prompts;
+  double ours = 0, dd = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto opened = ImageFile::open(place.image);
+    ImageFile& image = std::get<ImageFile>(opened);
+    auto diskette = makeBlockDeviceDiskette(place.drive);
+    Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
+    NoProgress progress;
+    if (copyImageToFloppy(image, floppy, progress).end != CopyEnd::Complete) {
+      state.SkipWithError("transfer failed");
+      return;
+    }
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    dd += ddSeconds(place.image, place.drive);
+    state.ResumeTiming();
+  }
+  report(state, ours, dd, state.iterations());
+}
+
+void BM_FloppyToImage(benchmark::State& state) {
+  Place place;
+  NoPrompts prompts;
+  double ours = 0, dd = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto diskette = makeBlockDeviceDiskette(place.drive);
+    Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
+    NoProgress progress;
+    if (copyFloppyToImage(floppy, place.dir / "copy.sdk", progress).end != CopyEnd::Complete) {
+      state.SkipWithError("transfer failed");
+      return;
+    }
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    Place::writeWhole(place.dir / "dd.sdk", std::vector<uint8_t>(kDiskBytes));
+    dd += ddSeconds(place.drive, (place.dir / "dd.sdk").string());
+    state.ResumeTiming();
+  }
+  report(state, ours, dd, state.iterations());
+}
+
+BENCHMARK(BM_ImageToFloppy)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FloppyToImage)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace tonarc
+
+BENCHMARK_MAIN();

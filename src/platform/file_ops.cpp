@@ -1,0 +1,105 @@
+#include "platform/file_ops.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace tonarc {
+
+namespace {
+
+class SystemFileOps final : public FileOps {
+ public:
+  ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
+    ssize_t n;
+    do n = ::pwrite(fd, data, bytes, offset);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+  int fdatasync(int fd) override {
+    int r;
+    do r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    return r;
+  }
+  int ftruncate(int fd, off_t length) override {
+    int r;
+    do r = ::ftruncate(fd, length);
+    while (r != 0 && errno == EINTR);
+    return r;
+  }
+  int unlink(const std::filesystem::path& path) override { return ::unlink(path.c_str()); }
+  int create(const std::filesystem::path& path) override {
+    int fd;
+    do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+  int syncDirectory(const std::filesystem::path& dir) override {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int r = fdatasync(fd);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return r;
+  }
+};
+
+class KillingFileOps final : public FileOps {
+ public:
+  explicit KillingFileOps(long after) : after_(after) {}
+  ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
+    ssize_t n = systemFileOps().pwrite(fd, data, bytes, offset);
+    count();
+    return n;
+  }
+  int fdatasync(int fd) override { return systemFileOps().fdatasync(fd); }
+  int ftruncate(int fd, off_t length) override {
+    int r = systemFileOps().ftruncate(fd, length);
+    count();
+    return r;
+  }
+  int unlink(const std::filesystem::path& path) override {
+    int r = systemFileOps().unlink(path);
+    count();
+    return r;
+  }
+  int create(const std::filesystem::path& path) override {
+    int fd = systemFileOps().create(path);
+    count();
+    return fd;
+  }
+  int syncDirectory(const std::filesystem::path& dir) override {
+    return systemFileOps().syncDirectory(dir);
+  }
+
+ private:
+  void count() {
+    if (++done_ >= after_) ::kill(::getpid(), SIGKILL);
+  }
+  long after_;
+  long done_ = 0;
+};
+
+}  // namespace
+
+FileOps& systemFileOps() {
+  static SystemFileOps ops;  // stateless
+  return ops;
+}
+
+std::unique_ptr<FileOps> killingFileOpsFromEnvironment() {
+  const char* value = std::getenv("TONARC_KILL_AFTER_WRITES");
+  if (value == nullptr || *value == '\0') return nullptr;
+  char* end = nullptr;
+  long n = std::strtol(value, &end, 10);
+  if (*end != '\0' || n < 1) return nullptr;
+  return std::make_unique<KillingFileOps>(n);
+}
+
+}  // namespace tonarc

@@ -1,0 +1,39 @@
+#pragma once
+// The system calls through which image files are changed, behind one small
+// interface, so that tests can fail or "crash" at the n-th of them and the
+// code under test never knows.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace tonarc {
+
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+  // As the system calls of the same names: -1 and errno on failure.
+  virtual ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) = 0;
+  virtual int fdatasync(int fd) = 0;
+  virtual int ftruncate(int fd, off_t length) = 0;
+  virtual int unlink(const std::filesystem::path& path) = 0;
+  // Creates (or empties) a file for writing; a descriptor or -1.
+  virtual int create(const std::filesystem::path& path) = 0;
+  // Puts a directory's entries (a created or removed name) on the medium.
+  virtual int syncDirectory(const std::filesystem::path& dir) = 0;
+};
+
+// The real system calls, retried on EINTR.
+FileOps& systemFileOps();
+
+// The real calls, but the process is killed with SIGKILL right after the
+// n-th call that changes a file (1 for the first): the way the tests of the
+// real program cut it off in the middle of a write. From the environment
+// variable TONARC_KILL_AFTER_WRITES, which nothing but those tests sets; null
+// when it is not set.
+std::unique_ptr<FileOps> killingFileOpsFromEnvironment();
+
+}  // namespace tonarc

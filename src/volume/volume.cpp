@@ -1,0 +1,156 @@
+#include "volume/volume.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <array>
+#include <cstring>
+
+namespace tonarc {
+
+namespace {
+
+constexpr int kTriesPerSeries = 5;
+constexpr int kHeaderReads = 5;
+
+constexpr std::array<std::string_view, 5> kStatusTexts = {
+    "All Right!     ", "Writing...     ", "Reading...     ", "Error!!!       ", "Formatting...  ",
+};
+
+// A request that stays on the disk and inside its buffer.
+bool validRequest(int count, int firstSector, size_t bufferBytes) {
+  return count >= 1 && firstSector >= 0 && count <= kDiskSectors &&
+         firstSector <= kDiskSectors - count &&
+         bufferBytes >= static_cast<size_t>(count) * kSectorBytes;
+}
+
+enum class Direction { Read, Write };
+
+SectorOutcome failedWith(SectorOutcome::Kind kind, const BlockStatus& status) {
+  return {kind, status.sector, status.bios, status.error};
+}
+
+// Series of tries on a removable disk until one succeeds or the user gives
+// up; a file's failure is final at once.
+template <typename Try>
+SectorOutcome transfer(Volume& volume, SectorPrompts& prompts, Direction direction, Try tryOnce) {
+  using Answer = SectorPrompts::Answer;
+  BlockSource& source = volume.source();
+  if (source.medium() == BlockSource::Medium::File) {
+    BlockStatus status = tryOnce();
+    return status.ok() ? SectorOutcome::Done : failedWith(SectorOutcome::Failed, status);
+  }
+  for (;;) {
+    BlockStatus status;
+    for (int i = 0; i < kTriesPerSeries; ++i) {
+      status = tryOnce();
+      if (status.ok()) return SectorOutcome::Done;
+      source.reset();
+    }
+    if (status.bios == diskstatus::kTimeout) {
+      if (prompts.askInsertDisk(volume) == Answer::Left) continue;
+      return failedWith(SectorOutcome::NotReadyCancelled, status);
+    }
+    if (direction == Direction::Write && status.bios == diskstatus::kWriteProtected) {
+      if (prompts.askWriteProtected(volume) == Answer::Left) continue;
+      return failedWith(SectorOutcome::WriteProtectCancelled, status);
+    }
+    switch (prompts.askBadSector(volume, status.sector)) {
+      case Answer::Left:
+        continue;
+      case Answer::Right:
+        return failedWith(SectorOutcome::BadSectorIgnored, status);
+      case Answer::Escape:
+        return failedWith(SectorOutcome::BadSectorEscaped, status);
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view driveStatusText(DriveStatusText index) {
+  auto i = static_cast<size_t>(index);
+  return i < kStatusTexts.size() ? kStatusTexts[i] : std::string_view{};
+}
+
+std::string SectorOutcome::describe() const {
+  if (kind == Done) return "done";
+  if (kind == NotReadyCancelled || status == diskstatus::kTimeout) return "no disk in the drive";
+  std::string where = sector >= 0 ? "sector " + std::to_string(sector) + ": " : std::string();
+  if (status == diskstatus::kWriteProtected) {
+    return where + (error == EROFS || error == EACCES || error == EPERM || error == EBADF
+                        ? "read-only file"
+                        : "write-protected disk");
+  }
+  if (error != 0 && status != diskstatus::kSectorNotFound) return where + std::strerror(error);
+  if (status == diskstatus::kSectorNotFound) return where + "sector not found";
+  return where + "bad sector";
+}
+
+SectorOutcome Volume::readSectors(int count, int firstSector, std::span<uint8_t> buffer) {
+  prompts_->showDriveStatus(*this, DriveStatusText::Reading);
+  SectorOutcome outcome(SectorOutcome::Failed, firstSector, diskstatus::kSectorNotFound, 0);
+  if (validRequest(count, firstSector, buffer.size())) {
+    auto run = buffer.first(static_cast<size_t>(count) * kSectorBytes);
+    outcome = transfer(*this, *prompts_, Direction::Read,
+                       [&] { return source_->read(firstSector, count, run); });
+    if (!outcome.done()) std::fill(run.begin(), run.end(), 0);
+  }
+  prompts_->showDriveStatus(*this, outcome.done() ? DriveStatusText::AllRight : DriveStatusText::Error);
+  return outcome;
+}
+
+SectorOutcome Volume::writeSectors(int count, int firstSector, std::span<const uint8_t> buffer) {
+  prompts_->showDriveStatus(*this, DriveStatusText::Writing);
+  SectorOutcome outcome(SectorOutcome::Failed, firstSector, diskstatus::kSectorNotFound, 0);
+  if (validRequest(count, firstSector, buffer.size())) {
+    auto run = buffer.first(static_cast<size_t>(count) * kSectorBytes);
+    outcome = transfer(*this, *prompts_, Direction::Write,
+                       [&] { return source_->write(firstSector, count, run); });
+  }
+  prompts_->showDriveStatus(*this, outcome.done() ? DriveStatusText::AllRight : DriveStatusText::Error);
+  return outcome;
+}
+
+SectorOutcome Volume::flush() {
+  BlockStatus status = source_->flush();
+  return status.ok() ? SectorOutcome::Done : failedWith(SectorOutcome::Failed, status);
+}
+
+SectorOutcome Volume::identify() {
+  identified_ = false;
+  SectorOutcome last;
+  for (int reads = 0; reads < kHeaderReads; ++reads) {
+    last = readSectors(1, sectors::kHeader, header);
+    if (last == SectorOutcome::BadSectorEscaped) break;  // zeros, without asking again
+    if (!last.done()) return last;
+    if (headerModelWord(header) != 0) break;
+  }
+  identity_ = decodeHeader(header);
+  identified_ = true;
+  return last;
+}
+
+SectorOutcome Volume::readToneAreas() {
+  SectorOutcome area = readSectors(8, sectors::kToneParameterArea, toneAreaBuffer);
+  SectorOutcome directory = readSectors(1, sectors::kToneDirectory, directoryBuffer);
+  return area.done() ? directory : area;
+}
+
+SectorOutcome Volume::writeToneAreas() {
+  SectorOutcome directory = writeSectors(1, sectors::kToneDirectory, directoryBuffer);
+  if (!directory.done()) return directory;
+  return writeSectors(8, sectors::kToneParameterArea, toneAreaBuffer);
+}
+
+SectorOutcome Volume::readPatches() {
+  return readSectors(kPatchCount * kPatchBytes / kSectorBytes, sectors::kPatchArea, patchBuffer);
+}
+
+SectorOutcome Volume::readMemo() { return readSectors(1, sectors::kMemo, memoSector); }
+
+SectorOutcome Volume::writeMemo(const MemoLines& lines) {
+  packMemo(lines, memoSector);
+  return writeSectors(1, sectors::kMemo, memoSector);
+}
+
+}  // namespace tonarc
