@@ -418,7 +418,9 @@ TEST(MidiToSong, ASystemExclusiveWithAByteAbove7FIsLeftOut) {
     std::vector<uint8_t> data;
     bool kept;
   } cases[] = {
-      {"a note-on among the data", {0x41, 0x10, 0x42, 0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0xF7}, false},
+      {"a note-on among the data",
+       {0x41, 0x10, 0x42, 0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0xF7},
+       false},
       {"an F7 before the end", {0x41, 0xF7, 0x10, 0xF7}, false},
       {"a last byte that is no F7", {0x41, 0x10, 0xC0}, false},
       {"past the bytes a song keeps", pastTheKept, false},
@@ -952,24 +954,31 @@ TEST(MidiToSong, ASongSpaceTakenToItsEndTakesNoSong) {
   EXPECT_EQ(f.floppy.writes, 0);
 }
 
-TEST(MidiToSong, TheFileWithANoteOnInsideASysExComesBackWithoutNotes) {
-  // The fuzzer's find: one SysEx message whose data hold 90 00 3C 7F 60 00.
-  const std::vector<uint8_t> file = {
-      0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60,
-      0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x12, 0x00, 0xF0, 0x0B, 0x41, 0x10, 0x42,
-      0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0x00, 0xF7, 0x00, 0xFF, 0x2F, 0x00};
-  SongFloppy f;
-  ScriptedConversion p;
-  auto result = convertOn(f, file, p);
-  ASSERT_EQ(result.kind, MidiToSongResult::Kind::Stored) << result.message;
-  EXPECT_EQ(result.figures.skippedSysEx, 1);
-  EXPECT_NE(result.message.find("SysEx"), std::string::npos) << result.message;
-  auto sectors = readSongSectors(f.io, 0, DiskType::SoundAndSong);
-  ASSERT_TRUE(sectors);
-  auto parsed = parseMidiFile(songToMidi(*sectors));
-  ASSERT_TRUE(std::holds_alternative<MidiFile>(parsed));
-  for (const MidiTrack& track : std::get<MidiFile>(parsed).tracks) {
-    for (const MidiEvent& e : track.events) EXPECT_FALSE(e.isChannel()) << int{e.status};
+TEST(MidiToSong, FilesWithANoteOnInsideASysExComeBackWithoutNotes) {
+  // One SysEx message whose data hold 90 00 3C 7F 60 00: as first reported,
+  // and as the fuzzer minimised it.
+  const std::vector<uint8_t> files[] = {
+      {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60,
+       0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x12, 0x00, 0xF0, 0x0B, 0x41, 0x10, 0x42,
+       0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0x00, 0xF7, 0x00, 0xFF, 0x2F, 0x00},
+      {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60,
+       0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x12, 0x00, 0xF0, 0x0B, 0x41, 0xFA, 0xBD,
+       0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0x00, 0xF7, 0x00, 0xFF, 0x2F, 0x00},
+  };
+  for (const std::vector<uint8_t>& file : files) {
+    SongFloppy f;
+    ScriptedConversion p;
+    auto result = convertOn(f, file, p);
+    ASSERT_EQ(result.kind, MidiToSongResult::Kind::Stored) << result.message;
+    EXPECT_EQ(result.figures.skippedSysEx, 1);
+    EXPECT_NE(result.message.find("SysEx"), std::string::npos) << result.message;
+    auto sectors = readSongSectors(f.io, 0, DiskType::SoundAndSong);
+    ASSERT_TRUE(sectors);
+    auto parsed = parseMidiFile(songToMidi(*sectors));
+    ASSERT_TRUE(std::holds_alternative<MidiFile>(parsed));
+    for (const MidiTrack& track : std::get<MidiFile>(parsed).tracks) {
+      for (const MidiEvent& e : track.events) EXPECT_FALSE(e.isChannel()) << int{e.status};
+    }
   }
 }
 
