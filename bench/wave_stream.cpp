@@ -18,6 +18,7 @@
 
 #include "platform/diskette.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "volume/volume.h"
 #include "wave/pc_file.h"
 #include "wave/sample_conversion.h"
@@ -52,10 +53,9 @@ class NoProgress : public ImportProgress {
 };
 
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  auto created = PcFile::create(path);
-  auto* file = std::get_if<PcFile>(&created);
-  if (!file || !file->write(bytes) || !file->close())
+  if (saveFile(path, bytes) != std::nullopt) {
     throw std::runtime_error("cannot write " + path.string());
+  }
 }
 
 void put16(std::vector<uint8_t>& v, uint32_t x) {
@@ -142,11 +142,11 @@ void BM_ExportFullBank(benchmark::State& state) {
   const fs::path out = bench.file("out.wav");
   size_t before = heapBytes.load();
   for (auto _ : state) {
-    auto created = PcFile::create(out);
-    PcFile& file = std::get<PcFile>(created);
+    auto created = SafeFile::create(out);
+    SafeFile& file = std::get<SafeFile>(created);
     if (exportTone(bench.io(), plan, file, bench.ioBuffer(), bench.workBuffer()) !=
             ExportOutcome::Written ||
-        !file.close()) {
+        file.commit() != std::nullopt) {
       state.SkipWithError("export failed");
       break;
     }
@@ -190,8 +190,8 @@ void BM_PlainCopyImageToPc(benchmark::State& state) {
   const fs::path out = bench.file("copy.wav");
   std::array<uint8_t, kPcmBlockBytes> buffer{};
   for (auto _ : state) {
-    auto created = PcFile::create(out);
-    PcFile& file = std::get<PcFile>(created);
+    auto created = SafeFile::create(out);
+    SafeFile& file = std::get<SafeFile>(created);
     for (uint64_t at = 0; at < kBankPackedBytes; at += kBlockBytes) {
       bench.imageFile().readAt(sectors::kBankA * uint64_t{kSectorBytes} + at,
                                std::span(buffer).first(kBlockBytes));
@@ -199,7 +199,10 @@ void BM_PlainCopyImageToPc(benchmark::State& state) {
     for (uint64_t at = 0; at < waveBytes; at += buffer.size()) {
       file.write(std::span(buffer).first(std::min<uint64_t>(buffer.size(), waveBytes - at)));
     }
-    file.close();
+    if (file.commit() != std::nullopt) {
+      state.SkipWithError("copy failed");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * waveBytes));
 }

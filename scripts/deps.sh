@@ -18,5 +18,5 @@ tonarc_need_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 }
 
-TONARC_BUILD_PACKAGES=(g++ cmake ninja-build libncurses-dev libgtest-dev libsndfile1-dev libsoxr-dev libcli11-dev nlohmann-json3-dev)
+TONARC_BUILD_PACKAGES=(g++ cmake ninja-build pkgconf libncurses-dev libgtest-dev libsndfile1-dev libsoxr-dev libcli11-dev nlohmann-json3-dev)
 TONARC_TEST_PACKAGES=(tmux libbenchmark-dev clang libclang-rt-dev)

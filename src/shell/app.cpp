@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
 
@@ -85,8 +86,14 @@ int App::run() {
 void App::startUp() {
   ui_.video.initVideo();
   drawMainScreen();
-  setUpWorkingDirectories(home_, diskette_);
+  std::string problem = setUpWorkingDirectories(home_, diskette_);
   markDrive1Active();
+  // Said once, or every chooser would show an empty list without a reason.
+  if (!problem.empty()) {
+    ui_.video.attribute = 0x8C;
+    ui_.showStatusText(cp437FromUtf8(problem));
+    ui_.video.attribute = 0x07;
+  }
 }
 
 void App::commandLoop() {

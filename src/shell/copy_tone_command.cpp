@@ -2,101 +2,79 @@
 // into the selected slot of the other drive.
 
 #include "shell/app.h"
-#include "tones/tone_library.h"
+#include "tones/copy.h"
 #include "ui/dialogs.h"
-#include "wave/tone_block.h"
 
 namespace tonarc {
 
 namespace {
 
-std::string_view copyProblemText(CopyProblem problem) {
-  switch (problem) {
-    case CopyProblem::EmptyRange:
-      return "Tone end is not above its start - nothing to copy!";
-    case CopyProblem::NoSampleData:
-      return "Tone has no sample data in its bank - nothing to copy!";
-    case CopyProblem::None:
-      break;
+class ScreenCopy : public CopyQuestions {
+ public:
+  explicit ScreenCopy(Ui& ui) : ui_(ui) {}
+
+  ExtentChoice chooseExtent() override {
+    uint16_t choice = runChoiceDialog(ui_, Choice::AllOrTone);
+    show(1);
+    if (choice == kCancelled) return ExtentChoice::Cancel;
+    return choice == 1 ? ExtentChoice::All : ExtentChoice::ThisTone;
   }
-  return {};
-}
+  BankChoice chooseBank(const MemoryCount&) override {
+    uint16_t choice = runChoiceDialog(ui_, Choice::RamAorB);
+    if (choice == kCancelled) return BankChoice::Cancel;
+    return choice == 1 ? BankChoice::A : BankChoice::B;
+  }
+  CutChoice askCut(int, int) override {
+    return runChoiceDialog(ui_, Choice::CutOrCancelWave) == 1 ? CutChoice::Cut : CutChoice::Cancel;
+  }
+  void copyingSamples() override { show(10); }
+
+  void show(int message) {
+    ui_.video.attribute = 0x0F;
+    ui_.showMessage(message);
+  }
+  void showText(std::string_view text) {
+    ui_.video.attribute = 0x0F;
+    ui_.showStatusText(text);
+  }
+
+ private:
+  Ui& ui_;
+};
 
 }  // namespace
 
 void App::copyTone() {
+  using Status = CopyReport::Status;
   Panel& source = drives_.active();
   if (!source.holdsSoundDisk()) return;
-  const int sourceSlot = source.selectedTone;
-  const uint8_t* block = source.selectedBlock();
-  if (block[tone::kBank] == tone::kFreeBank) return;
-  Video& video = ui_.video;
-
-  // A subtone brings only the range it plays.
-  CopyMode mode = CopyMode::Part;
-  if (block[tone::kSubtone] != 1) {
-    uint16_t choice = runChoiceDialog(ui_, Choice::AllOrTone);
-    video.attribute = 0x0F;
-    ui_.showMessage(1);
-    if (choice == kCancelled) return;
-    mode = choice == 1 ? CopyMode::Whole : CopyMode::Part;
-  }
-
+  ScreenCopy screen(ui_);
+  CopyReport report = chooseCopyMode(*source.volume, source.selectedTone, screen);
+  if (!report.done()) return;
   Panel& target = drives_.other(source);
-  if (!target.holdsSoundDisk()) return;
-  if (target.selectedBlock()[tone::kBank] != tone::kFreeBank) {
-    video.attribute = 0x0F;
-    ui_.showMessage(25);
-    return;
+  if (!target.volume) return;
+  report = copyToneSlot(*source.volume, source.selectedTone, report.mode, *target.volume,
+                        target.selectedTone, screen);
+  switch (report.status) {
+    case Status::TargetSlotNotFree:
+      return screen.show(25);
+    case Status::EmptyRange:
+      return screen.showText("Tone end is not above its start - nothing to copy!");
+    case Status::NoSampleData:
+      return screen.showText("Tone has no sample data in its bank - nothing to copy!");
+    case Status::MemoryFull:
+      return screen.show(11);
+    case Status::SamplesFailed:
+      if (report.outcome.givenUp()) return screen.show(3);
+      return showWriteFailure(report.outcome);
+    case Status::Copied:
+    case Status::CatalogueFailed:
+      break;
+    case Status::NoTone:
+    case Status::NotSoundDisk:
+    case Status::Cancelled:
+      return;
   }
-  CopyPlan plan = planCopy(block, mode);
-  if (plan.problem != CopyProblem::None) {
-    video.attribute = 0x0F;
-    ui_.showStatusText(copyProblemText(plan.problem));
-    return;
-  }
-
-  CopyTarget to;
-  to.slot = target.selectedTone;
-  const MemoryCount count = target.volume->memoryCount();
-  if (count.freeA == 0 && count.freeB == 0) {
-    video.attribute = 0x0F;
-    ui_.showMessage(11);
-    return;
-  }
-  if (count.freeA == 0) {
-    to.bank = 1;
-  } else if (count.freeB == 0) {
-    to.bank = 0;
-  } else {
-    uint16_t choice = runChoiceDialog(ui_, Choice::RamAorB);
-    if (choice == kCancelled) return;
-    to.bank = choice == 1 ? 0 : 1;
-  }
-  to.unit = to.bank == 0 ? count.usedA : count.usedB;
-  const int freeUnits = to.bank == 0 ? count.freeA : count.freeB;
-
-  if (plan.unitCount > freeUnits) {
-    if (runChoiceDialog(ui_, Choice::CutOrCancelWave) != 1) return;
-    plan.unitCount = freeUnits;
-  }
-
-  video.attribute = 0x0F;
-  ui_.showMessage(10);
-  BlockMoveResult moved = copySampleBlocks(*source.volume, *target.volume, plan, to);
-  if (!moved.done()) {
-    // The target's catalogue stays as it was: the units written are still free.
-    if (moved.outcome.givenUp()) {
-      video.attribute = 0x0F;
-      ui_.showMessage(3);
-    } else {
-      showWriteFailure(moved.outcome);
-    }
-    return;
-  }
-  placeCopiedTone(*source.volume, sourceSlot, *target.volume, plan, to);
-  SectorOutcome written = target.volume->writeToneAreas();
-  if (!written.done()) target.volume->readToneAreas();
   // The free figures and the tone lists show the target, then the source's
   // figures come back, as the panels showed them before.
   drives_.setActive(target);
@@ -105,12 +83,11 @@ void App::copyTone() {
   drives_.setActive(source);
   countUnits();
   refreshToneLists();
-  if (!written.done()) {
-    showWriteFailure(written);
-  } else if (moved.zeroBlocks > 0) {
-    video.attribute = 0x0F;
-    ui_.showStatusText("Copied; " + std::to_string(moved.zeroBlocks) +
-                       " unreadable sample blocks copied as silence!");
+  if (!report.done()) {
+    showWriteFailure(report.outcome);
+  } else if (report.zeroBlocks > 0) {
+    screen.showText("Copied; " + std::to_string(report.zeroBlocks) +
+                    " unreadable sample blocks copied as silence!");
   }
 }
 

@@ -2,17 +2,20 @@
 // a main tone, its subtones, and closes the gap its samples leave.
 
 #include "shell/app.h"
-#include "tones/tone_library.h"
+#include "tones/delete.h"
 #include "ui/dialogs.h"
-#include "wave/tone_block.h"
 
 namespace tonarc {
 
 namespace {
 
-class StatusNotices : public CompactionNotices {
+class ScreenDelete : public DeleteQuestions {
  public:
-  explicit StatusNotices(Ui& ui) : ui_(ui) {}
+  explicit ScreenDelete(Ui& ui) : ui_(ui) {}
+  DeleteChoice confirmDelete(int) override {
+    return runChoiceDialog(ui_, Choice::CancelOrDelete) == 2 ? DeleteChoice::Delete
+                                                             : DeleteChoice::Keep;
+  }
   void movingToneData() override {
     ui_.video.attribute = 0x0F;
     ui_.showMessage(19);
@@ -26,50 +29,41 @@ class StatusNotices : public CompactionNotices {
 }  // namespace
 
 void App::deleteTone() {
+  using Status = DeleteReport::Status;
   Panel& drive = drives_.active();
-  Volume& volume = *drive.volume;
   if (!drive.holdsSoundDisk()) return;
-  const int slot = drive.selectedTone;
-  uint8_t* block = drive.selectedBlock();
-  if (block[tone::kBank] == tone::kFreeBank) return;
+  ScreenDelete screen(ui_);
+  DeleteReport report = deleteToneWithCompaction(*drive.volume, drive.selectedTone, screen);
   Video& video = ui_.video;
-
-  if (block[tone::kUnitCount] == 0) {
-    // No samples to lose, so no question.
-    block[tone::kBank] = tone::kFreeBank;
-    syncDirectoryEntry(volume, slot);
-    SectorOutcome written = volume.writeToneAreas();
-    if (!written.done()) {
-      volume.readToneAreas();
-      showWriteFailure(written);
-    }
-  } else {
-    uint16_t choice = runChoiceDialog(ui_, Choice::CancelOrDelete);
-    if (choice != 2) {
+  switch (report.status) {
+    case Status::NotSoundDisk:
+    case Status::NoTone:
+      return;
+    case Status::Kept:
       video.attribute = 0x0F;
       ui_.showMessage(1);
       return;
-    }
-    StatusNotices notices(ui_);
-    DeleteResult deleted = deleteToneSlot(volume, slot, notices);
-    // The catalogue matches the blocks moved, also when the compaction stopped.
-    SectorOutcome written = volume.writeToneAreas();
-    if (!written.done()) volume.readToneAreas();
-    video.attribute = 0x0F;
-    if (!written.done()) {
-      showWriteFailure(written);
-    } else if (!deleted.done()) {
-      ui_.showStatusText("Compaction stopped (" + deleted.move.outcome.describe() + "): " +
-                         std::to_string(deleted.movedTones) +
+    case Status::CatalogueFailed:
+      showWriteFailure(report.outcome);
+      break;
+    case Status::CompactionStopped:
+      video.attribute = 0x0F;
+      ui_.showStatusText("Compaction stopped (" + report.outcome.describe() +
+                         "): " + std::to_string(report.movedTones) +
                          " tones moved, the tone is not deleted yet!");
-    } else if (deleted.move.zeroBlocks > 0) {
-      ui_.showStatusText("Deleted; " + std::to_string(deleted.move.zeroBlocks) +
-                         " unreadable sample blocks moved as silence!");
-    } else {
-      ui_.showMessage(1);
-    }
+      break;
+    case Status::Deleted:
+      // A tone of no units goes without a word, as it went without a question.
+      if (report.freedUnits == 0) break;
+      video.attribute = 0x0F;
+      if (report.zeroBlocks > 0) {
+        ui_.showStatusText("Deleted; " + std::to_string(report.zeroBlocks) +
+                           " unreadable sample blocks moved as silence!");
+      } else {
+        ui_.showMessage(1);
+      }
+      break;
   }
-
   countUnits();
   showFreeMemory();
   refreshToneLists();

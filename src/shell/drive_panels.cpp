@@ -20,8 +20,7 @@ constexpr int kFieldWidth = 15;
 
 // A name as the Source field shows it: 15 cells, shortened with a mark.
 std::string fieldText(std::string_view text) {
-  std::string out(text);
-  if (out.size() > kFieldWidth) out = out.substr(0, kFieldWidth - 1) + "~";
+  std::string out = fitToCells(text, kFieldWidth);
   out.resize(kFieldWidth, ' ');
   return out;
 }
@@ -47,39 +46,54 @@ void App::selectSource() {
     return;
   }
 
-  if (drive.sourceKind() == SourceKind::Image) dropSource(drive);
-
-  // Every way that ends without a disk leaves the drive without a source and
-  // its panel blank, so nothing shown belongs to a disk the drive no longer has.
-  auto giveUp = [&](std::string_view utf8Message) {
-    dropSource(drive);
-    clearPanel();
+  // Until a new disk is identified the panel keeps the one it shows: Esc in
+  // the chooser, a refused file or Cancel at the floppy leave it as it was.
+  auto keepPanel = [&](std::string_view utf8Message) {
     if (!utf8Message.empty()) {
       ui_.video.attribute = 0x0F;
       ui_.showStatusText(cp437FromUtf8(utf8Message));
     }
   };
+  std::unique_ptr<Volume> previous;
+  std::string previousName = drive.imageName;
+  auto tryNew = [&](std::unique_ptr<Volume> fresh, std::string name) {
+    previous = std::move(drive.volume);
+    drive.volume = std::move(fresh);
+    drive.imageName = std::move(name);
+    if (identifyDisk()) return true;
+    drive.volume = std::move(previous);
+    drive.imageName = previousName;
+    if (drive.volume) {
+      showPanelFields();
+    } else {
+      clearPanel();
+    }
+    return false;
+  };
 
   if (choice == 1) {
-    drive.volume = openFloppy();
-    if (!identifyDisk()) return giveUp("");
+    if (!tryNew(openFloppy(), "")) return;
   } else {
     ui_.video.cursor = at(6, 21);
     auto chosen = chooseFile(ui_, home_, masks::kImages);
-    if (!chosen) {
-      if (drive.sourceKind() == SourceKind::NoSource) giveUp("");
-      return;
-    }
+    if (!chosen) return;
     if (other.sourceKind() == SourceKind::Image && other.volume->source().isFile(chosen->path)) {
-      return giveUp(chosen->name + " is already shown in " + otherName + "!");
+      return keepPanel(chosen->name + " is already shown in " + otherName + "!");
     }
-    auto opened = ImageFile::open(chosen->path, fileOps());
-    if (auto* error = std::get_if<std::string>(&opened)) return giveUp(*error);
-    drive.volume = std::make_unique<Volume>(
-        std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts());
-    drive.imageName = chosen->name;
-    if (!identifyDisk()) return giveUp("");
+    std::unique_ptr<Volume> fresh;
+    if (drive.sourceKind() == SourceKind::Image && drive.volume->source().isFile(chosen->path)) {
+      // The image this panel holds open and locked: read it again.
+      fresh = std::move(drive.volume);
+    } else {
+      auto opened = ImageFile::open(chosen->path, fileOps());
+      if (auto* error = std::get_if<std::string>(&opened)) return keepPanel(*error);
+      fresh = std::make_unique<Volume>(
+          std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts());
+    }
+    if (!tryNew(std::move(fresh), chosen->name)) return;
   }
+  // The old source goes only now: its image is closed and its lock let go.
+  previous.reset();
 
   const ModelKind model = drive.volume->model();
   if (model == ModelKind::S50 || model == ModelKind::S10 || model == ModelKind::OtherModel ||

@@ -55,13 +55,6 @@ class TransferWindowProgress : public TransferProgress {
   int done_ = 0;
 };
 
-// A name as the window's name field shows it, shortened with a mark.
-std::string nameFieldText(const std::string& name) {
-  std::string shown = cp437FromUtf8(name);
-  if (shown.size() > kNameCells) shown = shown.substr(0, kNameCells - 1) + "~";
-  return shown;
-}
-
 struct Ending {
   int message = 1;   // a message number, or -1 for text
   std::string text;  // our own words, when message is -1
@@ -138,7 +131,7 @@ Ending imageToFloppy(App& app) {
   if (!chosen) return {3, {}};
   video.attribute = kWindowAttr;
   video.cursor = kNameField;
-  video.printString(nameFieldText(chosen->name));
+  video.printString(fitToCells(cp437FromUtf8(chosen->name), kNameCells));
 
   // A file a panel shows is already open and locked by us: read it there.
   ImageFile opened;

@@ -1,13 +1,10 @@
 // The S command: both lists show their disks' 16 patches instead of the 32
 // tones, with the selected patch's sample size below. The view only reads.
 
-#include <algorithm>
-#include <bitset>
-
 #include "shell/app.h"
 #include "shell/screen_template.h"
+#include "tones/patches.h"
 #include "ui/dialogs.h"
-#include "wave/tone_block.h"
 
 namespace tonarc {
 
@@ -15,27 +12,6 @@ namespace {
 
 constexpr uint8_t kLampLit = 0xDD;
 constexpr uint8_t kLampOut = 0xB3;
-constexpr int kPatchNameChars = 12;
-constexpr int kToneRefFirst = 17;  // the bytes of a patch record that name tones
-constexpr int kToneRefLast = 234;
-constexpr uint32_t kBytesPerUnit = 24576;
-
-// The units of sample memory the tones a patch names take: each main tone
-// once, however often it is named; subtones and free slots take none.
-uint32_t patchUnits(const uint8_t* patch, const uint8_t* directory) {
-  std::bitset<kToneSlots> named;
-  for (int i = kToneRefFirst; i <= kToneRefLast; ++i) {
-    if (patch[i] < kToneSlots) named.set(patch[i]);
-  }
-  uint32_t units = 0;
-  for (int t = 0; t < kToneSlots; ++t) {
-    if (!named[t]) continue;
-    const uint8_t* entry = directory + t * kDirectoryEntryBytes;
-    if (entry[tone::kBank] == tone::kFreeBank || entry[tone::kSubtone] == 1) continue;
-    units += entry[tone::kUnitCount];
-  }
-  return units;
-}
 
 }  // namespace
 
@@ -129,11 +105,8 @@ void App::drawPatchLists() {
       continue;
     }
     for (int p = 0; p < kPatchCount; ++p) {
-      const uint8_t* name = drive->volume->patchBuffer.data() + p * kPatchBytes;
-      std::string line(17, ' ');
-      for (int i = 0; i < kPatchNameChars; ++i) {
-        if (name[i] >= 0x20 && name[i] < 0x80) line[i] = static_cast<char>(name[i]);
-      }
+      std::string line = summarizePatch(*drive->volume, p).name;
+      line.resize(17, ' ');
       video.cursor = at(1 + p, col);
       video.printString(line);
     }
@@ -144,16 +117,14 @@ void App::drawPatchLists() {
 void App::drawPatchSize() {
   Panel& drive = drives_.active();
   // A drive without a usable disk has no patches to size.
-  uint32_t units =
-      drive.holdsSoundDisk()
-          ? patchUnits(drive.volume->patchBuffer.data() + drive.selectedPatch * kPatchBytes,
-                       drive.volume->directoryBuffer.data())
-          : 0;
+  PatchSummary patch;
+  if (drive.holdsSoundDisk()) patch = summarizePatch(*drive.volume, drive.selectedPatch);
+  const uint32_t units = patch.units;
   Video& video = ui_.video;
   uint16_t saved = video.cursor;
   video.attribute = 0x0F;
   video.cursor = at(15, 23);
-  video.printNumber(units * kBytesPerUnit, 6);
+  video.printNumber(patch.bytes(), 6);
   uint32_t tenths = units * 4;
   video.cursor = at(15, 33);
   video.printNumber(tenths / 10, 2);

@@ -2,14 +2,14 @@
 // SongListWindow, MID>>W30 from a file in SEQUENCE, W30>>MID into the home
 // directory.
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
+#include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
 #include "song/song_to_midi.h"
@@ -24,29 +24,7 @@ constexpr uint8_t kListAttr = 0x1F, kSongAttr = 0x1B, kBarAttr = 0x30, kInfoAttr
 constexpr uint8_t kMessageAttr = 0x0F;
 constexpr int kFirstSongRow = 3;
 constexpr int kListInnerCols = 38;
-// No MIDI file a song can hold comes near this; it keeps a stray huge file
-// from being read into memory whole.
-constexpr uintmax_t kLargestMidiFile = 8u << 20;
 
-// A name in at most width cells, shortened with a mark.
-std::string fitted(const std::string& cp437, size_t width) {
-  if (cp437.size() <= width) return cp437;
-  return cp437.substr(0, width - 1) + "~";
-}
-
-// The whole file, or why it could not be read.
-std::variant<std::vector<uint8_t>, std::string> readWholeFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return ec.message();
-  if (size > kLargestMidiFile) return std::string("MIDI file is too big!");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string(std::strerror(errno));
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
 
 // The ConversionInfoWindow and the Cut|Cancel question.
 class ConversionInfoWindow : public ConversionPrompts {
@@ -72,7 +50,7 @@ class ConversionInfoWindow : public ConversionPrompts {
       video.printNumber(static_cast<uint32_t>(std::min<uint64_t>(value, 999999)), width);
     };
     text(5, 50, cp437FromUtf8("╣ Song Info ╠"));
-    text(6, 50, "Filename:" + fitted(cp437FromUtf8(fileName_), 17));
+    text(6, 50, "Filename:" + fitToCells(cp437FromUtf8(fileName_), 17));
     text(7, 50, "Free space on disk:");
     number(7, 69, freeSectors, 6);
     text(8, 50, "Estimated lenght:");
@@ -168,7 +146,7 @@ class SongCommand {
     video_.cursor = savedCursor;
     if (!chosen) return false;
 
-    auto read = readWholeFile(chosen->path);
+    auto read = readMidiFileBytes(chosen->path);
     if (auto* failed = std::get_if<std::string>(&read)) {
       showStatus(cp437FromUtf8(chosen->name + ": " + *failed));
       return false;
@@ -233,10 +211,9 @@ class SongCommand {
     if (!sectors) return;
     const std::string name = midiFileName(sectors->front());
     const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    std::ofstream out(app_.home() / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) showStatus(cp437FromUtf8(name + " could not be written!"));
+    if (saveFile(app_.home() / name, bytes) != std::nullopt) {
+      showStatus(cp437FromUtf8(name + " could not be written!"));
+    }
   }
 
   App& app_;

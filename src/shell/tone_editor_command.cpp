@@ -3,6 +3,7 @@
 // read back from it.
 
 #include "shell/app.h"
+#include "tones/tone_edit.h"
 #include "ui/text_entry.h"
 #include "wave/tone_block.h"
 #include "wave/tone_fields.h"
@@ -41,14 +42,11 @@ void App::editTone() {
   if (requireSoundDisk() == kCancelled) return;
   Panel& drive = drives_.active();
   Volume& volume = *drive.volume;
-  uint8_t* block = drive.selectedBlock();
-  if (block[tone::kBank] >= tone::kFreeBank) return;
-
-  // What the buffers held when the editor opened: a discard keeps it where
-  // the disk cannot be read again, so no discarded edit stays behind for the
-  // next command to write.
-  const auto toneAreaBefore = volume.toneAreaBuffer;
-  const auto directoryBefore = volume.directoryBuffer;
+  // The editor works on a copy of the block: a discarded edit never stands
+  // in the buffers, where the next command could write it.
+  ToneEdit edit = beginToneEdit(volume, drive.selectedTone);
+  if (!edit.ready()) return;
+  uint8_t* block = edit.block.data();
 
   Video& video = ui_.video;
   markSelection(kBarAttr);
@@ -116,31 +114,19 @@ void App::editTone() {
   }
 
   video.closeWindow();
-  SectorOutcome written;
-  if (save) {
-    syncDirectoryEntry(volume, drive.selectedTone);
-    written = volume.writeToneAreas();
-  }
-  // The buffers then hold what the disk holds. A read that fails leaves
-  // zeros; the buffer then keeps what the disk is meant to hold: the areas
-  // just written, or those from before the editor opened.
-  const auto toneAreaKept = save && written.done() ? volume.toneAreaBuffer : toneAreaBefore;
-  const auto directoryKept = save && written.done() ? volume.directoryBuffer : directoryBefore;
-  if (!volume.readSectors(8, sectors::kToneParameterArea, volume.toneAreaBuffer).done()) {
-    volume.toneAreaBuffer = toneAreaKept;
-  }
-  if (!volume.readSectors(1, sectors::kToneDirectory, volume.directoryBuffer).done()) {
-    volume.directoryBuffer = directoryKept;
-  }
+  // Either way the buffers then hold what the disk holds.
+  SaveReport report = save ? saveToneEdit(volume, edit) : discardToneEdit(volume, edit);
   if (save) {
     refreshToneLists();
     markSelection(kBarAttr);
   }
   video.attribute = 0x0F;
-  if (written.done() || written.givenUp()) {
+  // Only a write that did not get through, and that the user did not give up
+  // at its question, shows as an error.
+  if (report.status != SaveReport::Status::WriteFailed || report.outcome.givenUp()) {
     ui_.showMessage(1);
   } else {
-    showWriteFailure(written);
+    showWriteFailure(report.outcome);
   }
 }
 

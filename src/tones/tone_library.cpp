@@ -32,6 +32,24 @@ void relocateAddresses(uint8_t* block, const CopyPlan& plan) {
   }
 }
 
+// Main tone `slot`'s area begins at `unit` from now on, and so do those of
+// its subtones.
+void placeAreaAt(Volume& volume, int slot, int unit) {
+  uint8_t* m = volume.toneBlock(slot);
+  const uint8_t bank = m[tone::kBank];
+  const uint8_t mainTone = m[tone::kMainTone];
+  m[tone::kFirstUnit] = static_cast<uint8_t>(unit);
+  syncDirectoryEntry(volume, slot);
+  for (int s = 0; s < kToneSlots; ++s) {
+    uint8_t* b = volume.toneBlock(s);
+    if (s != slot && b[tone::kSubtone] == 1 && b[tone::kBank] == bank &&
+        b[tone::kMainTone] == mainTone) {
+      b[tone::kFirstUnit] = static_cast<uint8_t>(unit);
+      syncDirectoryEntry(volume, s);
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t CopyPlan::lastAddress() const {
@@ -199,17 +217,7 @@ BlockMoveResult moveToneArea(Volume& volume, int moved, int destinationUnit,
     sourceSector += kSectorsPerBlock;
     destinationSector += kSectorsPerBlock;
   }
-  const uint8_t mainTone = m[tone::kMainTone];
-  m[tone::kFirstUnit] = static_cast<uint8_t>(destinationUnit);
-  syncDirectoryEntry(volume, moved);
-  for (int s = 0; s < kToneSlots; ++s) {
-    uint8_t* b = volume.toneBlock(s);
-    if (s != moved && b[tone::kSubtone] == 1 && b[tone::kBank] == bank &&
-        b[tone::kMainTone] == mainTone) {
-      b[tone::kFirstUnit] = static_cast<uint8_t>(destinationUnit);
-      syncDirectoryEntry(volume, s);
-    }
-  }
+  placeAreaAt(volume, moved, destinationUnit);
   return result;
 }
 
@@ -243,10 +251,9 @@ DeleteResult deleteToneSlot(Volume& volume, int slot, CompactionNotices& notices
     if (!moved.done()) {
       // The tones moved so far stand where they now are; the deleted slot
       // keeps covering the units between them and the tones not moved, so
-      // the bank stays packed.
+      // the bank stays packed. Its subtones stay in its area.
       result.move.outcome = moved.outcome;
-      deleted[tone::kFirstUnit] = static_cast<uint8_t>(hole);
-      syncDirectoryEntry(volume, slot);
+      placeAreaAt(volume, slot, hole);
       result.slotKept = true;
       return result;
     }

@@ -25,20 +25,30 @@ std::string_view pattern(std::string_view mask) {
 // A name as the 12 cells of its list row: code page 437, and a name too long
 // for the row shows its first 11 characters and a "~".
 void appendListEntry(std::vector<uint8_t>& list, const std::string& name) {
-  std::string shown = cp437FromUtf8(name);
-  if (shown.size() > kNameCells) shown = shown.substr(0, kNameCells - 1) + "~";
+  std::string shown = fitToCells(cp437FromUtf8(name), kNameCells);
   shown.resize(kNameCells, '\0');
   list.insert(list.end(), shown.begin(), shown.end());
 }
 
 }  // namespace
 
-void setUpWorkingDirectories(const std::filesystem::path& home, Diskette& diskette) {
+std::string setUpWorkingDirectories(const std::filesystem::path& home, Diskette& diskette) {
   diskette.reset();
+  std::string problem;
   for (std::string_view mask : {masks::kImages, masks::kWaves, masks::kSequences}) {
+    const std::filesystem::path dir = workingDirectory(home, mask);
+    std::error_code error;
+    std::filesystem::create_directory(dir, error);
     std::error_code ignored;
-    std::filesystem::create_directory(workingDirectory(home, mask), ignored);
+    std::string why = error ? error.message() : std::string();
+    if (!std::filesystem::is_directory(dir, ignored) && std::filesystem::exists(dir, ignored)) {
+      why = "a file of that name is in the way";
+    }
+    if (!why.empty() && problem.empty()) {
+      problem = "Cannot create the folder " + dir.filename().string() + ": " + why;
+    }
   }
+  return problem;
 }
 
 std::filesystem::path workingDirectory(const std::filesystem::path& home, std::string_view mask) {

@@ -19,9 +19,9 @@ constexpr std::string_view kSequences = "SEQUENCE\\*.MID";
 }  // namespace masks
 
 // Resets the floppy system and creates D_IMAGES, WAVES and SEQUENCE below
-// home where they are missing. A failure is not reported: the commands that
-// need a directory fail on their own file operations.
-void setUpWorkingDirectories(const std::filesystem::path& home, Diskette& diskette);
+// home where they are missing. Empty when all three are there; else what
+// went wrong with the first that is not, in words for the status line.
+std::string setUpWorkingDirectories(const std::filesystem::path& home, Diskette& diskette);
 
 // The directory of a mask's first component, below home.
 std::filesystem::path workingDirectory(const std::filesystem::path& home, std::string_view mask);

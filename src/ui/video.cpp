@@ -8,6 +8,12 @@ namespace {
 int linear(uint16_t position) { return rowOf(position) * kScreenCols + colOf(position); }
 }  // namespace
 
+std::string fitToCells(std::string_view cp437, size_t cells) {
+  if (cp437.size() <= cells) return std::string(cp437);
+  if (cells == 0) return {};
+  return std::string(cp437.substr(0, cells - 1)) + "~";
+}
+
 void Video::initVideo() {
   screen_.clear();
   screen_.cursorVisible = false;

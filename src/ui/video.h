@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace tonarc {
 constexpr uint16_t at(int row, int col) { return static_cast<uint16_t>((row << 8) + col); }
 constexpr int rowOf(uint16_t position) { return position >> 8; }
 constexpr int colOf(uint16_t position) { return position & 0xFF; }
+
+// Code page 437 text for a field of `cells` cells: as it is when it fits,
+// otherwise its first cells - 1 characters and a "~", the mark every
+// shortened name on the screen ends in.
+std::string fitToCells(std::string_view cp437, size_t cells);
 
 class Video {
  public:

@@ -9,11 +9,11 @@
 
 #include "volume/catalogue.h"
 #include "volume/disk_layout.h"
+#include "volume/fat_records.h"
 
 namespace tonarc {
 
 constexpr int kBlankDiskSectors = sectors::kBankA;  // 0-143
-constexpr int kFatBytes = 3 * kSectorBytes;
 
 // " Formatted  ", "    with    ", "TONARC  V3.5", "=====by=====", " T. Marovek ".
 const MemoLines& blankDiskMemo();

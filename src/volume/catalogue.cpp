@@ -1,29 +1,37 @@
 #include "volume/catalogue.h"
 
 #include <algorithm>
-#include <string_view>
+
+#include "volume/tone_record.h"
 
 namespace tonarc {
 
-DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> header) {
+DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> sector) {
+  const DiskHeader& header = endian::recordAt<DiskHeader>(sector);
   DiskIdentity id;
-  for (int i = 0; i < 5; ++i) id.modelName[i] = static_cast<char>(header[4 + i]);
-  id.model = modelFromName(std::string_view(reinterpret_cast<const char*>(&header[4]), 4));
-  int typeOffset = id.model == ModelKind::W30 ? 37 : 38;
-  id.diskType = diskTypeFromBytes(
-      std::string_view(reinterpret_cast<const char*>(&header[typeOffset]), 4));
+  std::copy_n(header.modelName.begin(), id.modelName.size() - 1, id.modelName.begin());
+  id.model = modelFromName(header.modelPrefix());
+  id.diskType = diskTypeFromBytes(header.diskTypeBytes(id.model));
   if (id.model == ModelKind::S550) id.diskType = DiskType::SoundAndSong;
   return id;
 }
 
-MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> directory) {
+MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> sector) {
   int used[2] = {0, 0};
-  for (int slot = 0; slot < kToneSlots; ++slot) {
-    const uint8_t* entry = directory.data() + slot * kDirectoryEntryBytes;
-    if (entry[10] != 0) continue;  // subtones use their main tone's units
-    uint8_t bank = entry[13];
-    if (bank <= 1) used[bank] += entry[15];
+  int extent[2] = {0, 0};
+  for (const ToneDirectoryEntry& entry : endian::recordAt<ToneDirectory>(sector)) {
+    if (entry.subtone != 0) continue;  // subtones use their main tone's units
+    if (entry.bank > 1) continue;
+    used[entry.bank] += entry.unitCount;
+    if (entry.unitCount > 0) {
+      extent[entry.bank] = std::max(extent[entry.bank], entry.firstUnit + entry.unitCount);
+    }
   }
+  // New samples go to the first free unit, which on a packed bank is the
+  // sum of its tones' units. A damaged catalogue may leave a gap below a
+  // tone: the first unit above every tone is taken then, so that nothing is
+  // ever written over a tone the catalogue still names.
+  for (int bank = 0; bank < 2; ++bank) used[bank] = std::max(used[bank], extent[bank]);
   MemoryCount count;
   count.usedA = static_cast<uint8_t>(std::min(used[0], kUnitsPerBank));
   count.usedB = static_cast<uint8_t>(std::min(used[1], kUnitsPerBank));
@@ -32,29 +40,22 @@ MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> directory) {
   return count;
 }
 
-namespace {
-// Line 1 lies whole from byte 51; lines 2-5 are interleaved by character.
-int memoByte(int line, int c) {
-  return line == 0 ? kMemoOffset + c : kMemoOffset + kMemoLineLength + 4 * c + (line - 1);
-}
-}  // namespace
-
 MemoLines unpackMemo(std::span<const uint8_t, kSectorBytes> sector) {
+  const MemoSector& memo = endian::recordAt<MemoSector>(sector);
   MemoLines lines{};
   for (int line = 0; line < kMemoLines; ++line) {
     for (int c = 0; c < kMemoLineLength; ++c) {
-      uint8_t b = sector[memoByte(line, c)];
-      lines[line][c] = b == 0 ? ' ' : static_cast<char>(b);
+      char ch = memo.at(line, c);
+      lines[line][c] = ch == '\0' ? ' ' : ch;
     }
   }
   return lines;
 }
 
 void packMemo(const MemoLines& lines, std::span<uint8_t, kSectorBytes> sector) {
+  MemoSector& memo = endian::recordAt<MemoSector>(sector);
   for (int line = 0; line < kMemoLines; ++line) {
-    for (int c = 0; c < kMemoLineLength; ++c) {
-      sector[memoByte(line, c)] = static_cast<uint8_t>(lines[line][c]);
-    }
+    for (int c = 0; c < kMemoLineLength; ++c) memo.at(line, c) = lines[line][c];
   }
 }
 

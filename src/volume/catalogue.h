@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "volume/catalogue_records.h"
 #include "volume/disk_layout.h"
 
 namespace tonarc {
@@ -21,7 +22,7 @@ struct DiskIdentity {
 DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> header);
 // The 16-bit word at header offset 4; 0 makes identification read again.
 inline uint16_t headerModelWord(std::span<const uint8_t, kSectorBytes> header) {
-  return static_cast<uint16_t>(header[4] | (header[5] << 8));
+  return endian::recordAt<DiskHeader>(header).modelWord();
 }
 
 struct MemoryCount {
@@ -32,12 +33,10 @@ struct MemoryCount {
 };
 
 // Counts the units the main tones of a tone directory take. A bank whose
-// tones claim more than it has counts as full, so no command writes past it.
+// tones claim more than it has counts as full, so no command writes past it;
+// a tone that stands above a gap counts up to its end, so none writes over it.
 MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> directory);
 
-constexpr int kMemoLines = 5;
-constexpr int kMemoLineLength = 12;
-constexpr int kMemoOffset = 51;
 using MemoLines = std::array<std::array<char, kMemoLineLength>, kMemoLines>;
 
 // The five memo lines of a MemoSector, every NUL shown as a space.

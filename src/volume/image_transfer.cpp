@@ -1,54 +1,14 @@
 #include "volume/image_transfer.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <variant>
+
+#include "platform/safe_file.h"
 
 namespace tonarc {
 
 namespace {
-
-// A new, empty file beside target whose name no other file has: the copy
-// is written there and renamed when it is whole. The leading dot keeps it out
-// of the file chooser while it is not.
-std::variant<std::filesystem::path, std::string> createTemporary(
-    const std::filesystem::path& target) {
-  constexpr int kAttempts = 100;
-  for (int k = 0; k < kAttempts; ++k) {
-    std::filesystem::path candidate =
-        target.parent_path() / ("." + target.filename().string() + ".part" + std::to_string(k));
-    errno = 0;
-    // "x": fails when the name is taken, so no file of anyone else is reused.
-    std::FILE* file = std::fopen(candidate.c_str(), "wbx");
-    if (file != nullptr) {
-      std::fclose(file);
-      return candidate;
-    }
-    if (errno != EEXIST) return std::string("Cannot create image file: ") + std::strerror(errno);
-  }
-  return std::string("Cannot create image file: too many unfinished copies in its folder");
-}
-
-// Removes the temporary file unless the copy was given its name.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  void keep() { path_.clear(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 CopyResult fileFailed(std::string error) { return {CopyEnd::FileFailed, std::move(error), {}, 0}; }
 
@@ -60,12 +20,11 @@ std::string_view imageExtension(std::span<const uint8_t, kSectorBytes> header) {
 
 CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target,
                              TransferProgress& progress) {
-  auto created = createTemporary(target);
-  if (auto* error = std::get_if<std::string>(&created)) return fileFailed(*error);
-  TemporaryFile temporary(std::get<std::filesystem::path>(created));
-  auto opened = ImageFile::open(temporary.path());
-  if (auto* error = std::get_if<std::string>(&opened)) return fileFailed(*error);
-  ImageFile file = std::move(std::get<ImageFile>(opened));
+  auto created = SafeFile::create(target);
+  if (auto* error = std::get_if<std::string>(&created)) {
+    return fileFailed("Cannot create image file: " + *error);
+  }
+  SafeFile& file = std::get<SafeFile>(created);
 
   CopyResult result;
   std::array<uint8_t, kBlockBytes> track{};
@@ -87,21 +46,10 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
     for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
     // Straight into the new file: it takes its name only once it is whole,
     // so it needs no journal.
-    if (!file.writeAt(uint64_t{kSectorBytes} * static_cast<uint64_t>(first), track)) {
-      return fileFailed(std::string("Cannot write image file: ") + std::strerror(errno));
-    }
+    if (!file.write(track)) return fileFailed("Cannot write image file: " + file.error());
   }
   floppy.flush();
-  BlockStatus flushed = file.flush();
-  if (!flushed.ok()) {
-    return fileFailed(std::string("Cannot write image file: ") + std::strerror(flushed.error));
-  }
-  file.close();
-
-  std::error_code error;
-  std::filesystem::rename(temporary.path(), target, error);
-  if (error) return fileFailed("Cannot save image file: " + error.message());
-  temporary.keep();
+  if (auto error = file.commit()) return fileFailed("Cannot save image file: " + *error);
   return result;
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace tonarc {
 
@@ -17,13 +16,12 @@ size_t MemorySource::readAt(uint64_t offset, std::span<uint8_t> buffer) {
   return n;
 }
 
-PcFile::PcFile(PcFile&& other) noexcept : fd_(other.fd_), failed_(other.failed_) { other.fd_ = -1; }
+PcFile::PcFile(PcFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 PcFile& PcFile::operator=(PcFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
-    failed_ = other.failed_;
     other.fd_ = -1;
   }
   return *this;
@@ -39,12 +37,6 @@ std::optional<PcFile> PcFile::openForReading(const std::filesystem::path& path) 
     ::close(fd);
     return std::nullopt;
   }
-  return PcFile(fd);
-}
-
-std::variant<PcFile, std::string> PcFile::create(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::string(std::strerror(errno));
   return PcFile(fd);
 }
 
@@ -66,22 +58,9 @@ size_t PcFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
   return done;
 }
 
-bool PcFile::write(std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (!failed_ && done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failed_ = true;
-    else done += static_cast<size_t>(n);
-  }
-  return !failed_;
-}
-
-bool PcFile::close() {
-  if (fd_ < 0) return !failed_;
-  if (::close(fd_) != 0) failed_ = true;
+void PcFile::close() {
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  return !failed_;
 }
 
 }  // namespace tonarc

@@ -1,13 +1,12 @@
 #pragma once
-// PC files that one command reads or writes and closes again: WAVE files,
-// tone files, the dump. Move-only; the destructor closes.
+// PC files that one command reads and closes again: WAVE files and tone
+// files. Move-only; the destructor closes. Files are made through SafeFile
+// (platform/safe_file.h), never here.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <string>
-#include <variant>
 
 namespace tonarc {
 
@@ -40,21 +39,14 @@ class PcFile : public ByteSource {
 
   // An existing file, for reading.
   static std::optional<PcFile> openForReading(const std::filesystem::path& path);
-  // A new or emptied file, for writing; on failure the OS's reason.
-  static std::variant<PcFile, std::string> create(const std::filesystem::path& path);
 
   uint64_t size() const override;
   size_t readAt(uint64_t offset, std::span<uint8_t> buffer) override;
-  // Appends all of bytes. Once a write failed, every later one fails too.
-  bool write(std::span<const uint8_t> bytes);
-  // False when a write or the close itself failed.
-  bool close();
-  bool failed() const { return failed_; }
+  void close();
 
  private:
   explicit PcFile(int fd) : fd_(fd) {}
   int fd_ = -1;
-  bool failed_ = false;
 };
 
 }  // namespace tonarc

@@ -48,7 +48,7 @@ ExportPlan planExport(const uint8_t* block, ExportMode mode) {
   return plan;
 }
 
-ExportOutcome exportTone(Volume& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
+ExportOutcome exportTone(Volume& io, const ExportPlan& plan, SafeFile& out, PackedBlock ioBuffer,
                          PcmBlock workBuffer) {
   out.write(waveHeader(plan.dataBytes(), plan.sampleRate, kWaveTrailerBytes));
   uint32_t address = plan.first;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/safe_file.h"
 #include "volume/volume.h"
-#include "wave/pc_file.h"
 #include "wave/sample_conversion.h"
 
 namespace tonarc {
@@ -37,9 +37,9 @@ enum class ExportOutcome : uint8_t {
   Cancelled,   // the user gave up waiting for the disk; the file is unfinished
 };
 
-// Writes header, samples and trailer. A block that cannot be read is written
-// as silence.
-ExportOutcome exportTone(Volume& io, const ExportPlan& plan, PcFile& out, PackedBlock ioBuffer,
+// Writes header, samples and trailer; out takes its name when the caller
+// commits it. A block that cannot be read is written as silence.
+ExportOutcome exportTone(Volume& io, const ExportPlan& plan, SafeFile& out, PackedBlock ioBuffer,
                          PcmBlock workBuffer);
 
 }  // namespace tonarc

@@ -2,24 +2,45 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "wave/pc_file.h"
 #include "wave/tone_block.h"
 
 namespace tonarc {
 
-ImportSizing sizeForImport(const WaveInfo& info) {
+namespace {
+
+// Two bytes per frame at the tone's rate, cut at the loop's end. A loop must
+// begin within the samples kept (at the slot just after them at the latest),
+// else it is no loop and nothing is cut; the rules apply to the file's own
+// frames, and what they keep is then scaled to the tone's rate.
+ImportSizing sizeFrames(uint64_t frames, const std::optional<SampleLoop>& loop, uint32_t fileRate,
+                        const ImportOptions& options) {
   ImportSizing sizing;
-  sizing.fileSize = 2 * info.frames;
+  sizing.rate = toneSampleRate(fileRate, options);
+  sizing.fileSize = 2 * atToneRate(frames, fileRate, options);
   sizing.size = sizing.fileSize;
-  if (info.loop) {
-    uint64_t kept = std::min<uint64_t>(info.frames, info.loop->end);
-    if (kept > 0 && info.loop->start <= kept) {
-      sizing.loopStart = info.loop->start;
-      sizing.size = 2 * kept;
+  if (loop) {
+    uint64_t kept = std::min<uint64_t>(frames, loop->end);
+    if (kept > 0 && loop->start <= kept) {
+      uint64_t keptAtRate = atToneRate(kept, fileRate, options);
+      if (keptAtRate > 0) {
+        sizing.loopStart = static_cast<uint32_t>(atToneRate(loop->start, fileRate, options));
+        sizing.size = 2 * keptAtRate;
+      }
     }
   }
   return sizing;
+}
+
+}  // namespace
+
+ImportSizing sizeForImport(const WaveInfo& info) {
+  return sizeFrames(info.frames, info.loop, info.sampleRate, ImportOptions{});
+}
+
+ImportSizing sizeForImport(const SoundInfo& info, const ImportOptions& options) {
+  return sizeFrames(info.frames, info.loop, info.sampleRate, options);
 }
 
 void ImportSizing::cutTo(uint64_t bytes) {
@@ -62,8 +83,9 @@ namespace {
 // The stream's blocks, packed and written in order from one sector on.
 class BlockWriter {
  public:
-  BlockWriter(Volume& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer)
-      : io_(io), sector_(sector), ioBuffer_(ioBuffer), workBuffer_(workBuffer) {}
+  BlockWriter(Volume& io, int sector, PackedBlock ioBuffer, PcmBlock workBuffer,
+              SectorOutcome* failure)
+      : io_(io), sector_(sector), ioBuffer_(ioBuffer), workBuffer_(workBuffer), failure_(failure) {}
 
   // False once a write did not reach the disk: the samples after it would
   // be recorded as a tone the disk does not hold.
@@ -71,9 +93,12 @@ class BlockWriter {
     std::fill(workBuffer_.begin() + 2 * filled, workBuffer_.end(), 0);
     packBlock(workBuffer_, ioBuffer_);
     // A block beyond the disk is not written.
-    if (sector_ + kSectorsPerBlock <= kDiskSectors &&
-        !io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_).done()) {
-      return false;
+    if (sector_ + kSectorsPerBlock <= kDiskSectors) {
+      SectorOutcome written = io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_);
+      if (!written.done()) {
+        if (failure_) *failure_ = written;
+        return false;
+      }
     }
     sector_ += kSectorsPerBlock;
     ++blocks;
@@ -89,79 +114,47 @@ class BlockWriter {
   int sector_;
   PackedBlock ioBuffer_;
   PcmBlock workBuffer_;
+  SectorOutcome* failure_;
 };
-
-}  // namespace
-
-namespace {
-
-// Reads `frames` frames from `offset` of the file into `to`, `stride` bytes
-// apart: whole frames when stride is the frame's width, else only the first
-// channel's sample of each. What the file does not hold reads as zeros,
-// which every sample format but 8-bit takes for silence, and 8-bit widening
-// takes 0 for silence too.
-void readFrames(PcFile* file, const WaveInfo& info, uint64_t offset, size_t frames, size_t stride,
-                std::span<uint8_t> to) {
-  const size_t frameBytes = info.frameBytes;
-  std::span<uint8_t> raw = to.first(frames * stride);
-  size_t got = 0;
-  if (file && stride == frameBytes) {
-    got = file->readAt(offset, raw);
-  } else if (file) {
-    const size_t sample = sampleBytes(info);
-    for (size_t i = 0; i < frames; ++i) {
-      size_t n = file->readAt(offset + i * frameBytes, raw.subspan(i * stride, sample));
-      got = i * stride + n;
-      if (n < sample) break;
-    }
-  }
-  std::fill(raw.begin() + static_cast<ptrdiff_t>(got), raw.end(), 0);
-}
 
 }  // namespace
 
 StreamResult writeImportStream(Volume& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,
-                               PcmBlock workBuffer, ImportProgress& progress) {
-  BlockWriter out(io, firstSectorOfUnit(bank, firstUnit), ioBuffer, workBuffer);
+                               PcmBlock workBuffer, ImportProgress& progress,
+                               SectorOutcome* failure) {
+  BlockWriter out(io, firstSectorOfUnit(bank, firstUnit), ioBuffer, workBuffer, failure);
   const std::span<uint8_t> work(workBuffer);
-  const std::span<uint8_t> staging(ioBuffer);
+
+  // The samples of one block at most, read before they go into the work buffer.
+  std::vector<int16_t> piece(kSamplesPerBlock);
 
   for (const StreamedTone& tone : tones) {
     progress.readingFile(tone.name);
-    std::optional<PcFile> file = PcFile::openForReading(tone.path);
-    PcFile* source = file ? &*file : nullptr;
-    const WaveInfo& info = tone.info;
-    const size_t frameBytes = info.frameBytes;
-    // Frames of one or two bytes turn into PCM in place, in the free end of
-    // the work buffer. Wider frames are read into the packed buffer, which
-    // is free until the work buffer is full, and converted from there; a
-    // frame wider than that buffer is read one sample at a time.
-    const bool inPlace = frameBytes <= 2;
-    const size_t stride = frameBytes <= staging.size() ? frameBytes : sampleBytes(info);
-    uint64_t offset = info.dataOffset;
+    // A file that is gone or no longer reads gives silence: the tone blocks
+    // already promise its samples.
+    std::optional<SoundSamples> samples;
+    auto opened = SoundFile::open(tone.path);
+    if (auto* file = std::get_if<SoundFile>(&opened)) {
+      auto ready = SoundSamples::open(std::move(*file), tone.options);
+      if (auto* s = std::get_if<SoundSamples>(&ready)) samples.emplace(std::move(*s));
+    }
     int16_t last = 0, atLoop = 0;
     for (uint32_t done = 0; done < tone.samples;) {
-      std::span<uint8_t> region = work.subspan(2 * out.filled);
-      size_t k = std::min<size_t>(tone.samples - done, kSamplesPerBlock - out.filled);
-      if (inPlace) {
-        readFrames(source, info, offset, k, frameBytes, region);
-        convertFrames(info, region, k);
-      } else {
-        k = std::min(k, staging.size() / stride);
-        readFrames(source, info, offset, k, stride, staging);
-        convertFramesTo(info, staging, stride, region, k);
-      }
+      const size_t k = std::min<size_t>(tone.samples - done, kSamplesPerBlock - out.filled);
+      const std::span<int16_t> got = std::span(piece).first(k);
+      const size_t read = samples ? samples->read(got) : 0;
+      std::fill(got.begin() + static_cast<ptrdiff_t>(read), got.end(), int16_t{0});
+      for (size_t i = 0; i < k; ++i) setPcmSample(work, out.filled + i, got[i]);
       if (tone.forwardLoop && *tone.forwardLoop >= done && *tone.forwardLoop < done + k) {
-        atLoop = pcmSample(work, out.filled + (*tone.forwardLoop - done));
+        atLoop = got[*tone.forwardLoop - done];
       }
-      last = pcmSample(work, out.filled + k - 1);
+      last = got[k - 1];
       out.filled += k;
       done += static_cast<uint32_t>(k);
-      offset += k * frameBytes;
       if (out.filled == kSamplesPerBlock && !out.flush()) return StreamResult::Cancelled;
     }
-    file.reset();
+    samples.reset();
     const bool loopInside = tone.forwardLoop && *tone.forwardLoop < tone.samples;
     setPcmSample(work, out.filled++, loopInside ? atLoop : last);
     if (out.filled == kSamplesPerBlock && !out.flush()) return StreamResult::Cancelled;

@@ -1,7 +1,8 @@
 #pragma once
-// WAVE files into a bank: how much room each takes, the tone blocks they
+// Sound files into a bank: how much room each takes, the tone blocks they
 // become, and the one stream of samples written from the bank's first free
-// unit, a SampleBlock at a time.
+// unit, a SampleBlock at a time. The samples come through SoundSamples, so
+// any file SoundFile reads can be imported, resampled or as it is.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,15 +13,18 @@
 
 #include "volume/volume.h"
 #include "wave/sample_conversion.h"
+#include "wave/sound_file.h"
+#include "wave/sound_samples.h"
 #include "wave/wave_reader.h"
 
 namespace tonarc {
 
 // What one file gives its tone.
 struct ImportSizing {
-  uint64_t fileSize = 0;  // PCM bytes of every sample the file holds
+  uint64_t fileSize = 0;  // PCM bytes of every sample the file holds, at the tone's rate
   uint64_t size = 0;      // PCM bytes the tone takes: two per sample
   std::optional<uint32_t> loopStart;
+  uint32_t rate = 0;  // of the tone's samples: see toneSampleRate
   // Keeps the first `bytes` only; a loop that begins past them goes.
   void cutTo(uint64_t bytes);
 };
@@ -29,6 +33,9 @@ struct ImportSizing {
 // must begin within the samples kept (at the slot just after them at the
 // latest), else it is no loop and nothing is cut.
 ImportSizing sizeForImport(const WaveInfo& info);
+// The same for any sound file, the samples counted as they will be written:
+// resampled to the tone's rate, or not. The loop is scaled with the rate.
+ImportSizing sizeForImport(const SoundInfo& info, const ImportOptions& options);
 
 // The room of the chosen bank and what the picked files take of it. Every
 // tone takes its samples and one more slot, the one at its `end` address.
@@ -71,13 +78,25 @@ void fillImportedBlock(uint8_t* block, const ImportedTone& tone);
 
 // One tone of the stream: its file, read again as it is written.
 struct StreamedTone {
+  StreamedTone(std::filesystem::path path, std::string name, uint32_t samples,
+               std::optional<uint32_t> forwardLoop, ImportOptions options)
+      : path(std::move(path)),
+        name(std::move(name)),
+        samples(samples),
+        forwardLoop(forwardLoop),
+        options(options) {}
+  // For a file sized with readWaveInfo: its samples as they are.
+  StreamedTone(std::filesystem::path path, std::string name, const WaveInfo&, uint32_t samples,
+               std::optional<uint32_t> forwardLoop)
+      : StreamedTone(std::move(path), std::move(name), samples, forwardLoop, ImportOptions{}) {}
+
   std::filesystem::path path;
   std::string name;
-  WaveInfo info;
   uint32_t samples = 0;
   // The loop point, counted from the tone's start, when the tone loops
   // forward: playback goes on from there after the extra slot.
   std::optional<uint32_t> forwardLoop;
+  ImportOptions options;  // as the file was sized with
 };
 
 class ImportProgress {
@@ -94,9 +113,11 @@ enum class StreamResult : uint8_t { Written, Cancelled };
 // the loop point of a forward loop, else a repeat of the tone's last sample
 // (also when the loop begins at the extra slot itself), so that neither the
 // jump back to the loop nor the end clicks.
-// Cancelled as soon as a block write does not reach the disk.
+// Cancelled as soon as a block write does not reach the disk; `failure`,
+// where given, then takes that write's outcome.
 StreamResult writeImportStream(Volume& io, std::span<const StreamedTone> tones, int bank,
                                int firstUnit, int unitCount, PackedBlock ioBuffer,
-                               PcmBlock workBuffer, ImportProgress& progress);
+                               PcmBlock workBuffer, ImportProgress& progress,
+                               SectorOutcome* failure = nullptr);
 
 }  // namespace tonarc

@@ -1,58 +1,55 @@
 #include "wave/wave_reader.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
-
-#include "wave/sample_conversion.h"
 
 namespace tonarc {
 
 namespace {
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 bool isTag(const uint8_t* p, const char* four) { return std::memcmp(p, four, 4) == 0; }
 
 // The tail every standard KSDATAFORMAT_SUBTYPE GUID shares after its first two bytes.
 constexpr std::array<uint8_t, 14> kSubtypeTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-constexpr uint16_t kPcm = 1, kFloat = 3, kExtensible = 0xFFFE;
-
 WaveError error(WaveError::Kind kind, uint64_t offset, std::string message) {
   return WaveError{kind, offset, std::move(message)};
 }
 
-// The encoding a "fmt " body describes, or why it cannot be read.
-std::variant<WaveInfo, WaveError> decodeFormat(const uint8_t* body, uint32_t size,
+// The encoding a "fmt " chunk of `size` bytes at `offset` describes, or why
+// it cannot be read.
+std::variant<WaveInfo, WaveError> decodeFormat(ByteSource& source, uint64_t body, uint32_t size,
                                                uint64_t offset) {
-  if (size < 16) return error(WaveError::Kind::NoFormat, offset, "Wave format chunk is too short!");
+  WaveFormatRecord record{};
+  if (size < sizeof record || !readRecord(source, body, record)) {
+    return error(WaveError::Kind::NoFormat, offset, "Wave format chunk is too short!");
+  }
   WaveInfo info;
-  info.formatTag = get16(body);
-  info.channels = get16(body + 2);
-  info.sampleRate = get32(body + 4);
-  info.frameBytes = get16(body + 12);
-  info.bitsPerSample = get16(body + 14);
+  info.formatTag = record.formatTag.get();
+  info.channels = record.channels.get();
+  info.sampleRate = record.sampleRate.get();
+  info.frameBytes = record.blockAlign.get();
+  info.bitsPerSample = record.bitsPerSample.get();
 
-  uint16_t code = info.formatTag;
-  if (code == kExtensible) {
-    if (size < 40 || get16(body + 16) < 22) {
+  std::optional<WaveFormatExtension> extension;
+  if (info.formatTag == kWaveExtensible) {
+    WaveFormatExtension ext{};
+    if (size < sizeof record + sizeof ext || !readRecord(source, body + sizeof record, ext) ||
+        ext.size.get() < 22) {
       return error(WaveError::Kind::BadFormat, offset, "Wave format chunk is too short!");
     }
-    const uint8_t* guid = body + 24;
-    if (std::memcmp(guid + 2, kSubtypeTail.data(), kSubtypeTail.size()) != 0) {
-      return error(WaveError::Kind::Unsupported, offset,
-                   "Unknown wave sample format: only PCM and float can be read!");
-    }
-    code = get16(guid);
+    extension = ext;
   }
-  if (code != kPcm && code != kFloat) {
+  std::optional<uint16_t> code = waveFormatCode(record, extension);
+  if (!code) {
+    return error(WaveError::Kind::Unsupported, offset,
+                 "Unknown wave sample format: only PCM and float can be read!");
+  }
+  if (*code != kWavePcm && *code != kWaveFloat) {
     return error(
         WaveError::Kind::Unsupported, offset,
-        "Compressed wave (format " + std::to_string(code) + "): only PCM and float can be read!");
+        "Compressed wave (format " + std::to_string(*code) + "): only PCM and float can be read!");
   }
   if (info.channels == 0 || info.bitsPerSample == 0 || info.frameBytes == 0) {
     return error(WaveError::Kind::BadFormat, offset, "Wave format chunk is damaged!");
@@ -63,7 +60,7 @@ std::variant<WaveInfo, WaveError> decodeFormat(const uint8_t* body, uint32_t siz
   if (info.frameBytes != container * info.channels) {
     return error(WaveError::Kind::BadFormat, offset, "Wave format chunk is damaged!");
   }
-  if (code == kFloat) {
+  if (*code == kWaveFloat) {
     if (info.bitsPerSample != 32) {
       return error(WaveError::Kind::Unsupported, offset,
                    std::to_string(info.bitsPerSample) + "-bit float waves cannot be read!");
@@ -93,6 +90,39 @@ std::variant<WaveInfo, WaveError> decodeFormat(const uint8_t* body, uint32_t siz
 
 }  // namespace
 
+std::optional<uint16_t> waveFormatCode(const WaveFormatRecord& format,
+                                       const std::optional<WaveFormatExtension>& extension) {
+  const uint16_t tag = format.formatTag.get();
+  if (tag != kWaveExtensible || !extension) return tag;
+  const std::array<uint8_t, 16>& guid = extension->subFormat;
+  if (std::memcmp(guid.data() + 2, kSubtypeTail.data(), kSubtypeTail.size()) != 0) {
+    return std::nullopt;
+  }
+  return endian::le16(guid.data());
+}
+
+bool walkWaveChunks(
+    ByteSource& source,
+    const std::function<void(std::string_view tag, uint64_t body, uint32_t size)>& visit) {
+  const uint64_t fileSize = source.size();
+  std::array<uint8_t, 12> riff{};
+  if (source.readAt(0, riff) < 12 || !isTag(riff.data(), "RIFF") ||
+      !isTag(riff.data() + 8, "WAVE")) {
+    return false;
+  }
+  // Chunks follow one another, each padded to an even length.
+  uint64_t offset = 12;
+  while (offset + 8 <= fileSize) {
+    std::array<uint8_t, 8> head{};
+    if (source.readAt(offset, head) < 8) break;
+    const uint32_t size = endian::le32(head.data() + 4);
+    const uint64_t body = offset + 8;
+    visit(std::string_view(reinterpret_cast<const char*>(head.data()), 4), body, size);
+    offset = body + size + (size & 1u);
+  }
+  return true;
+}
+
 WaveReadResult readWaveInfo(ByteSource& source) {
   const uint64_t fileSize = source.size();
   std::array<uint8_t, 12> riff{};
@@ -109,42 +139,35 @@ WaveReadResult readWaveInfo(ByteSource& source) {
   uint64_t dataOffset = 0;
   uint32_t dataBytes = 0;
   std::optional<SampleLoop> loop;
+  uint64_t end = 12;
 
-  // Chunks follow one another, each padded to an even length. A chunk whose
-  // size runs past the end of the file ends the walk.
-  uint64_t offset = 12;
-  while (offset + 8 <= fileSize) {
-    std::array<uint8_t, 8> head{};
-    if (source.readAt(offset, head) < 8) break;
-    const uint32_t size = get32(head.data() + 4);
-    const uint64_t body = offset + 8;
-    if (isTag(head.data(), "fmt ") && !format && !formatError) {
-      std::array<uint8_t, 40> bytes{};
-      uint32_t want = size < bytes.size() ? size : static_cast<uint32_t>(bytes.size());
-      size_t got = source.readAt(body, std::span(bytes).first(want));
-      auto decoded = decodeFormat(bytes.data(), static_cast<uint32_t>(got), offset);
+  walkWaveChunks(source, [&](std::string_view tag, uint64_t body, uint32_t size) {
+    end = body + size + (size & 1u);
+    if (tag == "fmt " && !format && !formatError) {
+      auto decoded = decodeFormat(source, body, size, body - 8);
       if (auto* info = std::get_if<WaveInfo>(&decoded))
         format = *info;
       else
         formatError = std::get<WaveError>(decoded);
-    } else if (isTag(head.data(), "data") && !haveData) {
+    } else if (tag == "data" && !haveData) {
       haveData = true;
       dataOffset = body;
       dataBytes = size;
-    } else if (isTag(head.data(), "smpl") && !loop && size >= 36 + 24) {
-      std::array<uint8_t, 36 + 24> bytes{};
-      if (source.readAt(body, bytes) == bytes.size() && get32(bytes.data() + 28) >= 1) {
-        uint32_t start = get32(bytes.data() + 44);
+    } else if (tag == "smpl" && !loop &&
+               size >= sizeof(SamplerRecord) + sizeof(SamplerLoopRecord)) {
+      SamplerRecord sampler{};
+      SamplerLoopRecord first{};
+      if (readRecord(source, body, sampler) && sampler.loopCount.get() >= 1 &&
+          readRecord(source, body + sizeof sampler, first)) {
         // A start of all ones marks a loop slot that is not in use.
-        if (start != 0xFFFFFFFF) loop = SampleLoop{start, get32(bytes.data() + 48)};
+        if (first.start.get() != 0xFFFFFFFF) loop = SampleLoop{first.start.get(), first.end.get()};
       }
     }
-    offset = body + size + (size & 1u);
-  }
+  });
 
   if (formatError) return *formatError;
-  if (!format) return error(WaveError::Kind::NoFormat, offset, "Wave file has no format chunk!");
-  if (!haveData) return error(WaveError::Kind::NoData, offset, "Wave file has no sample data!");
+  if (!format) return error(WaveError::Kind::NoFormat, end, "Wave file has no format chunk!");
+  if (!haveData) return error(WaveError::Kind::NoData, end, "Wave file has no sample data!");
 
   WaveInfo info = *format;
   info.dataOffset = dataOffset;
@@ -159,55 +182,6 @@ WaveReadResult readWaveInfo(ByteSource& source) {
 WaveReadResult parseWaveInfo(std::span<const uint8_t> bytes) {
   MemorySource source(bytes);
   return readWaveInfo(source);
-}
-
-namespace {
-
-// The first channel's sample of the frame at f, as 16-bit PCM.
-int16_t decodeSample(SampleEncoding encoding, const uint8_t* f) {
-  switch (encoding) {
-    case SampleEncoding::Unsigned8:
-      return f[0] == 0 ? 0 : static_cast<int16_t>(static_cast<uint16_t>((f[0] ^ 0x80) << 8));
-    case SampleEncoding::Signed16:
-      return static_cast<int16_t>(get16(f));
-    case SampleEncoding::Signed24:
-      return static_cast<int16_t>(get16(f + 1));
-    case SampleEncoding::Signed32:
-      return static_cast<int16_t>(get16(f + 2));
-    case SampleEncoding::Float32: {
-      uint32_t bits = get32(f);
-      float x;
-      std::memcpy(&x, &bits, sizeof x);
-      double scaled = std::floor(static_cast<double>(x) * 32768.0);
-      if (std::isnan(scaled)) return 0;
-      if (scaled < -32768.0) return -32768;
-      if (scaled > 32767.0) return 32767;
-      return static_cast<int16_t>(scaled);
-    }
-  }
-  return 0;
-}
-
-}  // namespace
-
-void convertFrames(const WaveInfo& info, std::span<uint8_t> region, size_t frames) {
-  const size_t step = info.frameBytes;
-  if (info.encoding == SampleEncoding::Unsigned8 && step == 1) {
-    widen8Bit(region, frames);
-    return;
-  }
-  // Every frame is at least 2 bytes wide here, so sample i (written at 2i)
-  // never reaches a frame that is still to be read.
-  for (size_t i = 0; i < frames; ++i) {
-    setPcmSample(region, i, decodeSample(info.encoding, &region[i * step]));
-  }
-}
-
-void convertFramesTo(const WaveInfo& info, std::span<const uint8_t> from, size_t stride,
-                     std::span<uint8_t> pcm, size_t frames) {
-  for (size_t i = 0; i < frames; ++i) {
-    setPcmSample(pcm, i, decodeSample(info.encoding, &from[i * stride]));
-  }
 }
 
 }  // namespace tonarc

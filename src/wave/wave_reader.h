@@ -1,15 +1,20 @@
 #pragma once
-// Reads what an import needs from a WAVE file by walking its RIFF chunks:
-// the sample format from "fmt ", where the samples lie from "data", and the
-// first loop of "smpl", wherever these chunks stand. The file is never read
-// whole; the samples are converted later, piece by piece, by convertFrames.
+// The little of a WAVE file that tonarc reads itself, by walking its RIFF
+// chunks: the sample format from "fmt ", where the samples lie from "data",
+// and the first loop of "smpl", wherever these chunks stand. The sound file
+// reader checks a file with it before the sound file library gets it; the
+// samples themselves are decoded there. The file is never read whole.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
+#include "platform/endian.h"
 #include "wave/pc_file.h"
 
 namespace tonarc {
@@ -21,6 +26,71 @@ enum class SampleEncoding : uint8_t {
   Signed32,
   Float32,  // IEEE, full scale at +-1.0
 };
+
+// The records as the chunks store them, little-endian.
+struct WaveFormatRecord {  // the first 16 bytes of "fmt "
+  endian::Le16 formatTag;
+  endian::Le16 channels;
+  endian::Le32 sampleRate;
+  endian::Le32 byteRate;
+  endian::Le16 blockAlign;  // bytes of one frame
+  endian::Le16 bitsPerSample;
+};
+static_assert(sizeof(WaveFormatRecord) == 16);
+
+struct WaveFormatExtension {  // what WAVE_FORMAT_EXTENSIBLE adds after it
+  endian::Le16 size;          // of the rest: 22
+  endian::Le16 validBits;
+  endian::Le32 channelMask;
+  std::array<uint8_t, 16> subFormat;  // a GUID, its first two bytes the format code
+};
+static_assert(sizeof(WaveFormatExtension) == 24);
+
+struct SamplerRecord {  // the first 36 bytes of "smpl"
+  endian::Le32 manufacturer;
+  endian::Le32 product;
+  endian::Le32 samplePeriod;
+  endian::Le32 unityNote;
+  endian::Le32 pitchFraction;
+  endian::Le32 smpteFormat;
+  endian::Le32 smpteOffset;
+  endian::Le32 loopCount;
+  endian::Le32 samplerData;
+};
+static_assert(sizeof(SamplerRecord) == 36);
+
+struct SamplerLoopRecord {  // each loop after it
+  endian::Le32 cuePoint;
+  endian::Le32 type;
+  endian::Le32 start;
+  endian::Le32 end;
+  endian::Le32 fraction;
+  endian::Le32 playCount;
+};
+static_assert(sizeof(SamplerLoopRecord) == 24);
+
+// Reads a record whole from offset; false when the file ends before it does.
+template <typename Record>
+bool readRecord(ByteSource& source, uint64_t offset, Record& record) {
+  static_assert(alignof(Record) == 1);
+  std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(&record), sizeof record);
+  return source.readAt(offset, bytes) == bytes.size();
+}
+
+constexpr uint16_t kWavePcm = 1, kWaveFloat = 3, kWaveExtensible = 0xFFFE;
+
+// The chunks of a RIFF WAVE file in order: `visit(tag, bodyOffset, size)`
+// for each, the size as its header says. A chunk whose size runs past the
+// end of the file ends the walk after it is visited. False when the file is
+// not RIFF WAVE.
+bool walkWaveChunks(
+    ByteSource& source,
+    const std::function<void(std::string_view tag, uint64_t body, uint32_t size)>& visit);
+
+// The format code of a "fmt " chunk: its tag, or for WAVE_FORMAT_EXTENSIBLE
+// the code its subtype GUID carries; none for a subtype of another family.
+std::optional<uint16_t> waveFormatCode(const WaveFormatRecord& format,
+                                       const std::optional<WaveFormatExtension>& extension);
 
 struct SampleLoop {
   uint32_t start = 0;  // in sample frames
@@ -61,18 +131,5 @@ using WaveReadResult = std::variant<WaveInfo, WaveError>;
 WaveReadResult readWaveInfo(ByteSource& source);
 // The same over bytes in memory: the entry point for fuzzing.
 WaveReadResult parseWaveInfo(std::span<const uint8_t> bytes);
-
-// Turns `frames` frames that lie from the start of `region` into as many
-// 16-bit PCM samples of their first channel, in place from the start of
-// `region`: 8-bit data is widened, 24- and 32-bit data loses its low bits,
-// float is scaled and clipped. region holds max(frames * frameBytes, 2 * frames) bytes.
-void convertFrames(const WaveInfo& info, std::span<uint8_t> region, size_t frames);
-// The same from frames that lie `stride` bytes apart in `from` (each with at
-// least its first channel's sample) into PCM samples 0 ... frames - 1 of pcm.
-void convertFramesTo(const WaveInfo& info, std::span<const uint8_t> from, size_t stride,
-                     std::span<uint8_t> pcm, size_t frames);
-
-// Bytes of one channel's sample within a frame.
-inline size_t sampleBytes(const WaveInfo& info) { return info.frameBytes / info.channels; }
 
 }  // namespace tonarc

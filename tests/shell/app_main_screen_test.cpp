@@ -293,3 +293,17 @@ TEST(AboutPage, AnExtendedKeyClosesItAndItsScanCodeRunsAsAPlainKey) {
 
 }  // namespace
 }  // namespace tonarc::testing
+
+namespace tonarc::testing {
+namespace {
+
+TEST(StartUp, AWorkingFolderThatCannotBeMadeIsSaidOnce) {
+  AppHarness h(false);
+  h.home.write("WAVES", std::vector<uint8_t>{'x'});  // a file where the folder goes
+  h.app.startUp();
+  EXPECT_NE(h.row(23).find("Cannot create the folder WAVES: a file of that name is in the way"), std::string::npos)
+      << h.row(23);
+}
+
+}  // namespace
+}  // namespace tonarc::testing

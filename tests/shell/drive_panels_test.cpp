@@ -376,29 +376,50 @@ TEST(ImageSource, ALockedFileIsRefusedWithAMessage) {
   EXPECT_EQ(panel(h, 1).disk, std::string(15, ' '));
 }
 
-TEST(ImageSource, EscInTheChooserLeavesNoSourceAndBlankFields) {
-  AppHarness h;
-  DiskBuilder().tone(0, "OLDTONE", 0, 0, 3).memo({"OLD MEMO"}).writeTo(images(h) / "OLD.SDK");
-  chooseImage(h);
-  auto before = fileBytes(images(h) / "OLD.SDK");
-  h.console.type("d");
-  h.console.extended(0x4D);
-  h.console.key(0x0D);
-  h.console.key(0x1B);
-  EXPECT_FALSE(h.runScript());
-  Panel& d1 = h.app.drives().drive1();
-  EXPECT_EQ(d1.sourceKind(), SourceKind::NoSource);
-  EXPECT_FALSE(d1.volume != nullptr);
-  PanelRows p = panel(h, 1);
-  EXPECT_EQ(p.disk + p.type + p.source, std::string(45, ' '));
-  EXPECT_EQ(p.freeA.substr(0, 6), "      ");
-  EXPECT_EQ(h.text(2, 41, 8), "        ");
-  EXPECT_EQ(h.text(17, 11, 12), "            ");
-  // Commands now find no disk, and nothing reaches the closed file.
-  h.console.type("m");
-  h.console.extended(0x50);
-  EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(fileBytes(images(h) / "OLD.SDK"), before);
+TEST(ImageSource, EscOrARefusalLeavesThePanelAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(AppHarness&)> keys;
+  };
+  const Case cases[] = {
+      {"Esc in the chooser",
+       [](AppHarness& h) {
+         h.console.type("d");
+         h.console.extended(0x4D);
+         h.console.key(0x0D);
+         h.console.key(0x1B);
+       }},
+      {"Cancel at the floppy with no disk in it",
+       [](AppHarness& h) {
+         h.floppy.failAlways(diskstatus::kTimeout);
+         h.console.type("d\r");  // DISK
+         h.console.extended(0x4D);
+         h.console.key(0x0D);  // Cancel
+       }},
+      {"an image the other drive shows",
+       [](AppHarness& h) {
+         h.console.type("\t");
+         chooseImage(h, 1);
+         h.console.type("\t");
+         chooseImage(h, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    AppHarness h;
+    DiskBuilder().tone(0, "OLDTONE", 0, 0, 3).memo({"OLD MEMO"}).writeTo(images(h) / "A.SDK");
+    DiskBuilder().tone(0, "BTONE", 0, 0, 1).writeTo(images(h) / "B.SDK");
+    chooseImage(h);
+    PanelRows before = panel(h, 1);
+    c.keys(h);
+    EXPECT_FALSE(h.runScript()) << c.what;
+    Panel& d1 = h.app.drives().drive1();
+    EXPECT_EQ(d1.sourceKind(), SourceKind::Image) << c.what;
+    EXPECT_EQ(d1.imageName, "A.SDK") << c.what;
+    PanelRows p = panel(h, 1);
+    EXPECT_EQ(p.disk + p.type + p.source, before.disk + before.type + before.source) << c.what;
+    EXPECT_EQ(h.text(2, 41, 8), "OLDTONE ") << c.what;
+    EXPECT_EQ(h.text(17, 11, 8), "OLD MEMO") << c.what;
+  }
 }
 
 TEST(ImageSource, AShortImageReadsZerosBeyondItsEnd) {
@@ -437,7 +458,7 @@ TEST(ImageSource, DiskAfterAnImageClosesTheImageFirst) {
 TEST(RealDisks, ABlankFromTheInstrumentIsAnEmptySoundAndSongDisk) {
   AppHarness h;
   std::filesystem::path fixture =
-      std::filesystem::path(TONARC_FIXTURES) / "disks" / "w30-blank-from-instrument.img";
+      std::filesystem::path(TONARC_TEST_DATA) / "disks" / "w30-blank-from-instrument.img";
   std::filesystem::create_symlink(fixture, images(h) / "blank.img");
   auto before = fileBytes(fixture);
   chooseImage(h);
@@ -455,7 +476,7 @@ TEST(RealDisks, ABlankFromTheInstrumentIsAnEmptySoundAndSongDisk) {
 TEST(RealDisks, AnotherSamplerFamilyIsNoUsableDiskAndIsNotWritten) {
   AppHarness h;
   std::filesystem::path fixture =
-      std::filesystem::path(TONARC_FIXTURES) / "disks" / "s760-family-blank-1440k.img";
+      std::filesystem::path(TONARC_TEST_DATA) / "disks" / "s760-family-blank-1440k.img";
   std::filesystem::create_symlink(fixture, images(h) / "s760.img");
   auto before = fileBytes(fixture);
   chooseImage(h);

@@ -60,7 +60,7 @@ struct ImportHarness : AppHarness {
     home.write("WAVES/" + name, bytes);
   }
   void fixture(const std::string& name) const {
-    fs::create_symlink(fs::path(TONARC_FIXTURES) / "wav" / name, waves() / name);
+    fs::create_symlink(fs::path(TONARC_TEST_DATA) / "wav" / name, waves() / name);
   }
   // Ins, then keys: '>' is Right, 'v' Down, '@' a snapshot, the rest as typed.
   void ins(std::string_view keys) {
@@ -423,7 +423,7 @@ TEST(InsertWaves, FixtureFilesImportTheirFirstChannel) {
     EXPECT_EQ(textOf(list, 5, 33, 2), (c.bits < 10 ? " " : "") + std::to_string(c.bits));
     EXPECT_EQ(std::stoul(textOf(list, 5, 37, 8)), 2ul * c.frames);
 
-    auto bytes = ScratchDir::read(fs::path(TONARC_FIXTURES) / "wav" / c.file);
+    auto bytes = ScratchDir::read(fs::path(TONARC_TEST_DATA) / "wav" / c.file);
     std::vector<uint16_t> want;
     for (uint32_t i = 0; i < c.frames; ++i) {
       const uint8_t* f = bytes.data() + c.dataOffset + static_cast<size_t>(i) * c.frameBytes;

@@ -27,7 +27,7 @@ TEST(TmuxSong, MidToW30ThenW30ToMidOnAnImage) {
   DiskBuilder disk;
   blankSongArea(disk);
   const fs::path image = disk.writeTo(pane.startDir() / "D_IMAGES" / "SONGS.SDK");
-  fs::create_symlink(fs::path(TONARC_FIXTURES) / "midi" / "MIDIOkFormat1.mid",
+  fs::create_symlink(fs::path(TONARC_TEST_DATA) / "midi" / "MIDIOkFormat1.mid",
                      pane.startDir() / "SEQUENCE" / "OK.MID");
 
   openImage(pane, 0);

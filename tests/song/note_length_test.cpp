@@ -120,10 +120,9 @@ TEST(NoteLengths, OnePassGivesWhatTheForwardSearchGives) {
 }
 
 TEST(NoteLengths, RealFilesGiveWhatTheForwardSearchGives) {
-  const std::filesystem::path folder = std::filesystem::path(TONARC_FIXTURES) / "midi";
   for (const char* name : {"MIDIOkFormat1.mid", "freedink-2.mid", "test-2-tracks-type-0.mid",
-                           "test-running-status-sysex.mid", "ttsong_iii_imuh3.mid"}) {
-    auto parsed = parseMidiFile(ScratchDir::read(folder / name));
+                           "test-running-status-sysex.mid", kSequencerExport}) {
+    auto parsed = parseMidiFile(midiTestFile(name));
     ASSERT_TRUE(std::holds_alternative<MidiFile>(parsed)) << name;
     for (const MidiTrack& track : std::get<MidiFile>(parsed).tracks) {
       EXPECT_EQ(noteLengths(track), lengthsByForwardSearch(track)) << name;

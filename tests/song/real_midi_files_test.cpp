@@ -1,15 +1,12 @@
-// Every MIDI file of the fixtures, written by others, either becomes a song
-// whose figures match the file, or is refused with a message and leaves the
-// disk as it was.
+// Every MIDI file of tests/data, written by others, and a sequencer's export
+// made in the tests, either becomes a song whose figures match the file, or
+// is refused with a message and leaves the disk as it was.
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
 #include "song/song_support.h"
-#include "support/scratch_dir.h"
 
 namespace tonarc::testing {
 namespace {
@@ -36,7 +33,7 @@ const RealFile kFiles[] = {
     {"freedink-2.mid", nullptr, 1, 668, 11, 117, {{96, 384, 40}}, {355}},
     {"test-2-tracks-type-0.mid", nullptr, 1, 32, 5, 120, {{96, 384, 2}}, {8}},
     {"test-running-status-sysex.mid", nullptr, 1, 9, 4, 120, {{96, 384, 2}}, {8}},
-    {"ttsong_iii_imuh3.mid",
+    {kSequencerExport,
      nullptr,
      4,
      3806,
@@ -62,8 +59,7 @@ std::vector<BarRun> barRunsOnDisk(std::span<const uint8_t> sector) {
 
 TEST(RealMidiFiles, ConvertWithTheirOwnFiguresOrAreRefused) {
   for (const RealFile& file : kFiles) {
-    const auto bytes =
-        ScratchDir::read(std::filesystem::path(TONARC_FIXTURES) / "midi" / file.name);
+    const auto bytes = midiTestFile(file.name);
     ASSERT_FALSE(bytes.empty()) << file.name;
     SongFloppy f;
     auto state = loadSongArea(f.io, DiskType::SoundAndSong);

@@ -349,7 +349,7 @@ TEST(SongArea, AFullDirectoryTakesNoFurtherSong) {
 }
 
 TEST(SongArea, TheBlankSongAreaOfTheTestsIsWhatTheInstrumentWrites) {
-  const auto real = ScratchDir::read(std::filesystem::path(TONARC_FIXTURES) / "disks" /
+  const auto real = ScratchDir::read(std::filesystem::path(TONARC_TEST_DATA) / "disks" /
                                      "w30-blank-from-instrument.img");
   ASSERT_EQ(real.size(), size_t{kDiskBytes});
   SongFloppy f;

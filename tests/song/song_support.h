@@ -3,8 +3,13 @@
 // event, a disk whose song volume is as the blank format leaves it, and a
 // floppy with the sector layer around it.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -13,8 +18,10 @@
 
 #include "song/midi_file.h"
 #include "song/midi_to_song.h"
+#include "song/song_area.h"
 #include "support/disk_builder.h"
 #include "support/fake_diskette.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 #include "platform/diskette_blocks.h"
 #include "volume/catalogue.h"
@@ -192,5 +199,115 @@ struct SongFloppy {
     return {s.begin(), s.end()};
   }
 };
+
+// Four quarter notes: the song of four sectors.
+inline std::vector<uint8_t> smallSong() {
+  TrackBytes t;
+  for (uint8_t key : {60, 62, 64, 65}) t.raw(0, {0x91, key, 100}).raw(96, {0x91, key, 0});
+  t.end();
+  return midiFile(1, 96, {conductor(), t});
+}
+
+// `count` notes under running status: one event each.
+inline std::vector<uint8_t> longSong(int count) {
+  TrackBytes t;
+  t.raw(0, {0x90, 60, 100}).raw(1, {60, 0});
+  for (int i = 1; i < count; ++i) t.raw(0, {60, 100}).raw(1, {60, 0});
+  t.end();
+  return midiFile(1, 96, {conductor(), t});
+}
+
+// A disk holding three songs, put there by the conversion itself.
+inline std::vector<uint8_t> diskWithThreeSongs() {
+  SongFloppy f;
+  const char* names[] = {"FIRST.MID", "MY SONG.MID", "DEMO.MID"};
+  const uint8_t tempos[] = {60, 120, 200};
+  for (int i = 0; i < 3; ++i) {
+    TrackBytes c;
+    c.tempo(0, 60000000u / tempos[i]).end();
+    TrackBytes t;
+    t.raw(0, {static_cast<uint8_t>(0x90 + i), static_cast<uint8_t>(60 + i), 100})
+        .raw(48, {0x80, static_cast<uint8_t>(60 + i), 0});
+    t.end();
+    auto state = loadSongArea(f.io, DiskType::SoundAndSong);
+    ScriptedConversion p;
+    EXPECT_EQ(
+        convertMidiToSong(midiFile(1, 96, {c, t}), songTitleFromFileName(names[i]), *state, f.io, p)
+            .kind,
+        MidiToSongResult::Kind::Stored);
+  }
+  return f.floppy.disk;
+}
+
+// A sequencer's export, made here because the file it stands for is GPL:
+// format 1, division 192, a conductor with text and time signatures but no
+// tempo (4/4, 2/4 for bar 25, 4/4 again), and four staves of 360, 448, 965
+// and 124 notes. Each staff has a channel prefix, a name, a program and two
+// controllers; every note-off is a note-on of velocity 0 with its status
+// byte written out; notes overlap and fall on odd ticks, never two of one
+// key at once.
+inline constexpr const char* kSequencerExport = "sequencer-export-192.mid";
+
+inline TrackBytes sequencerStaff(uint8_t channel, int notes, uint32_t end) {
+  struct Event {
+    uint32_t time;
+    bool on;
+    uint8_t key, velocity;
+  };
+  std::vector<Event> events;
+  uint32_t seed = 0x9E3779B9u * (channel + 1u);
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  // Starts are at least 13 ticks apart and notes shorter than 384, so at
+  // most 30 keys sound at once: one of the 48 is always free.
+  std::array<uint32_t, 128> freeFrom{};  // a tick after the key's last note-off
+  const uint32_t span = end - 400;
+  for (int i = 0; i < notes; ++i) {
+    const uint32_t start = static_cast<uint32_t>(uint64_t{span} * i / notes) + next(13);
+    const uint32_t length = 24 + next(360);
+    uint8_t key = static_cast<uint8_t>(36 + next(48));
+    while (freeFrom[key] > start) key = static_cast<uint8_t>(36 + (key - 35) % 48);
+    freeFrom[key] = start + length + 1;
+    const uint8_t velocity = static_cast<uint8_t>(40 + next(80));
+    events.push_back({start, true, key, velocity});
+    events.push_back({start + length, false, key, 0});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    return a.time != b.time ? a.time < b.time : !a.on && b.on;
+  });
+  TrackBytes t;
+  t.meta(0, 0x21, {0}).text(0, 0x03, "Staff-" + std::to_string(channel + 1));
+  const uint8_t c = channel;
+  t.raw(0, {static_cast<uint8_t>(0xC0 | c), static_cast<uint8_t>(channel * 8)})
+      .raw(0, {static_cast<uint8_t>(0xB0 | c), 7, 100})
+      .raw(0, {static_cast<uint8_t>(0xB0 | c), 10, 64});
+  uint32_t now = 0;
+  for (const Event& e : events) {
+    t.raw(e.time - now, {static_cast<uint8_t>(0x90 | c), e.key, e.velocity});
+    now = e.time;
+  }
+  return t.end(end - now);
+}
+
+inline std::vector<uint8_t> sequencerExportFile() {
+  TrackBytes conductor;
+  conductor.text(0, 0x01, "Made for the tests")
+      .text(0, 0x02, "No rights reserved")
+      .timeSignature(0, 4, 2)
+      .timeSignature(24 * 768, 2, 2)
+      .timeSignature(384, 4, 2)
+      .end();
+  return midiFile(1, 192,
+                  {conductor, sequencerStaff(0, 360, 24816), sequencerStaff(1, 448, 24958),
+                   sequencerStaff(2, 965, 24958), sequencerStaff(3, 124, 19536)});
+}
+
+// A MIDI file by name: the export above, or a file of tests/data/midi.
+inline std::vector<uint8_t> midiTestFile(const std::string& name) {
+  if (name == kSequencerExport) return sequencerExportFile();
+  return ScratchDir::read(std::filesystem::path(TONARC_TEST_DATA) / "midi" / name);
+}
 
 }  // namespace tonarc::testing

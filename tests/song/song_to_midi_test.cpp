@@ -366,7 +366,7 @@ TEST(SongToMidi, ARoundTripKeepsTheNotes) {
 
 // Real files that nobody here wrote.
 std::vector<uint8_t> fixture(const std::string& name) {
-  return ScratchDir::read(std::filesystem::path(TONARC_FIXTURES) / "midi" / name);
+  return midiTestFile(name);
 }
 
 TEST(SongToMidi, RealFilesAtNinetySixTicksComeBackWithTheirNotes) {
@@ -402,7 +402,7 @@ TEST(SongToMidi, RealFilesAtOtherDivisionsComeBackScaled) {
     std::vector<int> tracks;
     size_t notes;
   } cases[] = {
-      {"ttsong_iii_imuh3.mid", {1, 2, 3, 4}, 360 + 448 + 965 + 124},
+      {kSequencerExport, {1, 2, 3, 4}, 360 + 448 + 965 + 124},
       {"freedink-2.mid", {0}, 355},
   };
   for (const Case& c : cases) {

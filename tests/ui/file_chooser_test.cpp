@@ -81,10 +81,11 @@ TEST_F(FileChooserTest, SetUpCreatesTheWorkingDirectoriesThatAreMissing) {
   fs::remove(home / "WAVES");
   fs::remove(home / "SEQUENCE");
   touch(home / "D_IMAGES" / "keep.sdk");
-  touch(home / "SEQUENCE");  // a file in the way: not an error, left alone
+  touch(home / "SEQUENCE");  // a file in the way: said, and left alone
   const fs::path cwd = fs::current_path();
 
-  setUpWorkingDirectories(home, diskette);
+  EXPECT_EQ(setUpWorkingDirectories(home, diskette),
+            "Cannot create the folder SEQUENCE: a file of that name is in the way");
 
   EXPECT_EQ(diskette.resets, 1);
   EXPECT_TRUE(fs::is_directory(home / "D_IMAGES"));
@@ -94,7 +95,7 @@ TEST_F(FileChooserTest, SetUpCreatesTheWorkingDirectoriesThatAreMissing) {
   EXPECT_EQ(fs::current_path(), cwd);
 
   fs::remove(home / "SEQUENCE");
-  setUpWorkingDirectories(home, diskette);
+  EXPECT_EQ(setUpWorkingDirectories(home, diskette), "");
   EXPECT_TRUE(fs::is_directory(home / "SEQUENCE"));
 }
 

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/wave_bytes.h"
+#include "wave/sound_file.h"
+#include "wave/sound_samples.h"
 #include "wave/wave_import.h"
 
 namespace tonarc::testing {
@@ -47,14 +50,16 @@ std::vector<uint8_t> file(const std::vector<uint8_t>& fmt, const std::vector<uin
 }
 
 // The first channel's samples, as the import turns them into 16-bit PCM.
-std::vector<int16_t> converted(const WaveInfo& info, const std::vector<uint8_t>& bytes) {
-  size_t frames = static_cast<size_t>(info.frames);
-  std::vector<uint8_t> region(std::max(frames * info.frameBytes, 2 * frames));
-  std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(info.dataOffset), frames * info.frameBytes,
-              region.begin());
-  convertFrames(info, region, frames);
-  std::vector<int16_t> out;
-  for (size_t i = 0; i < frames; ++i) out.push_back(static_cast<int16_t>(get16(region, 2 * i)));
+std::vector<int16_t> converted(const WaveInfo&, const std::vector<uint8_t>& bytes) {
+  auto opened = SoundFile::open(std::make_unique<MemorySource>(bytes));
+  if (auto* refused = std::get_if<SoundError>(&opened)) {
+    ADD_FAILURE() << refused->message;
+    return {};
+  }
+  auto ready = SoundSamples::open(std::move(std::get<SoundFile>(opened)), ImportOptions{});
+  SoundSamples& samples = std::get<SoundSamples>(ready);
+  std::vector<int16_t> out(samples.length());
+  EXPECT_EQ(samples.read(out), out.size());
   return out;
 }
 

@@ -1,0 +1,53 @@
+#include "tones/dump.h"
+
+#include <array>
+
+#include "platform/safe_file.h"
+#include "wave/sample_conversion.h"
+#include "wave/wave_writer.h"
+
+namespace tonarc {
+
+DumpReport dumpBanks(Volume& volume, const std::filesystem::path& path, DumpQuestions& questions) {
+  DumpReport report;
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored) &&
+      questions.askOverwrite(path) == OverwriteChoice::Keep) {
+    report.status = DumpReport::Status::Cancelled;
+    return report;
+  }
+  auto created = SafeFile::create(path);
+  if (auto* reason = std::get_if<std::string>(&created)) {
+    report.status = DumpReport::Status::FileFailed;
+    report.file = FileProblem{path, FileProblem::Step::Create, *reason};
+    return report;
+  }
+  SafeFile& dump = std::get<SafeFile>(created);
+  constexpr uint32_t kDataBytes = uint32_t{kDumpBlocks} * kPcmBlockBytes;
+  dump.write(waveHeader(kDataBytes, kDumpRate, 0));
+  std::array<uint8_t, kBlockBytes> packed{};
+  std::array<uint8_t, kPcmBlockBytes> pcm{};
+  for (int index = 0; index < kDumpBlocks; ++index) {
+    questions.readingBlock(index);
+    SectorOutcome outcome =
+        volume.readSectors(kSectorsPerBlock, sectors::kBankA + index * kSectorsPerBlock, packed);
+    if (outcome == SectorOutcome::NotReadyCancelled) {
+      dump.abandon();
+      report.status = DumpReport::Status::Cancelled;
+      report.outcome = outcome;
+      return report;
+    }
+    // A block that could not be read is silence in the dump (the volume
+    // leaves zeros), never the samples of the block before it.
+    if (!outcome.done()) ++report.zeroBlocks;
+    unpackBlock(packed, pcm);
+    dump.write(pcm);
+  }
+  if (std::optional<std::string> reason = dump.commit()) {
+    report.status = DumpReport::Status::FileFailed;
+    report.file = FileProblem{path, FileProblem::Step::Write, *reason};
+  }
+  return report;
+}
+
+}  // namespace tonarc

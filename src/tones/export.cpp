@@ -1,0 +1,88 @@
+#include "tones/export.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+#include "platform/safe_file.h"
+#include "tones/listing.h"
+#include "wave/tone_file.h"
+
+namespace tonarc {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ExportReport ended(ExportReport report, ExportReport::Status status,
+                   ExportQuestion question = ExportQuestion::None) {
+  report.status = status;
+  report.cancelledAt = question;
+  return report;
+}
+
+}  // namespace
+
+ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory,
+                             ExportQuestions& questions) {
+  using Status = ExportReport::Status;
+  ExportReport report;
+  if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
+  if (!isToneSlot(slot)) return ended(std::move(report), Status::NoTone);
+  const uint8_t* block = volume.toneBlock(slot);
+  const ToneDirectoryEntry& entry = toneIn(volume, slot).entry;
+  // A bank above B is no tone either: it has no samples on this disk.
+  if (entry.bank >= tone::kFreeBank) return ended(std::move(report), Status::NoTone);
+
+  ExportMode mode = ExportMode::OwnRange;
+  if (entry.subtone == 0) {
+    ExtentChoice extent = questions.chooseExtent();
+    if (extent == ExtentChoice::Cancel) {
+      return ended(std::move(report), Status::Cancelled, ExportQuestion::Extent);
+    }
+    if (extent == ExtentChoice::All) mode = ExportMode::WholeArea;
+  }
+  const std::string base = utf8FromCp437(exportBaseName(block));
+  report.wavePath = directory / (base + ".wav");
+  report.tonePath = directory / (base + ".ton");
+  for (const fs::path& file : {report.wavePath, report.tonePath}) {
+    std::error_code ignored;
+    if (fs::exists(file, ignored) && questions.askOverwrite(file) == OverwriteChoice::Keep) {
+      return ended(std::move(report), Status::Cancelled, ExportQuestion::Overwrite);
+    }
+  }
+
+  questions.writingWave(report.wavePath);
+  report.plan = planExport(block, mode);
+  auto created = SafeFile::create(report.wavePath);
+  if (auto* reason = std::get_if<std::string>(&created)) {
+    report.wave = FileProblem{report.wavePath, FileProblem::Step::Create, *reason};
+  } else {
+    SafeFile& wave = std::get<SafeFile>(created);
+    std::array<uint8_t, kBlockBytes> packed{};
+    std::array<uint8_t, kPcmBlockBytes> pcm{};
+    ExportOutcome exported = exportTone(volume, report.plan, wave, packed, pcm);
+    if (exported == ExportOutcome::Cancelled) {
+      wave.abandon();
+      report.outcome = SectorOutcome::NotReadyCancelled;
+      return ended(std::move(report), Status::Cancelled, ExportQuestion::Disk);
+    }
+    // commit() gives the reason of a write that failed, too.
+    if (std::optional<std::string> reason = wave.commit()) {
+      report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, *reason};
+    }
+  }
+  questions.waveFinished(report.wave);
+
+  questions.writingToneFile(report.tonePath);
+  // A subtone's parameters are those of its main tone; a main tone number
+  // outside the area (a damaged block) stands for the tone itself.
+  const int mainSlot = isToneSlot(entry.mainTone) ? entry.mainTone : slot;
+  if (std::optional<std::string> reason =
+          saveFile(report.tonePath, makeToneFile(volume.toneBlock(mainSlot)))) {
+    report.toneFile = FileProblem{report.tonePath, FileProblem::Step::Write, *reason};
+  }
+  const bool failed = report.wave || report.toneFile;
+  return ended(std::move(report), failed ? Status::FileFailed : Status::Exported);
+}
+
+}  // namespace tonarc

@@ -1,0 +1,82 @@
+#pragma once
+// The records of the catalogue sectors besides the tones: the disk header
+// (sector 0), the patch records (the PatchArea) and the memo sector.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/endian.h"
+#include "volume/disk_layout.h"
+
+namespace tonarc {
+
+// A text line of the header: 31 characters and an end mark.
+struct HeaderLine {
+  std::array<char, 31> text;
+  uint8_t end;  // kHeaderLineEnd
+};
+constexpr uint8_t kHeaderLineEnd = 0xFE;
+
+// Logical sector 0. Its first 128 bytes are four text lines, the first of
+// which holds the model's name and data in its first 16 bytes.
+struct DiskHeader {
+  std::array<uint8_t, 4> lead;         // 0-3
+  std::array<char, 8> modelName;       // 4-11: "W-30    ", "S550    ", ...
+  std::array<uint8_t, 4> modelData;    // 12-15: 06 00 00 01 on a W-30 disk
+  std::array<char, 15> modelLineText;  // 16-30
+  uint8_t modelLineEnd;                // 31
+  HeaderLine diskName;                 // 32-63: "W-30 Sound & Song Data Disk"
+  std::array<HeaderLine, 2> notes;     // 64-127
+  std::array<uint8_t, 384> rest;       // 128-511
+
+  // The first two bytes of the model name as a little-endian word: 0 when
+  // the read gave an empty header.
+  uint16_t modelWord() const {
+    return endian::le16(reinterpret_cast<const uint8_t*>(modelName.data()));
+  }
+  // The four bytes that tell the model: "W-30", "S550", ...
+  std::string_view modelPrefix() const { return {modelName.data(), 4}; }
+  // The four bytes of the disk name that tell the disk's kind: after
+  // "W-30 " on a W-30 disk, one byte later ("S-550 ") on the others.
+  std::string_view diskTypeBytes(ModelKind model) const {
+    return {diskName.text.data() + (model == ModelKind::W30 ? 5 : 6), 4};
+  }
+};
+static_assert(sizeof(DiskHeader) == kSectorBytes);
+static_assert(offsetof(DiskHeader, modelName) == 4 && offsetof(DiskHeader, modelData) == 12 &&
+              offsetof(DiskHeader, diskName) == 32 && offsetof(DiskHeader, rest) == 128);
+
+// One of the 16 patches of the PatchArea. Only the name and the tones the
+// keys play are read; the rest is the instrument's.
+struct PatchRecord {
+  std::array<char, 12> name;          // 0-11
+  std::array<uint8_t, 5> keptAt12;    // 12-16
+  std::array<uint8_t, 218> keyTones;  // 17-234: a tone slot, or 32 and up for none
+  std::array<uint8_t, 21> keptAt235;  // 235-255
+};
+static_assert(sizeof(PatchRecord) == kPatchBytes && offsetof(PatchRecord, keyTones) == 17);
+using PatchArea = std::array<PatchRecord, kPatchCount>;
+static_assert(sizeof(PatchArea) == kPatchCount * kPatchBytes);
+
+constexpr int kMemoLines = 5;
+constexpr int kMemoLineLength = 12;
+
+// The MemoSector: five lines of 12 characters from byte 51, the first whole,
+// the other four interleaved character by character.
+struct MemoSector {
+  std::array<uint8_t, 51> lead;                                 // 0-50
+  std::array<char, kMemoLineLength> firstLine;                  // 51-62
+  std::array<std::array<char, 4>, kMemoLineLength> otherLines;  // 63-110: [character][line - 1]
+  std::array<uint8_t, 401> rest;                                // 111-511
+
+  // Character c of line (0-4).
+  char& at(int line, int c) { return line == 0 ? firstLine[c] : otherLines[c][line - 1]; }
+  char at(int line, int c) const { return line == 0 ? firstLine[c] : otherLines[c][line - 1]; }
+};
+static_assert(sizeof(MemoSector) == kSectorBytes);
+constexpr int kMemoOffset = offsetof(MemoSector, firstLine);
+static_assert(kMemoOffset == 51 && offsetof(MemoSector, rest) == 111);
+
+}  // namespace tonarc

@@ -1,0 +1,427 @@
+#include "wave/sound_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "platform/endian.h"
+
+namespace tonarc {
+
+namespace {
+
+// Rates outside these are no sound anyone records, and would make the
+// resampler build absurd filters.
+constexpr uint32_t kMinRate = 1000, kMaxRate = 768000;
+
+// A file as the library gets it instead of the original: a header written
+// here, then the original's sample data.
+class RebuiltWave : public ByteSource {
+ public:
+  RebuiltWave(std::vector<uint8_t> head, ByteSource& original, uint64_t dataOffset,
+              uint64_t dataBytes)
+      : head_(std::move(head)),
+        original_(original),
+        dataOffset_(dataOffset),
+        dataBytes_(dataBytes) {}
+  uint64_t size() const override { return head_.size() + dataBytes_; }
+  size_t readAt(uint64_t offset, std::span<uint8_t> buffer) override {
+    size_t done = 0;
+    if (offset < head_.size()) {
+      done = std::min<uint64_t>(buffer.size(), head_.size() - offset);
+      std::copy_n(head_.begin() + static_cast<ptrdiff_t>(offset), done, buffer.begin());
+      offset += done;
+    }
+    const uint64_t end = size();
+    if (done < buffer.size() && offset < end) {
+      size_t want = std::min<uint64_t>(buffer.size() - done, end - offset);
+      done += original_.readAt(dataOffset_ + (offset - head_.size()), buffer.subspan(done, want));
+    }
+    return done;
+  }
+
+ private:
+  std::vector<uint8_t> head_;
+  ByteSource& original_;
+  uint64_t dataOffset_;
+  uint64_t dataBytes_;
+};
+
+void putTag(std::vector<uint8_t>& v, const char* four) { v.insert(v.end(), four, four + 4); }
+void putLe32(std::vector<uint8_t>& v, uint32_t x) {
+  v.resize(v.size() + 4);
+  endian::putLe32(v.data() + v.size() - 4, x);
+}
+template <typename Record>
+void putRecord(std::vector<uint8_t>& v, const Record& record) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&record);
+  v.insert(v.end(), p, p + sizeof record);
+}
+
+// What the look at a WAVE file's chunks decided.
+struct WaveCheck {
+  std::unique_ptr<ByteSource> rebuilt;  // what the library reads instead, if anything
+  // A format-1 file's 24-bit samples take four bytes each. The library is
+  // shown 32-bit samples: right for 24 bits in the high three bytes, as
+  // WAVE_FORMAT_EXTENSIBLE lays them out; for 24 bits in the low three, as
+  // ALSA's S24_LE has them, the top byte is dropped here.
+  bool fourByteSamples = false;
+  bool lowThreeOfFour = false;
+};
+
+// Whether 24-bit samples in four bytes stand in the low three: then every
+// top byte is the sign of the sample below it, or zero. The first MiB of the
+// data decides; in the high three, only a sample quieter than -42 dBFS has
+// a top byte like that.
+bool inLowThreeBytes(ByteSource& source, uint64_t data, uint64_t bytes) {
+  std::array<uint8_t, 4096> piece{};
+  const uint64_t end = data + std::min<uint64_t>(bytes, 1 << 20);
+  for (uint64_t at = data; at < end; at += piece.size()) {
+    const size_t n =
+        source.readAt(at, std::span(piece).first(std::min<uint64_t>(piece.size(), end - at)));
+    for (size_t i = 3; i < n; i += 4) {
+      if (piece[i] != 0 && piece[i] != ((piece[i - 1] & 0x80) ? 0xFF : 0x00)) return false;
+    }
+    if (n < piece.size()) break;
+  }
+  return true;
+}
+
+// libsndfile takes a PCM or float WAVE file's sample width from its bits
+// per sample alone: it reads a format-1 file of 24 bits whose frames give
+// each sample four bytes as if they were packed in three. It also gives up
+// on a file whose format chunk follows the data. Such files get a rebuilt
+// header; those whose frame width fits no reading are refused.
+std::variant<WaveCheck, SoundError> checkWave(ByteSource& source) {
+  struct Chunk {
+    uint64_t body = 0;
+    uint32_t size = 0;
+  };
+  std::optional<Chunk> fmt, data, smpl;
+  bool fmtAfterData = false;
+  const bool isWave =
+      walkWaveChunks(source, [&](std::string_view tag, uint64_t body, uint32_t size) {
+        if (tag == "fmt " && !fmt) {
+          fmt = Chunk{body, size};
+          fmtAfterData = data.has_value();
+        } else if (tag == "data" && !data) {
+          data = Chunk{body, size};
+        } else if (tag == "smpl" && !smpl) {
+          smpl = Chunk{body, size};
+        }
+      });
+  WaveCheck check;
+  if (!isWave || !fmt || !data) return check;  // the library says what it makes of these
+
+  WaveFormatRecord format{};
+  if (fmt->size < sizeof format || !readRecord(source, fmt->body, format)) return check;
+  std::optional<WaveFormatExtension> extension;
+  WaveFormatExtension ext{};
+  if (format.formatTag.get() == kWaveExtensible && fmt->size >= sizeof format + sizeof ext &&
+      readRecord(source, fmt->body + sizeof format, ext)) {
+    extension = ext;
+  }
+  std::optional<uint16_t> code = waveFormatCode(format, extension);
+  const unsigned channels = format.channels.get();
+  const unsigned bits = format.bitsPerSample.get();
+  const unsigned align = format.blockAlign.get();
+  if (code && (*code == kWavePcm || *code == kWaveFloat) && channels > 0 && bits > 0) {
+    const unsigned packed = channels * ((bits + 7) / 8);
+    if (format.formatTag.get() == kWavePcm && bits == 24 && align == 4 * channels) {
+      check.fourByteSamples = true;
+    } else if (align != packed) {
+      return SoundError{SoundError::Kind::Damaged,
+                        "Wave format chunk is damaged: " + std::to_string(align) +
+                            " bytes a frame for " + std::to_string(channels) + " x " +
+                            std::to_string(bits) + " bits!"};
+    }
+  }
+  const uint64_t fileSize = source.size();
+  const uint64_t held = data->body < fileSize ? fileSize - data->body : 0;
+  const uint64_t bytes = std::min<uint64_t>(data->size, held);
+  if (check.fourByteSamples) check.lowThreeOfFour = inLowThreeBytes(source, data->body, bytes);
+  if (!check.fourByteSamples && !fmtAfterData) return check;
+
+  // The format chunk, its first loop and the data, in the order every reader takes.
+  std::vector<uint8_t> fmtBody(std::min<uint32_t>(fmt->size, 40));
+  fmtBody.resize(source.readAt(fmt->body, fmtBody));
+  if (check.fourByteSamples) {
+    WaveFormatRecord wide = format;
+    wide.bitsPerSample.set(32);
+    std::memcpy(fmtBody.data(), &wide, sizeof wide);
+  }
+  std::vector<uint8_t> head;
+  putTag(head, "RIFF");
+  putLe32(head, 0);  // set below
+  putTag(head, "WAVE");
+  putTag(head, "fmt ");
+  putLe32(head, static_cast<uint32_t>(fmtBody.size()));
+  head.insert(head.end(), fmtBody.begin(), fmtBody.end());
+  if (fmtBody.size() % 2) head.push_back(0);
+  SamplerRecord sampler{};
+  SamplerLoopRecord loop{};
+  if (smpl && smpl->size >= sizeof sampler + sizeof loop &&
+      readRecord(source, smpl->body, sampler) && sampler.loopCount.get() >= 1 &&
+      readRecord(source, smpl->body + sizeof sampler, loop)) {
+    sampler.loopCount.set(1);
+    sampler.samplerData.set(0);
+    putTag(head, "smpl");
+    putLe32(head, sizeof sampler + sizeof loop);
+    putRecord(head, sampler);
+    putRecord(head, loop);
+  }
+  putTag(head, "data");
+  putLe32(head, static_cast<uint32_t>(bytes));
+  endian::putLe32(head.data() + 4, static_cast<uint32_t>(head.size() - 8 + bytes));
+  check.rebuilt = std::make_unique<RebuiltWave>(std::move(head), source, data->body, bytes);
+  return check;
+}
+
+struct FormatName {
+  int code;
+  const char* name;
+  uint16_t bits;
+};
+
+constexpr FormatName kContainers[] = {
+    {SF_FORMAT_WAV, "WAVE", 0},   {SF_FORMAT_WAVEX, "WAVE", 0}, {SF_FORMAT_RF64, "WAVE", 0},
+    {SF_FORMAT_W64, "Wave64", 0}, {SF_FORMAT_AIFF, "AIFF", 0},  {SF_FORMAT_FLAC, "FLAC", 0},
+    {SF_FORMAT_OGG, "Ogg", 0},    {SF_FORMAT_CAF, "CAF", 0},    {SF_FORMAT_AU, "AU", 0},
+    {SF_FORMAT_MPEG, "MPEG", 0},
+};
+
+constexpr FormatName kEncodings[] = {
+    {SF_FORMAT_PCM_S8, "8-bit integer", 8},
+    {SF_FORMAT_PCM_U8, "8-bit unsigned", 8},
+    {SF_FORMAT_PCM_16, "16-bit integer", 16},
+    {SF_FORMAT_PCM_24, "24-bit integer", 24},
+    {SF_FORMAT_PCM_32, "32-bit integer", 32},
+    {SF_FORMAT_FLOAT, "32-bit float", 32},
+    {SF_FORMAT_DOUBLE, "64-bit float", 64},
+    {SF_FORMAT_ULAW, "mu-law", 8},
+    {SF_FORMAT_ALAW, "A-law", 8},
+    {SF_FORMAT_IMA_ADPCM, "IMA ADPCM", 4},
+    {SF_FORMAT_MS_ADPCM, "MS ADPCM", 4},
+    {SF_FORMAT_VORBIS, "Vorbis", 0},
+    {SF_FORMAT_OPUS, "Opus", 0},
+    {SF_FORMAT_MPEG_LAYER_III, "MP3", 0},
+};
+
+// The library's own name of a format code, where the tables above have none.
+std::string libraryName(SNDFILE* file, int code) {
+  SF_FORMAT_INFO info{};
+  info.format = code;
+  if (sf_command(file, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return "?";
+  return info.name;
+}
+
+SoundError libraryError(SNDFILE* file) {
+  const int code = sf_error(file);
+  SoundError::Kind kind = SoundError::Kind::Unsupported;
+  if (code == SF_ERR_UNRECOGNISED_FORMAT) kind = SoundError::Kind::NotSound;
+  if (code == SF_ERR_MALFORMED_FILE) kind = SoundError::Kind::Damaged;
+  return SoundError{kind, sf_strerror(file)};
+}
+
+}  // namespace
+
+struct SoundFile::State {
+  std::unique_ptr<ByteSource> original;
+  std::unique_ptr<ByteSource> rebuilt;
+  bool fourByteSamples = false;
+  bool lowThreeOfFour = false;
+  bool unsignedBytes = false;
+
+  SF_VIRTUAL_IO io{};
+  uint64_t position = 0;
+  SNDFILE* file = nullptr;
+  SF_INFO sfInfo{};
+
+  SoundInfo info;
+  uint64_t delivered = 0;
+  std::vector<int32_t> words;  // for the 24-in-32 reading
+
+  ByteSource& source() { return rebuilt ? *rebuilt : *original; }
+
+  State() {
+    io.get_filelen = [](void* self) -> sf_count_t {
+      return static_cast<sf_count_t>(static_cast<State*>(self)->source().size());
+    };
+    io.seek = [](sf_count_t offset, int whence, void* self) -> sf_count_t {
+      State& s = *static_cast<State*>(self);
+      sf_count_t base = 0;
+      if (whence == SEEK_CUR) base = static_cast<sf_count_t>(s.position);
+      if (whence == SEEK_END) base = static_cast<sf_count_t>(s.source().size());
+      if (offset < -base) return -1;
+      s.position = static_cast<uint64_t>(base + offset);
+      return static_cast<sf_count_t>(s.position);
+    };
+    io.read = [](void* to, sf_count_t count, void* self) -> sf_count_t {
+      State& s = *static_cast<State*>(self);
+      if (count <= 0) return 0;
+      size_t got = s.source().readAt(
+          s.position, std::span(static_cast<uint8_t*>(to), static_cast<size_t>(count)));
+      s.position += got;
+      return static_cast<sf_count_t>(got);
+    };
+    io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.tell = [](void* self) -> sf_count_t {
+      return static_cast<sf_count_t>(static_cast<State*>(self)->position);
+    };
+  }
+  ~State() { close(); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  void close() {
+    if (file) sf_close(file);
+    file = nullptr;
+  }
+  // Opens the library's reading from the start of the file.
+  std::optional<SoundError> reopen() {
+    close();
+    position = 0;
+    sfInfo = SF_INFO{};
+    file = sf_open_virtual(&io, SFM_READ, &sfInfo, this);
+    if (!file) return libraryError(nullptr);
+    return std::nullopt;
+  }
+  // True when frame `at` can be sought and decoded.
+  bool canRead(sf_count_t at) {
+    std::vector<double> frame(static_cast<size_t>(sfInfo.channels));
+    return sf_seek(file, at, SEEK_SET) == at && sf_readf_double(file, frame.data(), 1) == 1;
+  }
+  uint64_t countFrames() {
+    std::vector<double> piece(4096 * static_cast<size_t>(sfInfo.channels));
+    uint64_t frames = 0;
+    for (;;) {
+      sf_count_t n = sf_readf_double(file, piece.data(), 4096);
+      if (n <= 0) return frames;
+      frames += static_cast<uint64_t>(n);
+    }
+  }
+};
+
+SoundFile::SoundFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SoundFile::SoundFile(SoundFile&& other) noexcept = default;
+SoundFile& SoundFile::operator=(SoundFile&& other) noexcept = default;
+SoundFile::~SoundFile() = default;
+
+const SoundInfo& SoundFile::info() const { return state_->info; }
+
+std::variant<SoundFile, SoundError> SoundFile::open(const std::filesystem::path& path) {
+  std::optional<PcFile> file = PcFile::openForReading(path);
+  if (!file) return SoundError{SoundError::Kind::CannotOpen, "File cannot be opened!"};
+  return open(std::make_unique<PcFile>(std::move(*file)));
+}
+
+std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> source) {
+  auto state = std::make_unique<State>();
+  state->original = std::move(source);
+  auto checked = checkWave(*state->original);
+  if (auto* refused = std::get_if<SoundError>(&checked)) return *refused;
+  WaveCheck& check = std::get<WaveCheck>(checked);
+  state->rebuilt = std::move(check.rebuilt);
+  state->fourByteSamples = check.fourByteSamples;
+  state->lowThreeOfFour = check.lowThreeOfFour;
+
+  if (auto refused = state->reopen()) return *refused;
+  const SF_INFO& sf = state->sfInfo;
+  SoundInfo& info = state->info;
+  // The library opens no file without channels or rate, but one of any rate.
+  if (sf.samplerate < 1 || static_cast<uint32_t>(sf.samplerate) < kMinRate ||
+      static_cast<uint32_t>(sf.samplerate) > kMaxRate) {
+    return SoundError{SoundError::Kind::Unsupported,
+                      "Sample rate of " + std::to_string(sf.samplerate) + " Hz cannot be read!"};
+  }
+  info.sampleRate = static_cast<uint32_t>(sf.samplerate);
+  info.channels = static_cast<uint16_t>(std::min(sf.channels, 0xFFFF));
+
+  const int container = sf.format & SF_FORMAT_TYPEMASK;
+  const int encoding = sf.format & SF_FORMAT_SUBMASK;
+  std::string containerName, encodingName;
+  for (const FormatName& f : kContainers) {
+    if (f.code == container) containerName = f.name;
+  }
+  for (const FormatName& f : kEncodings) {
+    if (f.code == encoding) {
+      encodingName = f.name;
+      info.bitsPerSample = f.bits;
+    }
+  }
+  if (containerName.empty()) containerName = libraryName(state->file, container);
+  if (encodingName.empty()) encodingName = libraryName(state->file, encoding);
+  if (state->fourByteSamples) {
+    encodingName = "24-bit integer";
+    info.bitsPerSample = 24;
+  }
+  info.format = containerName + " " + encodingName;
+  state->unsignedBytes = encoding == SF_FORMAT_PCM_U8;
+
+  const bool waveFamily =
+      container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;
+  SF_INSTRUMENT instrument{};
+  if (sf_command(state->file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
+      instrument.loop_count >= 1) {
+    const auto& first = instrument.loops[0];
+    const bool plays = first.mode == SF_LOOP_FORWARD || first.mode == SF_LOOP_BACKWARD ||
+                       first.mode == SF_LOOP_ALTERNATING;
+    // The library gives a WAVE loop's end one past the sampler chunk's. A
+    // start of all ones marks a loop slot that is not in use.
+    if (plays && first.start != 0xFFFFFFFF) {
+      info.loop = SampleLoop{first.start, waveFamily ? first.end - 1 : first.end};
+    }
+  }
+
+  // The frames the header promises, if the last of them can be read; else
+  // those that can be decoded from the start.
+  const sf_count_t claimed = sf.frames;
+  if (claimed > 0 && claimed < SF_COUNT_MAX && state->canRead(claimed - 1)) {
+    info.frames = static_cast<uint64_t>(claimed);
+  } else {
+    if (auto refused = state->reopen()) return *refused;
+    info.frames = state->countFrames();
+  }
+  if (auto refused = state->reopen()) return *refused;
+  return SoundFile(std::move(state));
+}
+
+size_t SoundFile::readFrames(std::span<double> to) {
+  State& s = *state_;
+  const size_t channels = s.info.channels;
+  const size_t want = std::min<uint64_t>(to.size() / channels, s.info.frames - s.delivered);
+  if (want == 0) return 0;
+  sf_count_t got = 0;
+  if (s.lowThreeOfFour) {
+    s.words.resize(want * channels);
+    got = sf_readf_int(s.file, s.words.data(), static_cast<sf_count_t>(want));
+    for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * channels; ++i) {
+      const auto sample = static_cast<int32_t>(static_cast<uint32_t>(s.words[i]) << 8);
+      to[i] = sample / 2147483648.0;
+    }
+  } else {
+    got = sf_readf_double(s.file, to.data(), static_cast<sf_count_t>(want));
+  }
+  if (got <= 0) return 0;
+  const auto frames = static_cast<size_t>(got);
+  if (s.unsignedBytes) {
+    // The import has always taken a byte of 0 in unsigned 8-bit data for
+    // silence, as 128 is.
+    for (size_t i = 0; i < frames * channels; ++i) {
+      if (to[i] == -1.0) to[i] = 0.0;
+    }
+  }
+  s.delivered += frames;
+  return frames;
+}
+
+std::variant<SoundInfo, SoundError> readSoundInfo(const std::filesystem::path& path) {
+  auto opened = SoundFile::open(path);
+  if (auto* refused = std::get_if<SoundError>(&opened)) return *refused;
+  return std::get<SoundFile>(opened).info();
+}
+
+}  // namespace tonarc
