@@ -150,7 +150,7 @@ std::optional<MidiError> readTrack(Reader& in, int number, MidiTrack& track) {
 std::variant<MidiFile, MidiError> parseMidiFile(std::span<const uint8_t> bytes) {
   using midi::HeaderChunk;
   if (bytes.size() < sizeof(HeaderChunk)) return error(0, "Not a MIDI file!");
-  const HeaderChunk& header = recordIn<HeaderChunk>(bytes.first<sizeof(HeaderChunk)>());
+  const HeaderChunk& header = endian::recordAt<HeaderChunk>(bytes.first<sizeof(HeaderChunk)>());
   if (header.chunk.mark != midi::kHeaderMark) return error(0, "Not a MIDI file!");
   MidiFile file;
   // Only the format's low byte and the track count's high byte are looked at.

@@ -62,7 +62,7 @@ void beginRecordSector(SongSector& sector, uint8_t fill, uint8_t song, uint8_t t
                        uint64_t time) {
   sector.fill(fill);
   RecordSectorHeader& header =
-      recordIn<RecordSectorHeader>(std::span(sector).first<sizeof(RecordSectorHeader)>());
+      endian::recordAt<RecordSectorHeader>(std::span(sector).first<sizeof(RecordSectorHeader)>());
   header.songNumber = song;
   header.track = track;
   header.time.set(static_cast<uint32_t>(time));
@@ -121,7 +121,7 @@ class TrackWriter {
     beginRecordSector(sector_, 0xFF, song_, track_, time_);
     records_ = 0;
   }
-  StepSector& steps() { return recordIn<StepSector>(std::span(sector_)); }
+  StepSector& steps() { return endian::recordAt<StepSector>(std::span(sector_)); }
 
   SectorSink& sink_;
   const TickScale& scale_;
@@ -290,7 +290,7 @@ SongSector secondHeaderTemplate() {
 
 void setSongLength(SongImage& image, uint32_t sectors) {
   if (!image.sectors.empty()) {
-    recordIn<SongHeader>(std::span(image.sectors[0])).lengthSectors.set(sectors);
+    endian::recordAt<SongHeader>(std::span(image.sectors[0])).lengthSectors.set(sectors);
   }
 }
 
@@ -300,9 +300,9 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
   SongFigures& figures = image.figures;
   SongSector headerSector = songHeaderTemplate();
   SongSector secondSector = secondHeaderTemplate();
-  SongHeader& header = recordIn<SongHeader>(std::span(headerSector));
+  SongHeader& header = endian::recordAt<SongHeader>(std::span(headerSector));
   header.start.songNumber = options.songNumber;
-  recordIn<SecondHeader>(std::span(secondSector)).start.songNumber = options.songNumber;
+  endian::recordAt<SecondHeader>(std::span(secondSector)).start.songNumber = options.songNumber;
   header.title = options.title;
 
   // A file of one track (format 0, or format 1 without a second track) has
@@ -460,7 +460,7 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
   for (const BarSegment& segment : segments) {
     if (sink.full()) break;
     for (uint64_t b = 0; b < segment.bars && !sink.full(); ++b) {
-      BarRecord& r = recordIn<BarSector>(std::span(bars)).bars[inSector];
+      BarRecord& r = endian::recordAt<BarSector>(std::span(bars)).bars[inSector];
       r.beatLength = segment.beatLength;
       r.barLength.set(segment.barLength);
       if (++inSector == kBarsPerSector) {
@@ -507,7 +507,6 @@ namespace {
 
 // The header sectors and the first bar sector: less than this is no song.
 constexpr uint32_t kSmallestSong = 3;
-
 
 }  // namespace
 
@@ -574,7 +573,8 @@ MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const Son
     if (!written.done()) {
       result.kind = Kind::NotRecorded;
       result.failure = written;
-      result.message = "The song could not be written (" + written.describe() + "): nothing recorded!";
+      result.message =
+          "The song could not be written (" + written.describe() + "): nothing recorded!";
       return result;
     }
   }

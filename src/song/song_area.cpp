@@ -14,7 +14,7 @@ using namespace songarea;
 constexpr int kDirectoryEntries = 16;
 
 const RootDirectory& rootOf(std::span<const uint8_t, kSectorBytes> directory) {
-  return recordIn<RootDirectory>(directory);
+  return endian::recordAt<RootDirectory>(directory);
 }
 
 bool endsTheSongs(const DirectoryEntry& e) {
@@ -54,14 +54,14 @@ uint64_t pastClustersInUse(const RootDirectory& root, std::span<const uint8_t> f
 uint16_t fatEntry(std::span<const uint8_t> fat, int n) {
   const size_t at = fatWordOffset(n);
   if (n < 0 || at + 1 >= fat.size()) return kEndOfChain;
-  const uint16_t word = recordIn<endian::Le16>(fat.subspan(at).first<2>()).get();
+  const uint16_t word = endian::recordAt<endian::Le16>(fat.subspan(at).first<2>()).get();
   return n % 2 == 0 ? word & 0x0FFF : word >> 4;
 }
 
 void setFatEntry(std::span<uint8_t> fat, int n, uint16_t value) {
   const size_t at = fatWordOffset(n);
   if (n < 0 || at + 1 >= fat.size()) return;
-  endian::Le16& word = recordIn<endian::Le16>(fat.subspan(at).first<2>());
+  endian::Le16& word = endian::recordAt<endian::Le16>(fat.subspan(at).first<2>());
   value &= 0x0FFF;
   const uint16_t old = word.get();
   word.set(n % 2 == 0 ? static_cast<uint16_t>((old & 0xF000) | value)
@@ -109,7 +109,7 @@ SongAreaState decodeSongDirectory(std::span<const uint8_t, kSectorBytes> directo
 }
 
 void decodeSongList(std::span<const uint8_t, kSongListBytes> list, SongAreaState& state) {
-  const SongListFile& file = recordIn<SongListFile>(list);
+  const SongListFile& file = endian::recordAt<SongListFile>(list);
   for (int i = 0; i < state.songCount; ++i) {
     const SongListRecord& r = file.ofSong(i);
     state.songs[i].title = r.title;
@@ -139,7 +139,8 @@ std::optional<SongAreaState> loadSongArea(Volume& io, DiskType diskType) {
 void writeSongEntry(std::span<uint8_t, kSectorBytes> directory, const SongAreaState& state,
                     uint32_t sizeBytes) {
   if (state.full()) return;  // the directory has no entry left for it
-  DirectoryEntry& e = recordIn<RootDirectory>(directory).entries[kFirstSongEntry + state.songCount];
+  DirectoryEntry& e =
+      endian::recordAt<RootDirectory>(directory).entries[kFirstSongEntry + state.songCount];
   e = DirectoryEntry{};
   std::memcpy(e.name.data(), "SONG", 4);
   e.name[4] = static_cast<uint8_t>(state.nameDigits[0]);
@@ -165,7 +166,7 @@ void writeSongChain(std::span<uint8_t, kSectorBytes> fat, int firstCluster, int 
 void writeSongListEntry(std::span<uint8_t, kSongListBytes> list, int index, const SongTitle& title,
                         uint32_t lengthSectors) {
   if (index < 0 || index >= kMaxSongs) return;
-  SongListRecord& r = recordIn<SongListFile>(list).ofSong(index);
+  SongListRecord& r = endian::recordAt<SongListFile>(list).ofSong(index);
   r.title = title;
   r.lengthSectors.set(lengthSectors);
 }

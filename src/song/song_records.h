@@ -1,31 +1,19 @@
 #pragma once
 // The records of the song volume and of a song file as they lie on the disk:
 // packed structs of named fields, their sizes checked here, every number's
-// byte order given by its field type. A record is laid over its bytes with
-// recordIn, or built as a value and turned into bytes with std::bit_cast.
+// byte order given by its field type. A record is seen in place over its
+// bytes with endian::recordAt, or built as a value and turned into bytes
+// with std::bit_cast.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
 #include "platform/endian.h"
 #include "volume/disk_layout.h"
 
 namespace tonarc {
-
-// The record R over exactly sizeof(R) bytes; the span's extent is the check.
-template <typename R>
-R& recordIn(std::span<uint8_t, sizeof(R)> bytes) {
-  static_assert(std::is_trivially_copyable_v<R> && alignof(R) == 1);
-  return *reinterpret_cast<R*>(bytes.data());
-}
-template <typename R>
-const R& recordIn(std::span<const uint8_t, sizeof(R)> bytes) {
-  static_assert(std::is_trivially_copyable_v<R> && alignof(R) == 1);
-  return *reinterpret_cast<const R*>(bytes.data());
-}
 
 namespace songarea {
 

@@ -104,7 +104,7 @@ class EventCollector {
   }
 
   void record(TrackState& track, const RecordBytes& bytes, bool firstInSector) {
-    const StepRecord& r = recordIn<StepRecord>(std::span(bytes));
+    const StepRecord& r = endian::recordAt<StepRecord>(std::span(bytes));
     if (track.inSysEx) {
       if (firstInSector && r.status == midi::kSysEx && r.delta == 0) {
         takeSysEx(track, std::span(bytes).subspan<kSysExDataAt>());
@@ -118,7 +118,7 @@ class EventCollector {
     }
     const uint8_t kind = r.status & 0xF0;
     if (r.status == kLongWait) {
-      track.wait += uint64_t{recordIn<WaitRecord>(std::span(bytes)).units.get()} * 256;
+      track.wait += uint64_t{endian::recordAt<WaitRecord>(std::span(bytes)).units.get()} * 256;
       return;
     }
     if (kind < 0x90 || (kind == 0xF0 && r.status != midi::kSysEx)) return;  // no event of a song
@@ -211,7 +211,7 @@ std::string midiFileName(const SongSector& songHeader) {
   // the file may well go to such a stick or share.
   static constexpr std::string_view kRefused = "./\\:*?\"<>|\x7F";
   std::string name;
-  const auto& title = recordIn<SongHeader>(std::span(songHeader)).title;
+  const auto& title = endian::recordAt<SongHeader>(std::span(songHeader)).title;
   for (int i = 0; i < 8; ++i) {
     uint8_t c = title[i];
     bool refused = c <= 0x20 || kRefused.find(static_cast<char>(c)) != std::string_view::npos;
@@ -225,7 +225,7 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   SongSector headerSector{};
   if (!sectors.empty()) headerSector = sectors[0];
   const SongHeader& header =
-      recordIn<SongHeader>(std::span<const uint8_t, kSectorBytes>(headerSector));
+      endian::recordAt<SongHeader>(std::span<const uint8_t, kSectorBytes>(headerSector));
 
   const uint8_t tempoByte = header.tempo;
   // A song without a tempo plays at the file format's default; below 4
@@ -249,7 +249,7 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   const uint8_t song = header.start.songNumber;
   int lastTrack = -1;
   for (size_t s = 2; s < sectors.size(); ++s) {
-    const StepSector& sector = recordIn<StepSector>(std::span(sectors[s]));
+    const StepSector& sector = endian::recordAt<StepSector>(std::span(sectors[s]));
     const RecordSectorHeader& h = sector.header;
     if (h.songNumber != song || h.track == kBarTrack || h.track >= kMaxTracks) continue;
     const int t = h.track;
@@ -274,8 +274,7 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   return out;
 }
 
-std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index,
-                                                       DiskType diskType) {
+std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index, DiskType diskType) {
   if (index < 0 || index >= songarea::kMaxSongs) return std::nullopt;
   SongSector directory{};
   if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done ||
@@ -283,7 +282,7 @@ std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index,
     return std::nullopt;
   }
   const songarea::DirectoryEntry& entry =
-      recordIn<songarea::RootDirectory>(std::span<const uint8_t, kSectorBytes>(directory))
+      endian::recordAt<songarea::RootDirectory>(std::span<const uint8_t, kSectorBytes>(directory))
           .entries[songarea::kFirstSongEntry + index];
   const int cluster = entry.firstCluster.get();
   const uint32_t size = entry.size.get();

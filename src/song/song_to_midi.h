@@ -33,7 +33,6 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors);
 // the directory entry and the song space reach; nullopt when the directory
 // sector cannot be read or counts no song of that index. A sector that
 // cannot be read comes back as 0xFF bytes, which belong to no song.
-std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index,
-                                                       DiskType diskType);
+std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index, DiskType diskType);
 
 }  // namespace tonarc
