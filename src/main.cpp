@@ -19,6 +19,7 @@
 #include "platform/file_ops.h"
 #include "platform/terminal_console.h"
 #include "shell/app.h"
+#include "volume/open_volume.h"
 
 namespace {
 
@@ -33,7 +34,14 @@ int main(int argc, char** argv) {
   // A subcommand does its job and exits without touching the terminal's
   // modes; without one, the full-screen program starts.
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Only the kill tests set TONARC_KILL_AFTER_WRITES: then the program dies
+  // after that many changes to an image file, as a power cut would end it.
+  auto killing = tonarc::killingFileOpsFromEnvironment();
+  tonarc::FileOps& fileOps = killing ? *killing : tonarc::systemFileOps();
   tonarc::cli::Environment env;
+  env.openSource = [&fileOps](const std::filesystem::path& path) {
+    return tonarc::openBlockSource(path, fileOps);
+  };
   env.out = &std::cout;
   env.err = &std::cerr;
   env.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
@@ -62,9 +70,7 @@ int main(int argc, char** argv) {
     auto& console = *std::get<std::unique_ptr<tonarc::TerminalConsole>>(opened);
     try {
       auto diskette = tonarc::makeBlockDeviceDiskette(floppy);
-      auto killing = tonarc::killingFileOpsFromEnvironment();
-      tonarc::App app(console, *diskette, home, floppy,
-                      killing ? *killing : tonarc::systemFileOps());
+      tonarc::App app(console, *diskette, home, floppy, fileOps);
       exitCode = app.run();
     } catch (const std::exception& e) {
       // Reported once the terminal is back to normal, where it can be read.

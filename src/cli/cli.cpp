@@ -47,7 +47,7 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   std::vector<std::unique_ptr<Command>> commands;
   for (auto make : {makeListCommand, makePatchesCommand, makeMemoCommand, makeSongsCommand, makeSongOutCommand,
                     makeSongInCommand, makeNewCommand, makeFormatCommand, makeReadCommand,
-                    makeWriteCommand, makeCatalogueCommand}) {
+                    makeWriteCommand, makeConvertCommand, makeCatalogueCommand}) {
     commands.push_back(make());
   }
   std::vector<CLI::App*> subcommands;

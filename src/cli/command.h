@@ -36,6 +36,7 @@ std::unique_ptr<Command> makeNewCommand();
 std::unique_ptr<Command> makeFormatCommand();
 std::unique_ptr<Command> makeReadCommand();
 std::unique_ptr<Command> makeWriteCommand();
+std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeCatalogueCommand();
 std::unique_ptr<Command> makePatchesCommand();
 

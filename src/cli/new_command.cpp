@@ -4,9 +4,9 @@
 
 #include "cli/command.h"
 #include "cli/output_file.h"
-#include "platform/files.h"
 #include "platform/safe_file.h"
 #include "volume/format_volume.h"
+#include "volume/open_volume.h"
 
 namespace tonarc::cli {
 
@@ -15,11 +15,14 @@ namespace {
 constexpr std::string_view kUsage = R"(
 tonarc new IMAGE [--force]
 
-Creates IMAGE as a 737,280-byte image of an empty W-30 Sound & Song disk:
-the catalogue that F writes, the sample banks zeros. An existing file is
-replaced only with --force, and never while another program has it open.
+Creates IMAGE as an image of an empty W-30 Sound & Song disk: the catalogue
+that F writes, the sample banks zeros. A name ending in .hfe makes an HFE
+image for a floppy emulator (80 cylinders, the instrument's track layout);
+any other name a raw image of 737,280 bytes. An existing file is replaced
+only with --force, and never while another program has it open.
 
   tonarc new D_IMAGES/empty.sdk
+  tonarc new /media/usb/DSKA0001.hfe
 )";
 
 class NewCommand final : public Command {
@@ -34,33 +37,15 @@ class NewCommand final : public Command {
   int run(Session& session) override {
     const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
     if (auto problem = checkReplaceable(image_, overwrite)) return session.fail(image_, *problem);
-    auto created = SafeFile::create(image_);
-    if (auto* error = std::get_if<std::string>(&created)) {
-      return session.fail(image_, "cannot create: " + *error);
+    auto bytes = imageFileBytes(imageFormatFor(image_), blankImage());
+    if (auto* error = std::get_if<std::string>(&bytes)) return session.fail(image_, *error);
+    if (auto error = writeOutputFile(image_, std::get<std::vector<uint8_t>>(bytes), overwrite)) {
+      return session.fail(image_, *error);
     }
-    SafeFile& file = std::get<SafeFile>(created);
-    if (!file.write(std::vector<uint8_t>(kDiskBytes))) {
-      return session.fail(image_, "cannot write: " + file.error());
-    }
-    {
-      auto opened = ImageFile::open(file.temporaryPath());
-      if (auto* error = std::get_if<std::string>(&opened)) return session.fail(image_, *error);
-      NoPrompts prompts;
-      Volume volume(std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts);
-      FormatNothingShown progress;
-      FormatResult formatted = formatVolume(volume, progress);
-      if (!formatted.done()) return session.fail(image_, formatted.outcome.describe());
-    }
-    if (auto error = file.commit()) return session.fail(image_, "cannot write: " + *error);
     return kSucceeded;
   }
 
  private:
-  class FormatNothingShown final : public FormatProgress {
-   public:
-    void sectorsWritten(int, int) override {}
-  };
-
   std::string image_;
   bool force_ = false;
 };

@@ -27,7 +27,11 @@ std::optional<std::string> checkReplaceable(const std::filesystem::path& target,
 std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
                                            std::span<const uint8_t> bytes, Overwrite overwrite) {
   if (auto problem = checkReplaceable(target, overwrite)) return problem;
-  if (auto error = saveFile(target, bytes)) return "cannot write: " + *error;
+  auto created = SafeFile::create(target);
+  if (auto* error = std::get_if<std::string>(&created)) return "cannot create: " + *error;
+  SafeFile& file = std::get<SafeFile>(created);
+  if (!file.write(bytes)) return "cannot write: " + file.error();
+  if (auto error = file.commit()) return "cannot write: " + *error;
   return std::nullopt;
 }
 

@@ -28,8 +28,10 @@ SectorPrompts::Answer BatchPrompts::askBadSector(const Volume&, int sector) {
 
 BlockStatus WatchedBlocks::read(int first, int count, std::span<uint8_t> out) {
   BlockStatus status = inner_->read(first, count, out);
-  // A floppy's failures are retried and then asked about; the prompts see them.
-  if (!status.ok() && !failedRead_ && inner_->medium() == Medium::File) {
+  // A floppy's failures are retried and then asked about, and so are an HFE
+  // image's missing and damaged sectors; the prompts see them.
+  if (!status.ok() && !failedRead_ && inner_->medium() == Medium::File &&
+      !inner_->recordsSectorDefects()) {
     failedRead_ = SectorOutcome(SectorOutcome::Failed, status.sector, status.bios, status.error);
   }
   return status;

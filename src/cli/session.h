@@ -33,7 +33,7 @@ struct Environment {
   std::ostream* err = nullptr;
   bool outIsTerminal = false;  // aligned columns either way; emphasis only on a terminal
   bool errIsTerminal = false;  // progress is shown only then
-  SourceOpener openSource = openBlockSource;
+  SourceOpener openSource = [](const std::filesystem::path& path) { return openBlockSource(path); };
 };
 
 // The questions of the sector layer answered without a user: a bad sector
@@ -78,6 +78,7 @@ class WatchedBlocks final : public BlockSource {
   void discard() override { inner_->discard(); }
   void reset() override { inner_->reset(); }
   bool isFile(const std::filesystem::path& path) const override { return inner_->isFile(path); }
+  bool recordsSectorDefects() const override { return inner_->recordsSectorDefects(); }
 
   const std::optional<SectorOutcome>& failedRead() const { return failedRead_; }
 

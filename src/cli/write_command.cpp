@@ -71,10 +71,11 @@ class WriteCommand final : public Command {
     if (!floppy->isFloppy()) {
       return session.fail(device_, "not a floppy device (write puts an image file onto a floppy)");
     }
-    BufferBlocks source(std::move(bytes));
     ProgressLine line(session.err(), session.errIsTerminal(), "writing " + device_, kDiskSectors);
     TransferProgressLine progress(line);
-    CopyResult result = copyImageToFloppy(source, floppy->volume(), progress);
+    NoPrompts read;  // the bytes are in memory: no read of them fails
+    Volume whole(std::make_unique<BufferBlocks>(std::move(bytes)), read);
+    CopyResult result = copyImageToFloppy(whole, floppy->volume(), progress);
     line.finish();
     if (result.end != CopyEnd::Complete) {
       return session.fail(device_, result.failure.done() ? result.error : result.failure.describe());

@@ -72,6 +72,7 @@ class HfeFile final : public BlockSource {
   // the file again.
   void reset() override;
   bool isFile(const std::filesystem::path& path) const override;
+  bool recordsSectorDefects() const override { return true; }
 
   bool readOnly() const { return readOnlyError_ != 0; }
   hfe::Revision revision() const { return layout_.revision; }

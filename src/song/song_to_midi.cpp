@@ -58,12 +58,42 @@ MidiFileStart midiFileStart() {
 // comes after its start.
 enum class Order : uint8_t { NoteOff = 0, Other = 1, ZeroLengthNoteOff = 2 };
 
+// The time above the order: events sorted by key stand as they are written.
+// A time reaches 2^62 only after some 2^38 records, far beyond any memory.
+constexpr uint64_t sortKey(uint64_t time, Order order) {
+  return time << 2 | static_cast<uint64_t>(order);
+}
+
 struct TimedEvent {
-  uint64_t time;
-  Order order;
-  uint32_t sequence;
-  std::vector<uint8_t> bytes;  // status and data; a system exclusive with its length
+  uint64_t key;
+  // Status and data (a system exclusive with its length) in the collector's
+  // one store of bytes.
+  uint32_t offset;
+  uint32_t size;
 };
+
+// Stable, by key, a digit at a time from the lowest: linear in the events,
+// where a comparison sort of a long song costs more per event the longer it
+// is. Events of one key keep the order they were added in.
+void sortByKey(std::vector<TimedEvent>& events) {
+  constexpr int kDigitBits = 11;
+  constexpr uint64_t kDigitMask = (uint64_t{1} << kDigitBits) - 1;
+  uint64_t highest = 0;
+  for (const TimedEvent& e : events) highest = std::max(highest, e.key);
+  std::vector<TimedEvent> sorted(events.size());
+  for (int shift = 0; shift < 64 && (highest >> shift) != 0; shift += kDigitBits) {
+    std::array<uint32_t, kDigitMask + 1> starts{};
+    for (const TimedEvent& e : events) ++starts[(e.key >> shift) & kDigitMask];
+    uint32_t at = 0;
+    for (uint32_t& start : starts) {
+      const uint32_t count = start;
+      start = at;
+      at += count;
+    }
+    for (const TimedEvent& e : events) sorted[starts[(e.key >> shift) & kDigitMask]++] = e;
+    events.swap(sorted);
+  }
+}
 
 struct TrackState {
   uint64_t time = 0;
@@ -76,8 +106,13 @@ struct TrackState {
 
 class EventCollector {
  public:
-  void add(uint64_t time, Order order, std::vector<uint8_t> bytes) {
-    events_.push_back(TimedEvent{time, order, sequence_++, std::move(bytes)});
+  void add(uint64_t time, Order order, std::span<const uint8_t> bytes) {
+    events_.push_back(TimedEvent{sortKey(time, order), static_cast<uint32_t>(bytes_.size()),
+                                 static_cast<uint32_t>(bytes.size())});
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  void add(uint64_t time, Order order, std::initializer_list<uint8_t> bytes) {
+    add(time, order, std::span(bytes.begin(), bytes.size()));
   }
 
   void endSysEx(TrackState& track) {
@@ -158,17 +193,16 @@ class EventCollector {
   }
 
   std::vector<uint8_t> trackChunk() {
-    std::sort(events_.begin(), events_.end(), [](const TimedEvent& x, const TimedEvent& y) {
-      if (x.time != y.time) return x.time < y.time;
-      if (x.order != y.order) return x.order < y.order;
-      return x.sequence < y.sequence;
-    });
+    sortByKey(events_);
     std::vector<uint8_t> body;
+    body.reserve(bytes_.size() + 4 * events_.size() + 4);
     uint64_t now = 0;
     for (const TimedEvent& e : events_) {
-      appendVarLength(body, static_cast<uint32_t>(std::min<uint64_t>(e.time - now, 0x0FFFFFFF)));
-      now = e.time;
-      body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+      const uint64_t time = e.key >> 2;
+      appendVarLength(body, static_cast<uint32_t>(std::min<uint64_t>(time - now, 0x0FFFFFFF)));
+      now = time;
+      const auto bytes = bytes_.begin() + e.offset;
+      body.insert(body.end(), bytes, bytes + e.size);
     }
     body.insert(body.end(), {0x00, midi::kMeta, midi::kEndOfTrack, 0x00});
     midi::ChunkHeader header{midi::kTrackMark, {}};
@@ -181,7 +215,7 @@ class EventCollector {
 
  private:
   std::vector<TimedEvent> events_;
-  uint32_t sequence_ = 0;
+  std::vector<uint8_t> bytes_;
 };
 
 // The note value of a beat length, as a time signature's power of two.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/answer.h"
 #include "ui/ui.h"
 
 namespace tonarc {
@@ -40,5 +41,8 @@ const ChoiceDefinition& choiceDefinition(Choice choice);
 // 1 for the left button, 2 for the right, kCancelled for Esc.
 uint16_t runChoiceDialog(Ui& ui, Choice choice);
 uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& definition);
+
+// The same question, its answer in the words every question shares.
+Answer ask(Ui& ui, Choice choice);
 
 }  // namespace tonarc

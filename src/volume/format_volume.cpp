@@ -1,5 +1,9 @@
 #include "volume/format_volume.h"
 
+#include <memory>
+
+#include "platform/memory_image.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -57,6 +61,20 @@ FormatResult formatVolume(Volume& volume, FormatProgress& progress) {
   // An image takes none of a format that failed; a floppy keeps what got on.
   if (!result.done()) volume.discard();
   return result;
+}
+
+std::vector<uint8_t> blankImage() {
+  class Quiet final : public FormatProgress {
+   public:
+    void sectorsWritten(int, int) override {}
+  };
+  auto memory = std::make_unique<MemoryImage>();
+  MemoryImage* image = memory.get();
+  NoPrompts prompts;
+  Volume volume(std::move(memory), prompts);
+  Quiet quiet;
+  formatVolume(volume, quiet);  // memory takes every write
+  return image->bytes();
 }
 
 }  // namespace tonarc

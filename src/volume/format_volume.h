@@ -3,6 +3,9 @@
 // the catalogue sectors (0-143) are written; the sample banks keep whatever
 // they held, as the instrument's own format leaves them.
 
+#include <cstdint>
+#include <vector>
+
 #include "volume/volume.h"
 
 namespace tonarc {
@@ -33,6 +36,10 @@ struct FormatResult {
 // The volume's catalogue buffers are not touched: the caller reads the disk
 // back.
 FormatResult formatVolume(Volume& volume, FormatProgress& progress);
+
+// The 737,280 bytes of an image of a newly formatted disk: the catalogue
+// formatVolume writes, the sample banks zeros.
+std::vector<uint8_t> blankImage();
 
 // The sectors formatVolume writes, for progress totals: 0-134, the tone
 // area and directory, and the memo once more.

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cerrno>
+#include <cctype>
 #include <cstring>
 
 #include "platform/diskette.h"
 #include "platform/diskette_blocks.h"
 #include "platform/files.h"
+#include "platform/hfe_file.h"
 
 namespace tonarc {
 
@@ -40,6 +42,15 @@ class FloppyBlocks final : public BlockSource {
 };
 
 OpenError failure(OpenError::Kind kind, std::string message) { return {kind, std::move(message)}; }
+
+bool startsLikeHfe(const std::filesystem::path& path) {
+  std::array<uint8_t, 8> magic{};
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  ssize_t n = ::pread(fd, magic.data(), magic.size(), 0);
+  ::close(fd);
+  return n == static_cast<ssize_t>(magic.size()) && looksLikeHfe(magic);
+}
 
 // The first sector of a file too short or too long to be an image: whether
 // it is a damaged image or something else entirely. An error when the file
@@ -77,7 +88,7 @@ std::string groupedNumber(uint64_t value) {
 }
 
 std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
-    const std::filesystem::path& path) {
+    const std::filesystem::path& path, FileOps& ops) {
   using Kind = OpenError::Kind;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -93,6 +104,17 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     // A FIFO or a socket is never read: it could hang, or swallow data.
     return failure(Kind::Unreadable, "not a regular file or block device");
   }
+  // An HFE image is told by its signature, not its name or size.
+  if (startsLikeHfe(path)) {
+    auto opened = HfeFile::open(path, ops);
+    if (auto* reason = std::get_if<std::string>(&opened)) {
+      if (reason->find("in use") != std::string::npos) {
+        return failure(Kind::Busy, "image is busy: another program has it open");
+      }
+      return failure(Kind::Unreadable, *reason);
+    }
+    return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
+  }
   const auto size = static_cast<uint64_t>(st.st_size);
   if (size != kDiskBytes) {
     const std::string full = groupedNumber(kDiskBytes);
@@ -105,7 +127,7 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     return failure(Kind::NotADisk, "not a disk image: " + groupedNumber(size) +
                                        (size == 1 ? " byte" : " bytes") + ", an image has " + full);
   }
-  auto opened = ImageFile::open(path);
+  auto opened = ImageFile::open(path, ops);
   if (auto* reason = std::get_if<std::string>(&opened)) {
     // The lock is the only way to tell that another opener holds the file.
     if (reason->find("in use") != std::string::npos) {
@@ -118,6 +140,33 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
   }
   return std::unique_ptr<BlockSource>(
       std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
+}
+
+std::variant<std::unique_ptr<BlockSource>, std::string> openImageFile(
+    const std::filesystem::path& path, FileOps& ops) {
+  if (startsLikeHfe(path)) {
+    auto opened = HfeFile::open(path, ops);
+    if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
+    return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
+  }
+  auto opened = ImageFile::open(path, ops);
+  if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
+  return std::unique_ptr<BlockSource>(
+      std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
+}
+
+ImageFormat imageFormatFor(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".hfe" ? ImageFormat::Hfe : ImageFormat::Raw;
+}
+
+std::variant<std::vector<uint8_t>, std::string> imageFileBytes(ImageFormat format,
+                                                               std::span<const uint8_t> raw) {
+  if (format == ImageFormat::Hfe) return hfeFromRaw(raw);
+  std::vector<uint8_t> bytes(raw.begin(), raw.end());
+  bytes.resize(kDiskBytes, 0);
+  return bytes;
 }
 
 std::variant<std::unique_ptr<Volume>, OpenError> openVolume(const std::filesystem::path& path,

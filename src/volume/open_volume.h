@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <span>
 #include <variant>
+#include <vector>
 
 #include "platform/block_source.h"
+#include "platform/file_ops.h"
 #include "volume/volume.h"
 
 namespace tonarc {
@@ -30,15 +33,31 @@ struct OpenError {
 // S-550, S-500, S-330, S-50, S-10).
 bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header);
 
-// The block source for path: an image file of exactly 737,280 bytes, opened
-// and locked, or the floppy behind a block device. Nothing is read from a
-// floppy yet.
+// The block source for path: an HFE image (found by its signature, whatever
+// its name), a raw image file of exactly 737,280 bytes, opened and locked,
+// or the floppy behind a block device. Nothing is read from a floppy yet.
 std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
-    const std::filesystem::path& path);
+    const std::filesystem::path& path, FileOps& ops = systemFileOps());
+
+// An image file as the full-screen program opens what its chooser offers:
+// HFE by its signature, else raw sectors of any length (a short image reads
+// as zeros past its end). On failure the words for the status line.
+std::variant<std::unique_ptr<BlockSource>, std::string> openImageFile(
+    const std::filesystem::path& path, FileOps& ops = systemFileOps());
 
 // A volume over openBlockSource(path), not yet identified.
 std::variant<std::unique_ptr<Volume>, OpenError> openVolume(const std::filesystem::path& path,
                                                             SectorPrompts& prompts);
+
+// The kind of image file a new file of this name is made as: HFE for a name
+// ending in ".hfe" (any case), raw sectors for any other.
+enum class ImageFormat : uint8_t { Raw, Hfe };
+ImageFormat imageFormatFor(const std::filesystem::path& path);
+
+// The bytes of an image file of that format holding the sectors of a raw
+// image (737,280 bytes); an error in words when they cannot be encoded.
+std::variant<std::vector<uint8_t>, std::string> imageFileBytes(ImageFormat format,
+                                                               std::span<const uint8_t> raw);
 
 // "737,280": a byte count as the messages write it.
 std::string groupedNumber(uint64_t value);

@@ -45,6 +45,9 @@ class LoggedReads final : public BlockSource {
   }
   BlockStatus flush() override { return inner_->flush(); }
   void discard() override { inner_->discard(); }
+  void reset() override { inner_->reset(); }
+  bool isFile(const std::filesystem::path& path) const override { return inner_->isFile(path); }
+  bool recordsSectorDefects() const override { return inner_->recordsSectorDefects(); }
 
  private:
   std::unique_ptr<BlockSource> inner_;
