@@ -122,10 +122,10 @@ std::optional<SongAreaState> loadSongArea(Volume& io, DiskType diskType) {
   if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done) {
     return std::nullopt;
   }
+  // Without the FAT nothing is known to be free.
   std::array<uint8_t, kSectorBytes> fat{};
-  const bool fatRead = io.readSectors(1, sectors::kFat1, fat) == SectorOutcome::Done;
+  if (io.readSectors(1, sectors::kFat1, fat) != SectorOutcome::Done) return std::nullopt;
   SongAreaState state = decodeSongDirectory(directory, fat, diskType);
-  if (!fatRead) state.freeClusters = 0;  // nothing is known to be free
   if (state.songCount > 0) {
     std::array<uint8_t, kSongListBytes> list{};
     if (io.readSectors(kSongListSectors, sectors::kSongList, list) != SectorOutcome::Done) {

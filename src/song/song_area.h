@@ -75,9 +75,8 @@ SongAreaState decodeSongDirectory(std::span<const uint8_t, kSectorBytes> directo
 void decodeSongList(std::span<const uint8_t, songarea::kSongListBytes> list, SongAreaState& state);
 
 // Reads sector 7, the first FAT sector and, when the directory lists songs,
-// the song list. nullopt when the directory sector cannot be read. A FAT
-// that cannot be read leaves no free space; a song list that cannot be read
-// shows blank titles.
+// the song list. nullopt when the directory sector or the FAT cannot be
+// read. A song list that cannot be read shows blank titles.
 std::optional<SongAreaState> loadSongArea(Volume& io, DiskType diskType);
 
 // Records a song whose sectors are on the disk from state.headerSector on:

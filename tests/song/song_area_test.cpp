@@ -179,16 +179,14 @@ TEST(SongArea, TheFuzzersDirectoryKeepsTheClusterItsSongNames) {
   }
 }
 
-TEST(SongArea, AFatThatCannotBeReadLeavesNoFreeSpace) {
+TEST(SongArea, AFatThatCannotBeReadFailsTheLoad) {
+  // Read as zeros, it would say every cluster is free.
   SongFloppy f;
   putSongEntry(f.sector(7), 0, 4, 2048);
   f.floppy.failNext(diskstatus::kOk);  // the directory
   f.floppy.failNext(diskstatus::kBadCrc, 5);
   f.prompts.answer({Answer::Right});  // Ignore: the buffer holds no disk data
-  auto state = loadSongArea(f.io, DiskType::SoundAndSong);
-  ASSERT_TRUE(state);
-  EXPECT_EQ(state->songCount, 1);
-  EXPECT_EQ(state->freeClusters, 0);
+  EXPECT_FALSE(loadSongArea(f.io, DiskType::SoundAndSong));
   EXPECT_TRUE(f.prompts.allAnswered());
 }
 
