@@ -265,6 +265,22 @@ TEST(SongToMidi, SongSectorsAreReadByTheDirectoryEntry) {
   EXPECT_FALSE(readSongSectors(f.io, 0, DiskType::SoundAndSong));
 }
 
+TEST(SongToMidi, OnlyASongTheDirectoryCountsIsRead) {
+  SongFloppy f;
+  putSongEntry(f.sector(7), 0, 4, 2048);
+  putSongEntry(f.sector(7), 1, 6, 2048);
+  putSongEntry(f.sector(7), 2, 8, 2048, 0xE5);
+  putSongEntry(f.sector(7), 3, 10, 2048);  // past the deleted entry: not counted
+  for (int index : {-1, 2, 3, 13, 14, 15, 1000}) {
+    f.floppy.log.clear();
+    EXPECT_FALSE(readSongSectors(f.io, index, DiskType::SoundAndSong)) << index;
+    for (const FakeDiskette::Access& a : f.floppy.log) {
+      EXPECT_EQ(logicalSector(a.at), 7) << index;
+    }
+  }
+  EXPECT_TRUE(readSongSectors(f.io, 1, DiskType::SoundAndSong));
+}
+
 TEST(SongToMidi, ASizeBeyondTheSongSpaceIsNotFollowed) {
   SongFloppy f;
   putSongEntry(f.sector(7), 0, 46, 64 * 1024);
