@@ -37,7 +37,7 @@ for target in "${targets[@]}"; do
   if ! "$build/fuzz/$target" "${args[@]}" "$work" >"$log" 2>&1; then
     grep -E "ERROR|SUMMARY|Test unit written" "$log" >&2 || tail -20 "$log" >&2
     echo "fuzz.sh: $target found a fault; its input is in $build/findings/" >&2
-    echo "fuzz: $passed passed, 1 failed"
+    echo "fuzz.sh: $passed targets without a fault before $target"
     exit 1
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -45,4 +45,5 @@ for target in "${targets[@]}"; do
   echo "fuzz $target: $runs runs, $rate per second, no fault"
   passed=$((passed + 1))
 done
-echo "fuzz: $passed passed, 0 failed"
+# Not in the "N passed, N failed" form: the test count is ctest's.
+echo "fuzz.sh: all $passed targets ran without a fault"
