@@ -182,14 +182,16 @@ SectorOutcome appendSong(Volume& io, const SongAreaState& state, const SongTitle
   if (outcome.done()) outcome = io.readSectors(kSongListSectors, sectors::kSongList, list);
   if (!outcome.done()) return outcome;
   // The first write that does not get through ends the work: what follows
-  // would record a song on a disk that does not hold it whole.
-  writeSongEntry(directory, state, sizeBytes);
-  outcome = io.writeSectors(1, sectors::kRootDirectory, directory);
+  // would record a song on a disk that does not hold it whole. The
+  // directory entry, which makes the song exist, goes last: cut off before
+  // it, a floppy keeps at worst clusters the FAT marks and no song names.
   writeSongChain(fat, state.firstFreeCluster, static_cast<int>(sizeBytes / 1024));
-  if (outcome.done()) outcome = io.writeSectors(1, sectors::kFat1, fat);
+  outcome = io.writeSectors(1, sectors::kFat1, fat);
   if (outcome.done()) outcome = io.writeSectors(1, sectors::kFat2, fat);
   writeSongListEntry(list, state.songCount, title, lengthSectors);
   if (outcome.done()) outcome = io.writeSectors(kSongListSectors, sectors::kSongList, list);
+  writeSongEntry(directory, state, sizeBytes);
+  if (outcome.done()) outcome = io.writeSectors(1, sectors::kRootDirectory, directory);
   return outcome;
 }
 

@@ -80,8 +80,8 @@ void decodeSongList(std::span<const uint8_t, songarea::kSongListBytes> list, Son
 std::optional<SongAreaState> loadSongArea(Volume& io, DiskType diskType);
 
 // Records a song whose sectors are on the disk from state.headerSector on:
-// its directory entry (sector 7), its FAT chain (sectors 1 and 4) and its
-// song list entry (sectors 14-17), written in that order. Every one of those
+// its FAT chain (sectors 1 and 4), its song list entry (sectors 14-17) and
+// its directory entry (sector 7), written in that order. Every one of those
 // sectors is read first; when a read fails nothing is written, so a sector
 // that was not read is never written back. The first failure, read or write,
 // is the result and ends the work.

@@ -153,7 +153,7 @@ TEST(MidiToSong, TheFourQuarterNotesLandOnTheDiskByteForByte) {
   EXPECT_EQ(prompts.figures.events, 8u);
   EXPECT_EQ(prompts.figures.estimatedLength, 4u);
   EXPECT_EQ(result.sizeBytes, 2048u);
-  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{18, 19, 20, 21, 7, 1, 4, 14}));
+  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{18, 19, 20, 21, 1, 4, 14, 7}));
 
   SongSector header = expectedHeader(0, "DEMO.MID", 4, 120, 3);
   EXPECT_EQ(firstDifference(f.sector(18), header), "");
@@ -843,7 +843,7 @@ TEST(MidiToSong, CutFillsTheFreeSpaceExactlyAndRecordsWhatWasWritten) {
     std::vector<int> written = writtenSectors(f.floppy);
     std::vector<int> want;
     for (int s = first; s < end; ++s) want.push_back(s);
-    want.insert(want.end(), {7, 1, 4, 14});
+    want.insert(want.end(), {1, 4, 14, 7});
     EXPECT_EQ(written, want) << c.what;
     EXPECT_TRUE(
         std::equal(before.begin() + end * 512, before.end(), f.floppy.disk.begin() + end * 512))
@@ -929,7 +929,7 @@ TEST(MidiToSong, ANewSongNeverLandsOnASongTheDirectoryLists) {
   EXPECT_EQ(p.freeSectors, 2u * 40u);
   EXPECT_TRUE(std::equal(before.begin() + 18 * 512, before.begin() + 28 * 512,
                          f.floppy.disk.begin() + 18 * 512));
-  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{28, 29, 30, 31, 7, 1, 4, 14}));
+  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{28, 29, 30, 31, 1, 4, 14, 7}));
   EXPECT_EQ(f.sector(7)[32 * 4 + 26], 9);
   // The chain is where the song was written, and nowhere else.
   for (int n = 4; n < 49; ++n) {

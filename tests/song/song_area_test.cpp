@@ -241,7 +241,7 @@ TEST(SongArea, SettingAFatEntryKeepsEveryOtherEntry) {
   }
 }
 
-TEST(SongArea, AppendingTheFirstSongWritesEntryChainAndListInOrder) {
+TEST(SongArea, AppendingTheFirstSongWritesChainListAndEntryInOrder) {
   SongFloppy f;
   auto state = loadSongArea(f.io, DiskType::SoundAndSong);
   ASSERT_TRUE(state);
@@ -253,7 +253,7 @@ TEST(SongArea, AppendingTheFirstSongWritesEntryChainAndListInOrder) {
   f.floppy.log.clear();
 
   ASSERT_TRUE(appendSong(f.io, *state, title("DEMO.MID"), 4, 2048).done());
-  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{7, 1, 4, 14}));
+  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{1, 4, 14, 7}));
 
   const uint8_t entry[32] = {'S',  'O',  'N',  'G',  '6', '3', ' ',  ' ',  'D', 'A', 'T',
                              0x20, 0,    0,    0,    0,   0,   0,    0,    0,   0,   0,
