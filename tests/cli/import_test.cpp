@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -251,7 +252,13 @@ TEST(CliImport, RefusalsLeaveTheImageAsItWas) {
     Cli cli;
     CliResult r = cli.run(args);
     EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.err, "tonarc: " + err + "\n") << c.what;
+    if (size_t star = err.find('*'); star != std::string::npos) {
+      EXPECT_EQ(r.err.rfind("tonarc: " + err.substr(0, star), 0), 0u) << c.what << ": " << r.err;
+      const std::string tail = err.substr(star + 1) + "\n";
+      EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), tail.size())), tail) << c.what;
+    } else {
+      EXPECT_EQ(r.err, "tonarc: " + err + "\n") << c.what;
+    }
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_TRUE(ScratchDir::read(image) == c.disk) << c.what;
   }
