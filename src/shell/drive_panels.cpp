@@ -255,7 +255,7 @@ void App::refreshToneLists() {
     for (int slot = 0; slot < kToneSlots; ++slot) {
       const uint8_t* entry = volume.directoryEntry(slot);
       std::string name;
-      if (entry[tone::kBank] == tone::kFreeBank) {
+      if (isFreeSlot(directoryEntryAt(entry))) {
         name.assign(8, ' ');
       } else {
         for (int i = 0; i < 8 && entry[i] != 0; ++i) name += static_cast<char>(entry[i]);

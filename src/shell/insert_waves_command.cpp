@@ -192,7 +192,7 @@ void App::insertWaves() {
   ui_.video.attribute = 0x0F;
   ui_.showMessage(15);
   Panel& drive = drives_.active();
-  if (drive.selectedBlock()[tone::kBank] != tone::kFreeBank) return;
+  if (!isFreeSlot(toneRecordAt(drive.selectedBlock()))) return;
   ui_.showMessage(24);
   ScreenImport screen(ui_, home_);
   ImportReport report = importWaveFiles(*drive.volume, drive.selectedTone, screen);

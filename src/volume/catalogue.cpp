@@ -19,7 +19,8 @@ DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> sector) {
 MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> sector) {
   int used[2] = {0, 0};
   for (const ToneDirectoryEntry& entry : endian::recordAt<ToneDirectory>(sector)) {
-    if (entry.subtone != 0) continue;  // subtones use their main tone's units
+    // Subtones use their main tone's units; a free slot has none.
+    if (entry.subtone != 0 || isFreeSlot(entry)) continue;
     if (entry.bank <= 1) used[entry.bank] += entry.unitCount;
   }
   MemoryCount count;
