@@ -146,10 +146,12 @@ TEST(Records, FreeSlotsOfTheTemplateAndOfTheInstrument) {
   };
   const Case cases[] = {
       {"the template", [](ToneRecord& r) { r = freeSlotRecord(3); }, true},
-      {"the template with a name", [](ToneRecord& r) {
+      {"the template with a name",
+       [](ToneRecord& r) {
          r = freeSlotRecord(3);
          r.entry.name[0] = 'X';
-       }, true},
+       },
+       true},
       {"all zero", [](ToneRecord&) {}, true},
       {"zero but the name", [](ToneRecord& r) { r.entry.name[7] = ' '; }, false},
       {"zero but the unit count", [](ToneRecord& r) { r.entry.unitCount = 1; }, false},
