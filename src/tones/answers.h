@@ -20,6 +20,14 @@ enum class ExtentChoice : uint8_t { All, ThisTone, Cancel };
 // What to do with something that does not fit in the room left.
 enum class CutChoice : uint8_t { Cut, Cancel };
 
+// How a sound file whose rate is no tone's (30 or 15 kHz) becomes a tone:
+// resampled to one of the two, or its samples kept as they are (the tone
+// then plays at another pitch).
+enum class RateChoice : uint8_t { To30k, To15k, Keep, Cancel };
+
+// Which samples a file of more than one channel gives its tone.
+enum class ChannelChoice : uint8_t { First, Mix, Cancel };
+
 // A PC file of the name about to be written already exists.
 enum class OverwriteChoice : uint8_t { Replace, Keep };
 

@@ -1,7 +1,7 @@
 #pragma once
-// Ins without a screen: WAVE files become one main tone and its subtones in
+// Ins without a screen: sound files become one main tone and its subtones in
 // the first free units of bank A or B, the samples one stream from there,
-// with a tone file's parameters where one lies beside a WAVE file. The
+// with a tone file's parameters where one lies beside a sound file. The
 // catalogue reaches the disk only after every sample block has.
 
 #include <cstdint>
@@ -14,15 +14,17 @@
 #include "tones/answers.h"
 #include "tones/file_problem.h"
 #include "volume/volume.h"
+#include "wave/sound_file.h"
+#include "wave/sound_samples.h"
 #include "wave/wave_import.h"
-#include "wave/wave_reader.h"
 
 namespace tonarc {
 
 // One file as the import sizes it.
 struct ImportEntry {
   std::filesystem::path path;
-  WaveInfo info;
+  SoundInfo info;
+  ImportOptions options;  // how its samples become the tone's
   ImportSizing sizing;
   bool cut = false;  // sizing keeps only what fitted
 };
@@ -30,35 +32,56 @@ struct ImportEntry {
 // A file that cannot become a tone.
 struct ImportFileProblem {
   enum class Kind : uint8_t {
-    CannotOpen,  // file.error says why
-    NotWave,     // not RIFF, or RIFF of another form
-    BadWave,     // a WAVE file this program cannot read: message says why
+    CannotOpen,    // file.reason says why
+    NotSound,      // no sound file format the reader knows
+    CannotDecode,  // a sound file the reader cannot decode: message says why
     NoSamples,
+    TooBig,  // it does not fit beside the files before it, and the user would not cut it
+    NoRoom,  // not one sample of it fits beside the files before it
   };
   Kind kind = Kind::CannotOpen;
   FileProblem file;
-  std::string message;  // the WAVE reader's words, for BadWave
+  std::string message;  // the reader's words, for NotSound and CannotDecode
+  // Why, without the file's name: "not a sound file (...)".
+  std::string reason() const;
+  // The file's path and why.
   std::string describe() const;
 };
 
 enum class NextChoice : uint8_t { Next, Create, Cancel };
 enum class BadFileChoice : uint8_t { Skip, Stop };
 
+// A rate a tone plays at: a file recorded at it keeps its samples, and its
+// pitch, whatever was answered about other rates.
+constexpr bool isToneRate(uint32_t rate) { return rate == 30000 || rate == 15000; }
+
 // The questions of an import and what it tells while it works. The import
 // asks them in this order: the bank (only when both banks have room), then
-// for each file its path, whether to cut it when it does not fit, and while
-// slots and room remain whether another file follows.
+// for each file its path, how its samples are taken (each question once an
+// import, at the first file where the answer matters), whether to cut it
+// when it does not fit, and while slots and room remain whether another
+// file follows.
 class ImportQuestions : public ImportProgress {
  public:
   virtual BankChoice chooseBank(const MemoryCount& memory) = 0;
   // The file of the tone numbered `index` (0: the main tone); none gives the
   // import up.
   virtual std::optional<std::filesystem::path> chooseFile(int index) = 0;
+  // At the first file whose rate is no tone rate; the answer holds for every
+  // such file of the import.
+  virtual RateChoice chooseRate(const std::filesystem::path& file, const SoundInfo& info) = 0;
+  // At the first file of more than one channel; the answer holds for every
+  // such file of the import.
+  virtual ChannelChoice chooseChannels(const std::filesystem::path& file,
+                                       const SoundInfo& info) = 0;
   // The file does not fit beside the earlier ones; `bytesThatFit` (0: not one
   // sample) is what a Cut keeps of it.
   virtual CutChoice askCut(const ImportEntry& entry, uint64_t bytesThatFit) = 0;
   virtual NextChoice askNextOrCreate(int filesChosen) = 0;
-  // Skip leaves the file out and asks for the next one in its place.
+  // A file that cannot be imported, or one left out at the cut: Skip goes
+  // on without it, to the next file in its place, or with files already
+  // chosen to the question whether another follows (straight to the
+  // writing, when no room is left).
   virtual BadFileChoice askBadFile(const ImportFileProblem& problem) = 0;
 
   // The file of tone `index` was read and sized.
@@ -73,7 +96,16 @@ class ImportQuestions : public ImportProgress {
 };
 
 // Which question the user gave up at.
-enum class ImportQuestion : uint8_t { None, Bank, File, Cut, NextOrCreate, BadFile };
+enum class ImportQuestion : uint8_t {
+  None,
+  Bank,
+  File,
+  Rate,
+  Channels,
+  Cut,
+  NextOrCreate,
+  BadFile
+};
 
 struct ImportReport {
   enum class Status : uint8_t {
@@ -104,7 +136,19 @@ struct ImportReport {
 // disk is.
 ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions);
 
-// How a file would be imported: read and sized, or why not.
-std::variant<ImportEntry, ImportFileProblem> readImportEntry(const std::filesystem::path& path);
+// What a file is, as the import reads it before asking anything, or why it
+// cannot be imported.
+std::variant<SoundInfo, ImportFileProblem> readImportInfo(const std::filesystem::path& path);
+
+// How a file would be imported with the given options: read and sized, or
+// why not.
+std::variant<ImportEntry, ImportFileProblem> readImportEntry(const std::filesystem::path& path,
+                                                             const ImportOptions& options = {});
+
+// The options a file is imported with, from the answers of the import so
+// far: a file at a tone rate keeps its samples; one of another rate is
+// resampled unless the answer was Keep; the mix only where it was chosen.
+ImportOptions importOptionsFor(const SoundInfo& info, std::optional<RateChoice> rate,
+                               std::optional<ChannelChoice> channels);
 
 }  // namespace tonarc

@@ -8,10 +8,14 @@ namespace {
 int linear(uint16_t position) { return rowOf(position) * kScreenCols + colOf(position); }
 }  // namespace
 
-std::string fitToCells(std::string_view cp437, size_t cells) {
+std::string fitToCells(std::string_view cp437, size_t cells, Shortening how) {
   if (cp437.size() <= cells) return std::string(cp437);
   if (cells == 0) return {};
-  return std::string(cp437.substr(0, cells - 1)) + "~";
+  // The end gets the larger half: it holds the extension and what tells
+  // names of one recording apart.
+  const size_t tail = how == Shortening::KeepBothEnds ? cells / 2 : 0;
+  const size_t head = cells - 1 - tail;
+  return std::string(cp437.substr(0, head)) + "~" + std::string(cp437.substr(cp437.size() - tail));
 }
 
 void Video::initVideo() {

@@ -175,12 +175,13 @@ TEST_F(ToneImportOperation, ABadFileSaysWhyAndSkipGoesOnWithTheNext) {
     std::vector<uint8_t> bytes;  // empty: no such file
     ImportFileProblem::Kind kind;
   };
-  auto mulaw = wave16(ramp(10, 1));
-  mulaw[20] = 7;  // the format tag
+  // A WAVE file whose frames are wider than its samples allow.
+  auto damaged = wave16(ramp(10, 1));
+  damaged[32] = 3;  // block align
   const Case cases[] = {
       {"no such file", {}, ImportFileProblem::Kind::CannotOpen},
-      {"not RIFF", std::vector<uint8_t>(80, 'x'), ImportFileProblem::Kind::NotWave},
-      {"compressed", mulaw, ImportFileProblem::Kind::BadWave},
+      {"not a sound file", std::vector<uint8_t>(80, 'x'), ImportFileProblem::Kind::NotSound},
+      {"a damaged format chunk", damaged, ImportFileProblem::Kind::CannotDecode},
       {"no samples", wave16({}), ImportFileProblem::Kind::NoSamples},
   };
   for (const Case& c : cases) {
