@@ -53,8 +53,8 @@ class Video {
   // Neither cursor moves.
   void printNumber(uint32_t value, int width);
   void fillAttributes(uint16_t position, int n, uint8_t attr);
-  // count names of 12 bytes each (a NUL ends one early), one per row.
-  void printNameList(std::span<const uint8_t> names, int count);
+  // count names of `cells` bytes each (a NUL ends one early), one per row.
+  void printNameList(std::span<const uint8_t> names, int count, int cells = 12);
   void blankBox(int width, int height);
 
   void openWindow(int width, int height);
