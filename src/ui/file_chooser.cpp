@@ -72,9 +72,8 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
   std::vector<std::string> names = findFiles(dir, pattern(mask));
   if (names.size() > kMaxFiles) names.resize(kMaxFiles);
   std::vector<std::string> shown;
-  if (!offer.empty()) shown.emplace_back(offer);
   for (const std::string& name : names) shown.push_back(cp437FromUtf8(name));
-  const int offered = offer.empty() ? 0 : 1;
+  if (!offer.empty()) shown.emplace_back(offer);
   const int count = static_cast<int>(shown.size());
 
   // A blank either side of the names, and the frame, up to the screen's edge.
@@ -121,8 +120,8 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
       if (count == 0) continue;  // no file to return
       video.closeWindow();
       restore();
-      if (selected < offered) return ChosenFile{{}, {}, true};
-      const std::string& name = names[static_cast<size_t>(selected - offered)];
+      if (selected == static_cast<int>(names.size())) return ChosenFile{{}, {}, true};
+      const std::string& name = names[static_cast<size_t>(selected)];
       return ChosenFile{dir / name, name};
     }
     if (key != 0) continue;

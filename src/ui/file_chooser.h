@@ -39,7 +39,7 @@ struct ChosenFile {
 // TextCursor; nullopt when Esc was pressed. The window is as wide as the
 // longest name, from 12 cells up to the screen's right edge; a name longer
 // than that keeps its start and its end. An `offer` (code page 437, "<new
-// image>") stands before the files, for something that is no file yet.
+// image>") stands after the files, for something that is no file yet.
 // TextAttribute, TextCursor and fieldPosition are as before on return.
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
                                      std::string_view mask, std::string_view offer = {});

@@ -349,23 +349,24 @@ TEST_F(FileChooserTest, LongNamesWidenTheWindowAndKeepTheirEnds) {
   EXPECT_NE(shownA, shownB);
 }
 
-TEST_F(FileChooserTest, AnOfferStandsBeforeTheFiles) {
+TEST_F(FileChooserTest, AnOfferStandsAfterTheFiles) {
   addWaves(2);
   console.type("\r");
-  console.extended(scan::kDown);
+  for (int i = 0; i < 3; ++i) console.extended(scan::kDown);  // the last Down does nothing
   console.type("\r");
-  auto offer = chooseOffering("<new image>");
-  ASSERT_TRUE(offer);
-  EXPECT_TRUE(offer->offer);
-  EXPECT_EQ(offer->path, fs::path());
-  EXPECT_EQ(listed(console.shots.at(0))[0], padded("<new image>"));
-  EXPECT_EQ(listed(console.shots.at(0))[1], padded("F00.WAV"));
-  EXPECT_EQ(barRow(console.shots.at(0)), 0);
-
   auto file = chooseOffering("<new image>");
   ASSERT_TRUE(file);
   EXPECT_FALSE(file->offer);
   EXPECT_EQ(file->name, "F00.WAV");
+  EXPECT_EQ(listed(console.shots.at(0))[0], padded("F00.WAV"));
+  EXPECT_EQ(listed(console.shots.at(0))[1], padded("F01.WAV"));
+  EXPECT_EQ(listed(console.shots.at(0))[2], padded("<new image>"));
+  EXPECT_EQ(barRow(console.shots.at(0)), 0);
+
+  auto offer = chooseOffering("<new image>");
+  ASSERT_TRUE(offer);
+  EXPECT_TRUE(offer->offer);
+  EXPECT_EQ(offer->path, fs::path());
 
   // With no file at all the offer is still there to take.
   for (const auto& entry : fs::directory_iterator(home / "WAVES")) fs::remove(entry.path());
