@@ -73,8 +73,7 @@ std::variant<std::filesystem::path, std::string> newImagePath(const std::filesys
 std::optional<ChosenFile> makeNewImage(Ui& ui, const std::filesystem::path& home) {
   Video& video = ui.video;
   video.attribute = 0x0F;
-  ui.showStatusText(
-      "Name of the new image (.sdk is added to a name without one; .hfe makes an HFE image)");
+  ui.showStatusText("Name of the new image (no extension: .sdk is added; name.hfe: an HFE image)");
   video.attribute = 0x1B;
   video.cursor = at(7, 20);
   video.openWindow(40, 1);
