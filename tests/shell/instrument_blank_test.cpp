@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -293,6 +294,121 @@ TEST(InstrumentBlank, ThreeFilesInOneDeletedOneCopiedAndEverythingListedAgain) {
     EXPECT_EQ(listing.memory.freeA + listing.memory.freeB,
               2 * kUnitsPerBank - (want.size() == 2 ? 2 : 1));
   }
+}
+
+// The instrument's blank on the floppy in drive 1.
+struct FloppyBlank : BlankHarness {
+  std::vector<uint8_t> blank = instrumentBlank();
+  FloppyBlank() {
+    floppy.disk = blank;
+    keys("d\r");
+  }
+};
+
+// Ins into slot 4 with two files: the subtone takes slot 1, the lowest zero
+// slot; only those two blocks and their directory entries change.
+TEST(InstrumentBlank, InsPutsTonesIntoZeroSlotsAndWritesOnlyTheirBlocks) {
+  FloppyBlank h;
+  std::vector<int16_t> one, two;
+  for (int i = 0; i < 300; ++i) one.push_back(static_cast<int16_t>(i * 97 - 9000));
+  for (int i = 0; i < 200; ++i) two.push_back(static_cast<int16_t>(20000 - i * 131));
+  h.home.write("WAVES/ONE.WAV", wave16(one));
+  h.home.write("WAVES/TWO.WAV", wave16(two));
+  h.keys("vvv");
+  h.ins("\r\r\rv\r>\r");  // RAM A, ONE, Next, TWO, Create!
+
+  std::vector<uint8_t> want = h.blank;
+  putCatalogue(want, {{3, importedBlock(3, "ONE", 3, 0, 0, 0, 1, 300, std::nullopt)},
+                      {0, [] {
+                         Block b = importedBlock(0, "TWO", 3, 0, 0, 0, 1, 501, std::nullopt);
+                         writeSampleAddress(b.data(), tone::kStart, 301);
+                         writeSampleAddress(b.data(), tone::kLoop, 301);
+                         return b;
+                       }()}});
+  std::vector<int16_t> both = one;
+  both.push_back(one.back());
+  both.insert(both.end(), two.begin(), two.end());
+  putToneSamples(want, 0, 0, 1, both, std::nullopt);
+  EXPECT_EQ(sectorsDiffering(h.floppy.disk, want), "");
+  EXPECT_EQ(h.listed(1, 0), "TWO     ");
+  EXPECT_EQ(h.listed(1, 3), "ONE     ");
+  EXPECT_EQ(h.listed(1, 1), "        ");
+  EXPECT_EQ(h.text(4, 24, 6), "417792");
+}
+
+// C into the instrument's blank: a main tone into the selected zero slot,
+// its subtone into the lowest zero slot, every other block left zero.
+TEST(InstrumentBlank, CopyPutsATonesAndItsSubtoneIntoZeroSlots) {
+  BlankHarness h;
+  std::vector<uint8_t> blank = instrumentBlank();
+  h.home.write("D_IMAGES/blank.img", blank);
+  DiskBuilder source;
+  source.fillSamples(1, 0, 2, 7).tone(0, "MAIN", 1, 0, 2).tone(1, "SUB", 1, 0, 2, 0);
+  source.addresses(0, 0, 20000, 100).addresses(1, 300, 900, 300);
+  h.floppy.disk = source.bytes();
+  h.keys("d\r\td>\r\r");  // the floppy in drive 1, the blank in drive 2
+  h.keys("vvvvvv\t");     // slot 7 of the blank; back to drive 1
+  h.keys("c\r>\r");       // All, RAM B
+
+  std::vector<uint8_t> want = blank;
+  Block main{}, sub{};
+  std::memcpy(main.data(), source.toneBlock(0), kToneBlockBytes);
+  std::memcpy(sub.data(), source.toneBlock(1), kToneBlockBytes);
+  main[tone::kMainTone] = 6;
+  // The subtone takes the new main tone's place fields (bytes 8-15).
+  std::memcpy(sub.data() + tone::kOutputAssign, main.data() + tone::kOutputAssign, 8);
+  sub[tone::kSubtone] = 1;
+  putCatalogue(want, {{6, main}, {0, sub}});
+  std::copy_n(source.bytes().begin() + firstSectorOfUnit(1, 0) * kSectorBytes,
+              2 * kSectorsPerUnit * kSectorBytes,
+              want.begin() + firstSectorOfUnit(1, 0) * kSectorBytes);
+  const std::vector<uint8_t> got = h.file("blank.img");
+  EXPECT_EQ(sectorsDiffering(got, want), "");
+  for (int slot = 0; slot < kToneSlots; ++slot) {
+    if (slot == 0 || slot == 6) continue;
+    const uint8_t* b = got.data() + sectors::kToneParameterArea * kSectorBytes + slot * 128;
+    EXPECT_TRUE(std::all_of(b, b + 128, [](uint8_t x) { return x == 0; })) << slot;
+  }
+}
+
+TEST(InstrumentBlank, DelOnAZeroSlotWritesNothing) {
+  FloppyBlank h;
+  const int writes = h.floppy.writes;
+  h.keys("vv");
+  h.del("");
+  EXPECT_EQ(h.floppy.writes, writes);
+  EXPECT_EQ(h.floppy.disk, h.blank);
+}
+
+// The blank names tone 1 in every key of every patch; with tones in slots 3
+// and 4 of the blank, a patch counts only the tones it names that are tones.
+TEST(InstrumentBlank, ThePatchViewCountsNothingForAZeroSlot) {
+  BlankHarness h;
+  std::vector<uint8_t> disk = instrumentBlank();
+  putCatalogue(disk, {{2, importedBlock(2, "THREE", 2, 0, 0, 0, 3, 30000, std::nullopt)},
+                      {3, importedBlock(3, "FOUR", 3, 0, 0, 3, 2, 20000, std::nullopt)}});
+  uint8_t* patch2 = disk.data() + sectors::kPatchArea * kSectorBytes + kPatchBytes;
+  patch2[17] = 2;   // THREE
+  patch2[18] = 9;   // a zero slot
+  patch2[234] = 3;  // FOUR
+  h.floppy.disk = disk;
+  h.keys("d\r");
+  h.console.key('s');
+  h.console.snapshot();
+  h.console.extended(kDown);
+  h.console.snapshot();
+  EXPECT_FALSE(h.runScript());
+  ASSERT_EQ(h.console.snapshots().size(), 2u);
+  auto size = [&](int shot) {
+    std::string text;
+    for (int c = 23; c < 39; ++c) {
+      const uint8_t ch = h.console.snapshots()[shot].at(15, c).ch;
+      text += ch == 0 ? ' ' : static_cast<char>(ch);  // printNumber's blanks
+    }
+    return text;
+  };
+  EXPECT_EQ(size(0), "     0 b / 0.0s ");  // patch 1: slot 1 only, a zero slot
+  EXPECT_EQ(size(1), "122880 b / 2.0s ");  // patch 2: 3 + 2 units, the zero slot none
 }
 
 }  // namespace
