@@ -233,7 +233,9 @@ class ScreenImport : public ImportQuestions {
     listOpen_ = false;
   }
   void showLeftOut(const ImportReport& report) {
-    std::string text = "Imported " + std::to_string(report.tones.size()) + "; left out:";
+    const size_t made = report.tones.size();
+    std::string text =
+        std::to_string(made) + (made == 1 ? " tone" : " tones") + " imported; left out:";
     for (const ImportFileProblem& problem : report.skipped) {
       text += " " + cp437FromUtf8(problem.file.path.filename().string());
     }

@@ -361,6 +361,86 @@ TEST(InsertWaves, RatesAndSampleFormats) {
   }
 }
 
+// A file of another rate: its rate on the status line with the question,
+// and the tone resampled to the rate chosen, at the pitch of the file.
+TEST(InsertWaves, AFileOfAnotherRateIsResampledAtItsPitch) {
+  struct Case {
+    const char* answer;
+    std::string keys;
+    int rateCode;
+    uint32_t rate;
+    uint32_t end;
+  };
+  const Case cases[] = {
+      {"to 30 kHz, the first button", "\r", 0, 30000, 15000},
+      {"to 15 kHz", ">\r", 1, 15000, 7500},
+  };
+  std::vector<int16_t> sine;
+  for (int i = 0; i < 22050; ++i)
+    sine.push_back(static_cast<int16_t>(16000 * std::sin(2 * M_PI * 440 * i / 44100.0)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    DiskBuilder disk;
+    ImportHarness h(disk);
+    h.wave("SINE.WAV", wave16(sine, 44100));
+    h.ins("\r\r@" + c.keys + "@>\r");
+    EXPECT_EQ(
+        h.console.snapshots()[0].rowText(23),
+        messageRow("SINE.WAV: 44100 Hz - resample it to a tone's rate, or keep its samples?"));
+    EXPECT_EQ(textOf(h.console.snapshots()[1], 5, 37, 8),
+              std::string(8 - std::to_string(2 * c.end).size(), ' ') + std::to_string(2 * c.end));
+    EXPECT_EQ(h.block(0)[tone::kRateCode], c.rateCode);
+    EXPECT_EQ(readSampleAddress(h.block(0), tone::kEnd), c.end);
+    size_t crossings = 0, first = 0, last = 0;
+    for (uint32_t a = c.end / 10; a < c.end - c.end / 10; ++a) {
+      if ((static_cast<int16_t>(h.sample(0, 0, a)) < 0) !=
+          (static_cast<int16_t>(h.sample(0, 0, a + 1)) < 0)) {
+        if (crossings++ == 0) first = a;
+        last = a;
+      }
+    }
+    EXPECT_NEAR((crossings - 1) / 2.0 * c.rate / static_cast<double>(last - first), 440,
+                440 * 0.003);
+  }
+}
+
+// One file that cannot be taken does not end the import: the status line
+// names it and why, and Go on lets the others be chosen and written.
+TEST(InsertWaves, AFileLeftOutLetsTheOthersGoOn) {
+  struct Case {
+    const char* what;
+    std::function<void(ImportHarness&)> files;
+    std::string keys;
+    std::string question;
+  };
+  const Case cases[] = {
+      {"a file that is no sound",
+       [](ImportHarness& h) { h.wave("B.WAV", std::vector<uint8_t>(100, 'x')); },
+       "\r\r\rv\r@\r@\rvv\r>\r",  // A, Next, B, Go on, Next, C, Create!
+       "B.WAV left out: not a sound file (Format not recognised). Go on?"},
+      {"Cancel at the cut",
+       [](ImportHarness& h) { h.wave("B.WAV", wave16(std::vector<int16_t>(18 * 12288))); },
+       "\r\r\rv\r>\r@\r@\rvv\r>\r",  // A, Next, B, Cancel, Go on, Next, C, Create!
+       "B.WAV left out: too big for the room left in the bank. Go on?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskBuilder disk;
+    ImportHarness h(disk);
+    auto a = ramp(100, 1), cc = ramp(50, 3);
+    h.wave("A.WAV", wave16(a));
+    c.files(h);
+    h.wave("C.WAV", wave16(cc));
+    h.ins(c.keys);
+    EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow(c.question));
+    // At Next|Create B's row of the list is empty again.
+    EXPECT_EQ(textOf(h.console.snapshots()[1], 6, 18, 28), "             │    │         ");
+    expectNewTone(h, 0, {"A", 0, 0, 0, 0, 0, 1, 0, 100, 0, 2});
+    expectNewTone(h, 1, {"C", 0, 1, 0, 0, 0, 1, 101, 151, 101, 2});
+    EXPECT_EQ(h.row(23), messageRow("2 tones imported; left out: B.WAV"));
+  }
+}
+
 TEST(InsertWaves, AToneFileBesideTheWaveGivesItsParameters) {
   DiskBuilder disk;
   ImportHarness h(disk);
