@@ -16,9 +16,11 @@ class App::Prompts : public SectorPrompts {
  public:
   Prompts(Ui& ui, Panels& panels) : ui_(ui), panels_(panels) {}
 
-  Answer askInsertDisk(const Volume&) override { return ask(Choice::RetryOrCancelDisk); }
-  Answer askBadSector(const Volume&, int) override { return ask(Choice::RetryOrIgnore); }
-  Answer askWriteProtected(const Volume&) override { return ask(Choice::RetryOrCancelProtect); }
+  Answer askInsertDisk(const Volume&) override { return tonarc::ask(ui_, Choice::RetryOrCancelDisk); }
+  Answer askBadSector(const Volume&, int) override { return tonarc::ask(ui_, Choice::RetryOrIgnore); }
+  Answer askWriteProtected(const Volume&) override {
+    return tonarc::ask(ui_, Choice::RetryOrCancelProtect);
+  }
 
   void showDriveStatus(const Volume& volume, DriveStatusText text) override {
     const Panel* panel = panels_.showing(volume);
@@ -35,12 +37,6 @@ class App::Prompts : public SectorPrompts {
   }
 
  private:
-  Answer ask(Choice choice) {
-    uint16_t result = runChoiceDialog(ui_, choice);
-    if (result == 1) return Answer::Left;
-    if (result == 2) return Answer::Right;
-    return Answer::Escape;
-  }
   Ui& ui_;
   Panels& panels_;
 };

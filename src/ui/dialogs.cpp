@@ -148,4 +148,9 @@ uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& def) {
   return result;
 }
 
+Answer ask(Ui& ui, Choice choice) {
+  uint16_t result = runChoiceDialog(ui, choice);
+  return result == 1 ? Answer::Left : result == 2 ? Answer::Right : Answer::Escape;
+}
+
 }  // namespace tonarc

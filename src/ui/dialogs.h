@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/answer.h"
 #include "ui/ui.h"
 
 namespace tonarc {
@@ -47,5 +48,8 @@ const ChoiceDefinition& choiceDefinition(Choice choice);
 // The button chosen, 1 for the left one, or kCancelled for Esc.
 uint16_t runChoiceDialog(Ui& ui, Choice choice);
 uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& definition);
+
+// The same question, its answer in the words every question shares.
+Answer ask(Ui& ui, Choice choice);
 
 }  // namespace tonarc
