@@ -39,6 +39,7 @@ int panelTop(const Panels& drives, const Panel& drive) {
 
 constexpr std::string_view kNewImageOffer = "<new image>";
 constexpr int kNewNameCells = 31;
+constexpr uint8_t kNewImageWindowAttr = 0x1B;  // the I command's window, for the same kind of name
 
 // The longest name the file system takes in a directory, in bytes.
 size_t nameLimit(const std::filesystem::path& dir) {
@@ -72,9 +73,9 @@ std::variant<std::filesystem::path, std::string> newImagePath(const std::filesys
 // reason on the status line.
 std::optional<ChosenFile> makeNewImage(Ui& ui, const std::filesystem::path& home) {
   Video& video = ui.video;
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   ui.showStatusText("Name of the new image (no extension: .sdk is added; name.hfe: an HFE image)");
-  video.attribute = 0x1B;
+  video.attribute = kNewImageWindowAttr;
   video.cursor = at(7, 20);
   video.openWindow(40, 1);
   video.cursor = at(7, 22);
@@ -86,9 +87,9 @@ std::optional<ChosenFile> makeNewImage(Ui& ui, const std::filesystem::path& home
   const std::string typed = longLineEntry(ui, kNewNameCells, static_cast<int>(nameLimit(dir))).text;
   video.closeWindow();
 
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   if (typed.empty()) {
-    ui.showMessage(3);
+    ui.showMessage(Message::UserAbort);
     return std::nullopt;
   }
   auto path = newImagePath(dir, typed);
@@ -210,7 +211,7 @@ void App::selectSource() {
   refreshToneLists();
   drawSelectionNumber();
   if (!created.empty()) {
-    ui_.video.attribute = 0x0F;
+    ui_.video.attribute = colour::kBright;
     ui_.showStatusText(fitToCells(cp437FromUtf8(created + " created in D_IMAGES."), kScreenCols - 1,
                                   Shortening::KeepBothEnds));
   }

@@ -134,7 +134,7 @@ class ScreenImport : public ImportQuestions {
   }
 
   CutChoice askCut(const ImportEntry& entry, uint64_t bytesThatFit) override {
-    std::string text(messageText(14));
+    std::string text(messageText(Message::FileTooBig));
     const uint32_t rate = entry.sizing.rate;
     if (bytesThatFit == 0) {
       text += " Nothing of it fits.";
@@ -145,7 +145,7 @@ class ScreenImport : public ImportQuestions {
     showText(text);
     return runChoiceDialog(ui_, Choice::CutOrCancelSound) == 1 ? CutChoice::Cut : CutChoice::Cancel;
   }
-  void fileCut(int, const ImportEntry&) override { showMessage(16); }
+  void fileCut(int, const ImportEntry&) override { showMessage(Message::WritingSounds); }
 
   NextChoice askNextOrCreate(int) override {
     uint16_t answer = runChoiceDialog(ui_, Choice::NextOrCreate);
@@ -163,7 +163,7 @@ class ScreenImport : public ImportQuestions {
 
   void writingSamples() override {
     closeList();
-    showMessage(16);
+    showMessage(Message::WritingSounds);
     progress_.emplace(ui_);
   }
   void readingFile(std::string_view name) override { progress_->readingFile(name); }
@@ -176,19 +176,20 @@ class ScreenImport : public ImportQuestions {
     if (progress_) progress_->close();
     switch (report.status) {
       case Status::Imported:
-        return report.skipped.empty() ? showMessage(1) : showLeftOut(report);
+        return report.skipped.empty() ? showMessage(Message::KeyHint) : showLeftOut(report);
       case Status::NotSoundDisk:
       case Status::SlotNotFree:
         return;
       case Status::Cancelled:
-        return showMessage(report.cancelledAt == ImportQuestion::Cut ? 3 : 1);
+        return showMessage(report.cancelledAt == ImportQuestion::Cut ? Message::UserAbort
+                                                                     : Message::KeyHint);
       case Status::MemoryFull:
-        return showMessage(11);
+        return showMessage(Message::MemoryFull);
       case Status::BadFile:
         return showText(aboutFile(report.badFile->file.path, ": " + report.badFile->reason()));
       case Status::SamplesFailed:
         // Every block not written gives the import up, as Cancel does.
-        return showMessage(3);
+        return showMessage(Message::UserAbort);
       case Status::CatalogueFailed:
         return;  // the caller shows the failure
     }
@@ -213,7 +214,7 @@ class ScreenImport : public ImportQuestions {
     }
     line(21, "═════════════╧════╧═════════╩═════════════╧════╧═════════");
     listOpen_ = true;
-    showMessage(20);
+    showMessage(Message::SelectWave);
   }
   void showListName(int index, const std::string& name) {
     lastIndex_ = index;
@@ -241,12 +242,9 @@ class ScreenImport : public ImportQuestions {
     }
     showText(fitToCells(text, kScreenCols - 1));
   }
-  void showMessage(int message) {
-    video_.attribute = 0x0F;
-    ui_.showMessage(message);
-  }
+  void showMessage(Message message) { ui_.say(message); }
   void showText(std::string_view text) {
-    video_.attribute = 0x0F;
+    video_.attribute = colour::kBright;
     ui_.showStatusText(text);
   }
 
@@ -262,11 +260,10 @@ class ScreenImport : public ImportQuestions {
 
 void App::insertWaves() {
   if (requireSoundDisk() == kCancelled) return;
-  ui_.video.attribute = 0x0F;
-  ui_.showMessage(15);
+  ui_.say(Message::ToneNotFree);
   Panel& drive = drives_.active();
   if (!isFreeSlot(toneRecordAt(drive.selectedBlock()))) return;
-  ui_.showMessage(24);
+  ui_.showMessage(Message::SelectBank);
   ScreenImport screen(ui_, home_);
   ImportReport report = importWaveFiles(*drive.volume, drive.selectedTone, screen);
   screen.finish(report);
