@@ -53,7 +53,8 @@ std::variant<std::filesystem::path, std::string> newImagePath(const std::filesys
                                                               const std::string& typed) {
   std::string name = utf8FromCp437(typed);
   if (name.find('/') != std::string::npos) return std::string("A file name cannot hold a \"/\"!");
-  if (name == "." || name == "..") return "\"" + name + "\" is no file name!";
+  // A name with a leading dot would hide the image from the chooser.
+  if (name.front() == '.') return std::string("A file name cannot begin with a \".\"!");
   if (name.find('.', 1) == std::string::npos) name += ".sdk";
   if (name.size() > nameLimit(dir)) {
     return "The name is too long: this folder takes " + std::to_string(nameLimit(dir)) +

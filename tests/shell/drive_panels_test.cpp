@@ -584,6 +584,7 @@ TEST(NewImage, ANameThatExistsOrIsNoFileNameIsRefusedAndThePanelKeepsItsDisk) {
       {"an image of that name", "A.SDK", " A.SDK exists already: give another name!"},
       {"the name given an extension", "A", " A.sdk exists already: give another name!"},
       {"a slash", "../elsewhere", " A file name cannot hold a \"/\"!"},
+      {"a leading dot", "..", " A file name cannot begin with a \".\"!"},
       {"nothing typed", "", " User Abort!!!"},
       {"past the file system's limit", std::string(252, 'x'),
        " The name is too long: this folder takes 255 bytes at most!"},
