@@ -27,11 +27,10 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   using Status = ExportReport::Status;
   ExportReport report;
   if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
-  if (!isToneSlot(slot)) return ended(std::move(report), Status::NoTone);
+  // A bank above B is no tone either: it has no samples on this disk.
+  if (!holdsTone(volume, slot)) return ended(std::move(report), Status::NoTone);
   const uint8_t* block = volume.toneBlock(slot);
   const ToneDirectoryEntry& entry = toneIn(volume, slot).entry;
-  // A bank above B is no tone either: it has no samples on this disk.
-  if (entry.bank >= tone::kFreeBank) return ended(std::move(report), Status::NoTone);
 
   ExportMode mode = ExportMode::OwnRange;
   if (entry.subtone == 0) {

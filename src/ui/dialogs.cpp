@@ -21,6 +21,10 @@ constexpr std::array<ChoiceDefinition, kChoiceCount> kDefinitions = {{
     {2, 17, 0x47, 0x0F, at(9, 32), "Retry|Cancel"},
     {2, 30, 0x47, 0x0F, at(9, 32), "Cut|Cancel"},
     {2, 0xFF, 0x19, 0x1B, at(9, 26), "MID>>W30|W30>>MID"},
+    {3, 0xFF, 0x70, 0x07, at(9, 21), "To 30 kHz|To 15 kHz|Keep samples"},
+    {2, 0xFF, 0x70, 0x07, at(9, 27), "First channel|Mix all"},
+    {2, 0xFF, 0x47, 0x0F, at(9, 32), "Go on|Stop!"},
+    {2, 0xFF, 0x70, 0x07, at(9, 32), "Cut|Cancel"},
 }};
 
 constexpr uint8_t kFrameSide = 0xBA;

@@ -1,5 +1,6 @@
 #pragma once
-// Two-button questions: a small framed window with its question on row 23.
+// Questions of two or three buttons: a small framed window with its question
+// on row 23.
 
 #include <cstdint>
 #include <string_view>
@@ -24,8 +25,14 @@ enum class Choice : uint8_t {
   RetryOrCancelProtect,  // "Retry|Cancel", write-protected disk
   CutOrCancelMidi,  // "Cut|Cancel", the MIDI file that is too long
   MidOrW30,         // "MID>>W30|W30>>MID"
+
+  // The sound import's own; the caller puts the question on the status line.
+  ResampleOrKeep,    // "To 30 kHz|To 15 kHz|Keep samples", a file of a rate no tone has
+  FirstOrMix,        // "First channel|Mix all", a file of more than one channel
+  GoOnOrStop,        // "Go on|Stop!", a file left out of the import
+  CutOrCancelSound,  // "Cut|Cancel", the file that does not fit, and what a Cut keeps
 };
-constexpr int kChoiceCount = 14;
+constexpr int kChoiceCount = 18;
 
 struct ChoiceDefinition {
   uint8_t buttonCount;
@@ -38,7 +45,7 @@ struct ChoiceDefinition {
 
 const ChoiceDefinition& choiceDefinition(Choice choice);
 
-// 1 for the left button, 2 for the right, kCancelled for Esc.
+// The button chosen, 1 for the left one, or kCancelled for Esc.
 uint16_t runChoiceDialog(Ui& ui, Choice choice);
 uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& definition);
 

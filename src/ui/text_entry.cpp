@@ -101,6 +101,19 @@ TextEntryResult lineEntry(Ui& ui, int n, uint16_t fieldStart) {
   return result;
 }
 
+// The end of `text` as the field shows it: all of it while it leaves the
+// last cell for the cursor, else its last cells - 1 characters.
+void showLineEnd(Video& video, uint16_t fieldStart, int cells, const std::string& text) {
+  const size_t room = static_cast<size_t>(cells - 1);
+  const std::string_view shown = text.size() <= room
+                                     ? std::string_view(text)
+                                     : std::string_view(text).substr(text.size() - room);
+  video.cursor = fieldStart;
+  video.repeatChar(' ', cells);
+  video.cursor = fieldStart;
+  video.printString(shown);
+}
+
 }  // namespace
 
 TextEntryResult textEntry(Ui& ui, int n, EntryMode mode) {
@@ -111,6 +124,31 @@ TextEntryResult textEntry(Ui& ui, int n, EntryMode mode) {
   video.placeCursor();
   video.showCursor(true);
   return mode == EntryMode::Number ? numberEntry(ui, n, fieldStart) : lineEntry(ui, n, fieldStart);
+}
+
+TextEntryResult longLineEntry(Ui& ui, int cells, int maxChars) {
+  Video& video = ui.video;
+  const uint16_t fieldStart = video.cursor;
+  TextEntryResult result;
+  std::string& text = result.text;
+  video.showCursor(true);
+  for (;;) {
+    showLineEnd(video, fieldStart, cells, text);
+    uint8_t key = ui.readKey();
+    if (key == keys::kEnter) break;
+    if (key == 0) {
+      ui.readKey();  // the scan code; extended keys do not edit the line
+    } else if (key == keys::kEsc) {
+      text.clear();
+    } else if (key == keys::kBackspace) {
+      if (!text.empty()) text.pop_back();
+    } else if (key >= 0x20 && key != 0x7F && key != 0xFF) {
+      if (static_cast<int>(text.size()) < maxChars) text.push_back(static_cast<char>(key));
+    }
+  }
+  video.cursor = fieldStart;
+  video.showCursor(false);
+  return result;
 }
 
 }  // namespace tonarc

@@ -25,4 +25,11 @@ struct TextEntryResult {
 // The field starts at TextCursor, n cells long, in TextAttribute.
 TextEntryResult textEntry(Ui& ui, int n, EntryMode mode);
 
+// A line of up to maxChars characters in a field of `cells` cells, at
+// TextCursor in TextAttribute, for names longer than any field: once the
+// text reaches the field's last cell it moves left, so that its end and the
+// cursor after it stay in view. The keys of LineMode; Enter with nothing
+// typed gives an empty text.
+TextEntryResult longLineEntry(Ui& ui, int cells, int maxChars);
+
 }  // namespace tonarc

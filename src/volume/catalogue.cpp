@@ -20,7 +20,8 @@ MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> sector) {
   int used[2] = {0, 0};
   int extent[2] = {0, 0};
   for (const ToneDirectoryEntry& entry : endian::recordAt<ToneDirectory>(sector)) {
-    if (entry.subtone != 0) continue;  // subtones use their main tone's units
+    // Subtones use their main tone's units; a free slot has none.
+    if (entry.subtone != 0 || isFreeSlot(entry)) continue;
     if (entry.bank > 1) continue;
     used[entry.bank] += entry.unitCount;
     if (entry.unitCount > 0) {

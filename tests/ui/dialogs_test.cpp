@@ -13,6 +13,18 @@ struct DefinitionCase {
   int message;  // -1: none
   uint8_t normal, highlight;
   int row, col;
+  std::string_view third = {};  // the third button's label, if any
+
+  int buttons() const { return third.empty() ? 2 : 3; }
+  std::string labels() const {
+    return std::string(left) + "|" + std::string(right) +
+           (third.empty() ? "" : "|" + std::string(third));
+  }
+  // The inner row: a space, each label two spaces apart, a space.
+  std::string inner() const {
+    return " " + std::string(left) + "  " + std::string(right) +
+           (third.empty() ? "" : "  " + std::string(third)) + " ";
+  }
 };
 
 constexpr DefinitionCase kDefinitions[] = {
@@ -30,6 +42,10 @@ constexpr DefinitionCase kDefinitions[] = {
     {Choice::RetryOrCancelProtect, "Retry", "Cancel", 17, 0x47, 0x0F, 9, 32},
     {Choice::CutOrCancelMidi, "Cut", "Cancel", 30, 0x47, 0x0F, 9, 32},
     {Choice::MidOrW30, "MID>>W30", "W30>>MID", -1, 0x19, 0x1B, 9, 26},
+    {Choice::ResampleOrKeep, "To 30 kHz", "To 15 kHz", -1, 0x70, 0x07, 9, 21, "Keep samples"},
+    {Choice::FirstOrMix, "First channel", "Mix all", -1, 0x70, 0x07, 9, 27},
+    {Choice::GoOnOrStop, "Go on", "Stop!", -1, 0x47, 0x0F, 9, 32},
+    {Choice::CutOrCancelSound, "Cut", "Cancel", -1, 0x70, 0x07, 9, 32},
 };
 static_assert(std::size(kDefinitions) == kChoiceCount);
 
@@ -37,8 +53,8 @@ TEST_F(DialogTest, EveryDefinitionHoldsItsLabelsMessageColoursAndPlace) {
   for (const DefinitionCase& c : kDefinitions) {
     const ChoiceDefinition& d = choiceDefinition(c.choice);
     SCOPED_TRACE(std::string(d.labels));
-    EXPECT_EQ(d.buttonCount, 2);
-    EXPECT_EQ(d.labels, std::string(c.left) + "|" + std::string(c.right));
+    EXPECT_EQ(d.buttonCount, c.buttons());
+    EXPECT_EQ(d.labels, c.labels());
     EXPECT_EQ(d.messageIndex, c.message < 0 ? 0xFF : c.message);
     EXPECT_EQ(d.normalAttr, c.normal);
     EXPECT_EQ(d.highlightAttr, c.highlight);
@@ -50,7 +66,7 @@ TEST_F(DialogTest, EveryDefinitionHoldsItsLabelsMessageColoursAndPlace) {
 // frame and buttons in the normal colour, and button 1 highlighted whole.
 TEST_F(DialogTest, EveryDialogDrawsItsWindowAndHighlightsTheLeftButton) {
   for (const DefinitionCase& c : kDefinitions) {
-    SCOPED_TRACE(std::string(c.left) + "|" + std::string(c.right));
+    SCOPED_TRACE(c.labels());
     screen().clear();
     console.shots.clear();
     ui.video.attribute = 0x0F;
@@ -59,8 +75,8 @@ TEST_F(DialogTest, EveryDialogDrawsItsWindowAndHighlightsTheLeftButton) {
     EXPECT_EQ(runChoiceDialog(ui, c.choice), 1);
 
     const CellScreen& open = console.shots.at(0);
-    const int width = static_cast<int>(c.left.size() + c.right.size()) + 4;
-    const std::string inner = " " + std::string(c.left) + "  " + std::string(c.right) + " ";
+    const std::string inner = c.inner();
+    const int width = static_cast<int>(inner.size());
     EXPECT_EQ(textOf(open, c.row + 1, c.col, width + 2), "║" + inner + "║");
     EXPECT_EQ(textOf(open, c.row, c.col + width + 1, 1), "╗");
     EXPECT_EQ(textOf(open, c.row + 2, c.col + width + 1, 1), "╝");
@@ -180,6 +196,49 @@ TEST_F(DialogTest, ArrowsMoveTheHighlightBetweenWholeButtons) {
     for (size_t i = 0; i < c.lit.size(); ++i)
       EXPECT_EQ(litCells(console.shots[i + 1]), c.lit[i]) << i;
     EXPECT_EQ(console.pendingKeys(), 0u);
+  }
+}
+
+// Labels with a space inside: the walk finds each button whole, to the
+// third and back, and gives the number of the one chosen.
+TEST_F(DialogTest, ThreeButtonsWithSpacedLabelsAreWalkedBothWays) {
+  // Inner row at column 22: " To 30 kHz  To 15 kHz  Keep samples ".
+  auto lit = [](const CellScreen& s) {
+    std::string out;
+    for (int col = 22; col < 58; ++col) out += s.at(10, col).attr == 0x07 ? '#' : '.';
+    return out;
+  };
+  const std::string b1 = std::string(11, '#') + std::string(25, '.');
+  const std::string b2 = std::string(11, '.') + std::string(11, '#') + std::string(14, '.');
+  const std::string b3 = std::string(22, '.') + std::string(14, '#');
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> moves;    // scan codes before Enter
+    std::vector<std::string> lit;  // before each arrow and before Enter
+    uint16_t result;
+  };
+  const Case cases[] = {
+      {"Enter at once", {}, {b1}, 1},
+      {"to the third", {scan::kRight, scan::kRight, scan::kRight}, {b1, b2, b3, b3}, 3},
+      {"to the third and back to the second",
+       {scan::kRight, scan::kRight, scan::kLeft},
+       {b1, b2, b3, b2},
+       2},
+      {"back to the first",
+       {scan::kRight, scan::kRight, scan::kLeft, scan::kLeft},
+       {b1, b2, b3, b2, b1},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen().clear();
+    console.shots.clear();
+    for (uint8_t k : c.moves) console.extended(k);
+    console.type("\r");
+    EXPECT_EQ(runChoiceDialog(ui, Choice::ResampleOrKeep), c.result);
+    // An arrow is two reads, its prefix and its scan code.
+    ASSERT_EQ(console.shots.size(), 2 * c.lit.size() - 1);
+    for (size_t i = 0; i < c.lit.size(); ++i) EXPECT_EQ(lit(console.shots[2 * i]), c.lit[i]) << i;
   }
 }
 

@@ -186,5 +186,45 @@ TEST_F(TextEntryTest, LineModeCursorFollowsTheText) {
   EXPECT_EQ(cols, (std::vector<int>{0, 1, 2, 1, 0, 1}));
 }
 
+// A name longer than its field: the field shows the end of it, with the
+// cursor after the last character, and the whole of it comes back.
+TEST_F(TextEntryTest, ALongLineShowsItsEndAndKeepsItAll) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int maxChars;
+    std::string typed;
+    std::string shown;  // the 8 cells afterwards
+    int cursorCol;      // the hardware cursor before Enter, from the field start
+  };
+  const Case cases[] = {
+      {"shorter than the field", "abc\r", 40, "abc", "abc     ", 3},
+      {"one short of the field", "abcdefg\r", 40, "abcdefg", "abcdefg ", 7},
+      {"as long as the field", "abcdefgh\r", 40, "abcdefgh", "bcdefgh ", 7},
+      {"much longer", "my backup disk of 1991\r", 40, "my backup disk of 1991", "of 1991 ", 7},
+      {"Backspace brings the start back", "abcdefghij\b\b\b\r", 40, "abcdefg", "abcdefg ", 7},
+      {"at most maxChars", "abcdefghij\r", 9, "abcdefghi", "cdefghi ", 7},
+      {"Esc starts over",
+       "abcdefghij\x1b"
+       "xy\r",
+       40, "xy", "xy      ", 2},
+      {"extended keys ignored", "ab\0Kc\r"s, 40, "abc", "abc     ", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    console.shots.clear();
+    console.type(c.keys);
+    TextEntryResult result = longLineEntry(ui, 8, c.maxChars);
+    EXPECT_EQ(result.text, c.typed);
+    EXPECT_EQ(text(kRow, kCol, 8), c.shown);
+    EXPECT_EQ(console.shots.back().cursorCol - kCol, c.cursorCol);
+    EXPECT_TRUE(console.shots.back().cursorVisible);
+    EXPECT_FALSE(screen().cursorVisible);
+    EXPECT_EQ(ui.video.cursor, at(kRow, kCol));
+    expectOnlyFieldTouched(8);
+  }
+}
+
 }  // namespace
 }  // namespace tonarc::testing
