@@ -1,6 +1,8 @@
 #include "shell/app.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
@@ -11,22 +13,55 @@ namespace tonarc {
 // The sector layer's questions, asked with the status-line dialogs, and its
 // indicator, written into the Status field of the panel that shows the
 // volume. A volume no panel shows (the floppy during an image transfer) has
-// no indicator.
+// no indicator. Where the floppy device gave a reason, the question says it.
 class App::Prompts : public SectorPrompts {
  public:
-  Prompts(Ui& ui, Panels& panels) : ui_(ui), panels_(panels) {}
+  Prompts(Ui& ui, Panels& panels, Diskette& diskette)
+      : ui_(ui), panels_(panels), diskette_(diskette) {}
 
-  Answer askInsertDisk(const Volume&) override { return ask(Choice::RetryOrCancelDisk); }
-  Answer askBadSector(const Volume&, int) override { return ask(Choice::RetryOrIgnore); }
+  Answer askInsertDisk(const Volume& volume) override {
+    const int error = floppyError(volume);
+    if (error == ENOENT || error == ENODEV || error == ENXIO) {
+      // No disk can be put into a drive that is not there.
+      return ask(Choice::RetryOrCancelDisk,
+                 "Floppy drive missing: no such device " +
+                     fitToCells(cp437FromUtf8(volume.source().name()), 30) +
+                     "! Connect it and press [Retry]");
+    }
+    return ask(Choice::RetryOrCancelDisk);
+  }
+  Answer askBadSector(const Volume& volume, int sector) override {
+    if (int error = floppyError(volume); error != 0) {
+      return ask(Choice::RetryOrIgnore, std::string(messageText(6)) + " sector " +
+                                            std::to_string(sector) + ": " + std::strerror(error));
+    }
+    return ask(Choice::RetryOrIgnore);
+  }
   Answer askWriteProtected(const Volume&) override { return ask(Choice::RetryOrCancelProtect); }
 
   void showDriveStatus(const Volume& volume, DriveStatusText text) override {
+    if (text == DriveStatusText::Error) failed_ = &volume;
     const Panel* panel = panels_.showing(volume);
     if (panel == nullptr) return;
+    show(*panel, text);
+  }
+
+  // Before each command: no transfer of it has failed yet.
+  void forgetFailure() { failed_ = nullptr; }
+  // The panel whose volume last showed "Error!!!" in this command, if a
+  // panel still shows it.
+  Panel* failedPanel() {
+    for (Panel* panel : {&panels_.drive1(), &panels_.drive2()}) {
+      if (failed_ != nullptr && panel->volume.get() == failed_) return panel;
+    }
+    return nullptr;
+  }
+
+  void show(const Panel& panel, DriveStatusText text) {
     Video& video = ui_.video;
     uint16_t saved = video.cursor;
     video.attribute = text == DriveStatusText::Error ? 0x47 : 0x0F;
-    video.cursor = panel->statusPosition;
+    video.cursor = panel.statusPosition;
     video.printString(driveStatusText(text));
     video.cursor = saved;
     video.attribute = 0x0F;
@@ -35,14 +70,23 @@ class App::Prompts : public SectorPrompts {
   }
 
  private:
-  Answer ask(Choice choice) {
-    uint16_t result = runChoiceDialog(ui_, choice);
+  // The errno behind the floppy's last failure, 0 for an image or none.
+  int floppyError(const Volume& volume) const {
+    return volume.isFloppy() ? diskette_.lastError() : 0;
+  }
+  static Answer answerOf(uint16_t result) {
     if (result == 1) return Answer::Left;
     if (result == 2) return Answer::Right;
     return Answer::Escape;
   }
+  Answer ask(Choice choice) { return answerOf(runChoiceDialog(ui_, choice)); }
+  Answer ask(Choice choice, const std::string& cp437) {
+    return answerOf(runChoiceDialog(ui_, choice, cp437));
+  }
   Ui& ui_;
   Panels& panels_;
+  Diskette& diskette_;
+  const Volume* failed_ = nullptr;  // only compared, never followed
 };
 
 namespace {
@@ -65,7 +109,7 @@ App::App(Console& console, Diskette& diskette, std::filesystem::path home,
       ui_(console),
       floppyName_(std::move(floppyName)),
       fileOps_(fileOps),
-      prompts_(std::make_unique<Prompts>(ui_, drives_)) {}
+      prompts_(std::make_unique<Prompts>(ui_, drives_, diskette_)) {}
 
 App::~App() = default;
 
@@ -147,6 +191,7 @@ bool App::dispatch(uint8_t key) {
   if (index < 0) return false;
 
   markSelection(0x09);
+  prompts_->forgetFailure();
   (this->*kKeyCommandTable[index].handler)();
   finishWrites();
   if (!quit_) markSelection(0x1B);
@@ -165,15 +210,44 @@ void App::finishWrites() {
       drives_.setActive(active);
       countUnits();
       refreshToneLists();
+      prompts_->showDriveStatus(*panel->volume, DriveStatusText::Error);
       showWriteFailure(flushed);
     }
   }
 }
 
 void App::showWriteFailure(const SectorOutcome& outcome) {
-  ui_.video.attribute = 0x8C;
-  ui_.showStatusText("Error! " + outcome.describe());
+  showStatus("Error! " + outcome.describe(), StatusKind::Error);
+  // A read after the failed write (the catalogue read back) showed
+  // "All Right!" in its place.
+  Panel* failed = prompts_->failedPanel();
+  prompts_->show(failed != nullptr ? *failed : drives_.active(), DriveStatusText::Error);
+}
+
+void App::showStatus(std::string_view cp437, StatusKind kind) {
+  ui_.video.attribute = kind == StatusKind::Error ? 0x8C : 0x0F;
+  ui_.showStatusText(fitToCells(cp437, kScreenCols - 1));
   ui_.video.attribute = 0x07;
+}
+
+std::string App::shownPath(const std::filesystem::path& file) const {
+  std::filesystem::path relative = file.lexically_relative(home_);
+  const bool below = !relative.empty() && *relative.begin() != "..";
+  return cp437FromUtf8((below ? relative : file).string());
+}
+
+OverwriteChoice App::askOverwrite(const std::filesystem::path& file) {
+  constexpr std::string_view kAsk = " exists: Replace, New name or Cancel?";
+  std::string question = fitToCells(shownPath(file), kScreenCols - 1 - kAsk.size());
+  question += kAsk;
+  switch (runChoiceDialog(ui_, Choice::ReplaceNewNameOrCancel, question)) {
+    case 1:
+      return OverwriteChoice::Replace;
+    case 2:
+      return OverwriteChoice::NewName;
+    default:
+      return OverwriteChoice::Keep;
+  }
 }
 
 void App::quitDialog() {

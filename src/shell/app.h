@@ -15,6 +15,7 @@
 #include "platform/file_ops.h"
 #include "ui/ui.h"
 #include "shell/panels.h"
+#include "tones/answers.h"
 #include "volume/catalogue.h"
 #include "volume/volume.h"
 
@@ -70,8 +71,18 @@ class App {
   // The end of every command: what it wrote is put on both panels' disks.
   void finishWrites();
   // "Error!" and what went wrong on the status line, after a write that did
-  // not reach the disk.
+  // not reach the disk; the Status field of the drive that failed says
+  // "Error!!!" too, whatever a read after it showed.
   void showWriteFailure(const SectorOutcome& outcome);
+  // A file's name as the status line shows it (code page 437): from the
+  // start directory when it lies below it, "WAVES/PIANO.wav".
+  std::string shownPath(const std::filesystem::path& file) const;
+  // "WAVES/A.wav exists: Replace, New name or Cancel?"; New name is lit first.
+  OverwriteChoice askOverwrite(const std::filesystem::path& file);
+  // A text of our own on the status line, in the colour of a message or of
+  // an error.
+  enum class StatusKind : uint8_t { Message, Error };
+  void showStatus(std::string_view cp437, StatusKind kind = StatusKind::Message);
 
   // Drive panels: identification, free memory, tone lists, memo.
   // Identifies the active panel's new volume and shows its fields; a volume

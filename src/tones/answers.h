@@ -20,8 +20,10 @@ enum class ExtentChoice : uint8_t { All, ThisTone, Cancel };
 // What to do with something that does not fit in the room left.
 enum class CutChoice : uint8_t { Cut, Cancel };
 
-// A PC file of the name about to be written already exists.
-enum class OverwriteChoice : uint8_t { Replace, Keep };
+// A PC file of the name about to be written already exists: write over it,
+// write under the first numbered name that is free (numberedName), or keep
+// it and write nothing (the screen's Cancel).
+enum class OverwriteChoice : uint8_t { Replace, Keep, NewName };
 
 // A bank (0 A, 1 B), or none for Cancel.
 constexpr std::optional<int> bankOf(BankChoice choice) {
