@@ -23,10 +23,12 @@ class App::Prompts : public SectorPrompts {
     const int error = floppyError(volume);
     if (error == ENOENT || error == ENODEV || error == ENXIO) {
       // No disk can be put into a drive that is not there.
+      constexpr std::string_view kStart = "No such device ";
+      constexpr std::string_view kEnd = "! Connect the drive and press [Retry]";
+      const size_t room = kScreenCols - 1 - kStart.size() - kEnd.size();
       return ask(Choice::RetryOrCancelDisk,
-                 "Floppy drive missing: no such device " +
-                     fitToCells(cp437FromUtf8(volume.source().name()), 30) +
-                     "! Connect it and press [Retry]");
+                 std::string(kStart) + fitToCells(cp437FromUtf8(volume.source().name()), room) +
+                     std::string(kEnd));
     }
     return ask(Choice::RetryOrCancelDisk);
   }
@@ -192,8 +194,12 @@ bool App::dispatch(uint8_t key) {
 
   markSelection(0x09);
   prompts_->forgetFailure();
+  writeFailedOn_ = nullptr;
   (this->*kKeyCommandTable[index].handler)();
   finishWrites();
+  // A drive whose write failed says so to the end, whatever the command
+  // read from it afterwards.
+  if (writeFailedOn_ != nullptr) prompts_->show(*writeFailedOn_, DriveStatusText::Error);
   if (!quit_) markSelection(0x1B);
   return true;
 }
@@ -221,7 +227,8 @@ void App::showWriteFailure(const SectorOutcome& outcome) {
   // A read after the failed write (the catalogue read back) showed
   // "All Right!" in its place.
   Panel* failed = prompts_->failedPanel();
-  prompts_->show(failed != nullptr ? *failed : drives_.active(), DriveStatusText::Error);
+  writeFailedOn_ = failed != nullptr ? failed : &drives_.active();
+  prompts_->show(*writeFailedOn_, DriveStatusText::Error);
 }
 
 void App::showStatus(std::string_view cp437, StatusKind kind) {

@@ -172,6 +172,7 @@ class App {
   bool memoEditActive_ = false;
   bool memoReadOk_ = false;  // the active panel's memo sector was last read whole
   bool quit_ = false;
+  Panel* writeFailedOn_ = nullptr;  // the drive of this command's failed write
 };
 
 }  // namespace tonarc

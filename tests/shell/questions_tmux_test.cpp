@@ -1,0 +1,110 @@
+// The real binary asks before it writes over a file, and names the cause of
+// what went wrong: tmux runs tonarc, and the start directory is checked.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/disk_builder.h"
+#include "support/scratch_dir.h"
+#include "support/tmux_pane.h"
+#include "support/wave_bytes.h"
+
+namespace tonarc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#define REQUIRE_TMUX()                                       \
+  do {                                                       \
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is missing"; \
+  } while (0)
+
+void waitForMainScreen(Pane& pane) {
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.waitForText(0, 11, "DRIVE 1 Information")) << pane.text(0, 0, 80);
+}
+
+bool waitForFileSize(const fs::path& file, uintmax_t size) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::error_code ec;
+  while (fs::file_size(file, ec) != size || ec) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return true;
+}
+
+// A tone inserted from WAVES/orig.wav is named "orig": P used to write its
+// export over the very file it came from.
+TEST(TmuxQuestions, PutToneKeepsTheWaveFileTheToneCameFrom) {
+  REQUIRE_TMUX();
+  Pane pane;
+  waitForMainScreen(pane);
+  DiskBuilder disk;
+  disk.writeTo(pane.startDir() / "D_IMAGES" / "A.SDK");
+  std::vector<int16_t> samples;
+  for (int i = 0; i < 5000; ++i) samples.push_back(static_cast<int16_t>(i * 97));
+  const std::vector<uint8_t> original = wave16(samples, 44100, 0, 5000);
+  const fs::path waves = pane.startDir() / "WAVES";
+  {
+    std::ofstream out(waves / "orig.wav", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(original.data()),
+              static_cast<std::streamsize>(original.size()));
+  }
+
+  openImage(pane, 0);
+  ASSERT_TRUE(pane.waitForText(3, 24, "A.SDK")) << pane.text(3, 0, 80);
+  pane.press("IC");
+  ASSERT_TRUE(pane.waitForText(23, 0, message("Select W30 memory bank.")));
+  pane.press("Enter");
+  ASSERT_TRUE(pane.waitForText(23, 0, message("Please select wavefile!!!")));
+  pane.press("Enter");
+  ASSERT_TRUE(pane.waitForText(23, 0, message("Want You select next wavefile ?")));
+  pane.press("Right");
+  pane.press("Enter");
+  ASSERT_TRUE(pane.waitForText(2, 41, "orig    ")) << pane.text(2, 0, 80);
+
+  pane.press("p");
+  ASSERT_TRUE(pane.waitForText(
+      23, 0, message("Want you copy all tone with subtones or only this part of tone?")));
+  pane.press("Right");  // Tone
+  pane.press("Enter");
+  ASSERT_TRUE(pane.waitForText(23, 0, message("WAVES/orig.wav exists: Replace, New name or Cancel?")))
+      << pane.text(23, 0, 80);
+  EXPECT_TRUE(pane.waitForText(10, 26, "║ Replace  New name  Cancel ║")) << pane.text(10, 0, 80);
+  pane.press("Enter");  // New name
+  EXPECT_TRUE(pane.waitForText(23, 0, message("Wrote WAVES/orig-2.wav and WAVES/orig-2.ton")))
+      << pane.text(23, 0, 80);
+  EXPECT_TRUE(waitForFileSize(waves / "orig-2.ton", 134));
+  EXPECT_TRUE(fs::exists(waves / "orig-2.wav"));
+  EXPECT_EQ(ScratchDir::read(waves / "orig.wav"), original);
+  EXPECT_FALSE(fs::exists(waves / "orig.ton"));
+  quit(pane);
+}
+
+// A floppy device that is not there is named as missing, not as an empty drive.
+TEST(TmuxQuestions, AMissingFloppyDeviceIsNamed) {
+  REQUIRE_TMUX();
+  Pane pane;  // its floppy device does not exist
+  waitForMainScreen(pane);
+  pane.press("d");
+  ASSERT_TRUE(pane.waitForText(10, 33, " DISK  FILE ")) << pane.text(10, 0, 80);
+  pane.press("Enter");
+  // The device's path, cut to the room left, and the button shown.
+  std::string device = (pane.scratchDir() / "nofloppy").string();
+  if (device.size() > 27) device = device.substr(0, 26) + "~";
+  ASSERT_TRUE(pane.waitForText(23, 0, message("No such device " + device +
+                                              "! Connect the drive and press [Retry]")))
+      << pane.text(23, 0, 80);
+  EXPECT_TRUE(pane.waitForText(10, 32, "║ Retry  Cancel ║")) << pane.text(10, 0, 80);
+  pane.press("Right");
+  pane.press("Enter");  // Cancel
+  quit(pane);
+}
+
+}  // namespace
+}  // namespace tonarc::testing
