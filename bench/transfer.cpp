@@ -90,7 +90,7 @@ void BM_ImageToFloppy(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     auto opened = ImageFile::open(place.image);
-    ImageFile& image = std::get<ImageFile>(opened);
+    Volume image(std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts);
     auto diskette = makeBlockDeviceDiskette(place.drive);
     Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
     NoProgress progress;

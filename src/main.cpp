@@ -1,37 +1,27 @@
 // tonarc: the disk manager for the Roland W-30, on a terminal.
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "cli/cli.h"
 #include "platform/diskette.h"
 #include "platform/file_ops.h"
 #include "platform/terminal_console.h"
 #include "shell/app.h"
+#include "volume/open_volume.h"
 
 namespace {
-
-constexpr std::string_view kUsage =
-    "Usage: tonarc [--floppy PATH]\n"
-    "       tonarc --help | --version\n"
-    "\n"
-    "Disk manager for the Roland W-30 music workstation.\n"
-    "Works on the floppy drive and on disk images in D_IMAGES, wave files in WAVES\n"
-    "and MIDI files in SEQUENCE, below the directory it is started in.\n"
-    "\n"
-    "  --floppy PATH  the floppy drive's block device (default /dev/fd0)\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n"
-    "\n"
-    "Needs a UTF-8 terminal of at least 80 x 25.\n";
-
-constexpr int kUsageError = 2;
 
 int fail(const std::string& message, int code) {
   std::fprintf(stderr, "tonarc: %s\n", message.c_str());
@@ -41,27 +31,27 @@ int fail(const std::string& message, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string floppy = "/dev/fd0";
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kUsage.data(), stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("tonarc %s\n", TONARC_VERSION);
-      return 0;
-    }
-    if (arg == "--floppy") {
-      if (i + 1 >= argc) return fail("--floppy needs a device path (try --help)", kUsageError);
-      floppy = argv[++i];
-    } else if (arg.starts_with("--floppy=")) {
-      floppy = std::string(arg.substr(9));
-    } else {
-      return fail("unknown argument '" + std::string(arg) + "' (try --help)", kUsageError);
-    }
-    if (floppy.empty()) return fail("--floppy needs a device path (try --help)", kUsageError);
+  // A subcommand does its job and exits without touching the terminal's
+  // modes; without one, the full-screen program starts.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // Only the kill tests set TONARC_KILL_AFTER_WRITES: then the program dies
+  // after that many changes to an image file, as a power cut would end it.
+  auto killing = tonarc::killingFileOpsFromEnvironment();
+  tonarc::FileOps& fileOps = killing ? *killing : tonarc::systemFileOps();
+  tonarc::cli::Environment env;
+  env.openSource = [&fileOps](const std::filesystem::path& path) {
+    return tonarc::openBlockSource(path, fileOps);
+  };
+  env.out = &std::cout;
+  env.err = &std::cerr;
+  env.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  env.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+  auto parsed = tonarc::cli::runCommandLine(args, env);
+  if (const int* status = std::get_if<int>(&parsed)) {
+    std::cout.flush();
+    return std::cout.good() ? *status : fail("cannot write the output", 1);
   }
+  const std::string floppy = std::get<tonarc::cli::StartFullScreen>(parsed).floppy;
 
   std::setlocale(LC_ALL, "");
   // The screen is drawn for a UTF-8 terminal; where the locale does not say
@@ -80,9 +70,7 @@ int main(int argc, char** argv) {
     auto& console = *std::get<std::unique_ptr<tonarc::TerminalConsole>>(opened);
     try {
       auto diskette = tonarc::makeBlockDeviceDiskette(floppy);
-      auto killing = tonarc::killingFileOpsFromEnvironment();
-      tonarc::App app(console, *diskette, home, floppy,
-                      killing ? *killing : tonarc::systemFileOps());
+      tonarc::App app(console, *diskette, home, floppy, fileOps);
       exitCode = app.run();
     } catch (const std::exception& e) {
       // Reported once the terminal is back to normal, where it can be read.

@@ -57,6 +57,10 @@ class BlockSource {
   virtual void discard() {}
   // Before another try after a failure.
   virtual void reset() {}
+  // True for a file that records a disk's surface (an HFE image), where a
+  // sector can be missing or fail its CRC as on a floppy: such a sector is
+  // asked about as a bad sector, not reported as a file's failure.
+  virtual bool recordsSectorDefects() const { return false; }
   // True when the source is the file at path (the same device and inode), so
   // that one image is never open twice.
   virtual bool isFile(const std::filesystem::path& path) const {

@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "volume/open_volume.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
@@ -85,10 +86,10 @@ void App::selectSource() {
       // The image this panel holds open and locked: read it again.
       fresh = std::move(drive.volume);
     } else {
-      auto opened = ImageFile::open(chosen->path, fileOps());
+      auto opened = openImageFile(chosen->path, fileOps());
       if (auto* error = std::get_if<std::string>(&opened)) return keepPanel(*error);
-      fresh = std::make_unique<Volume>(
-          std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts());
+      fresh = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)),
+                                       prompts());
     }
     if (!tryNew(std::move(fresh), chosen->name)) return;
   }

@@ -11,6 +11,7 @@
 #include "ui/file_chooser.h"
 #include "ui/text_entry.h"
 #include "volume/image_transfer.h"
+#include "volume/open_volume.h"
 
 namespace tonarc {
 
@@ -110,7 +111,10 @@ Ending floppyToImage(App& app) {
     if (outcome == SectorOutcome::NotReadyCancelled) return {3, {}};
     if (outcome == SectorOutcome::BadSectorEscaped) return {23, {}};
   }
-  std::string name = utf8FromCp437(typed) + std::string(imageExtension(header));
+  // A name that ends in .hfe asks for an HFE image for a floppy emulator;
+  // any other gets the extension the disk's model gives.
+  std::string name = utf8FromCp437(typed);
+  if (imageFormatFor(name) != ImageFormat::Hfe) name += std::string(imageExtension(header));
   std::filesystem::path target = workingDirectory(app.home(), masks::kImages) / name;
   // Replacing it would leave the panel reading a file that is gone.
   if (Panel* panel = panelShowing(drives, target)) {
@@ -134,15 +138,16 @@ Ending imageToFloppy(App& app) {
   video.printString(fitToCells(cp437FromUtf8(chosen->name), kNameCells));
 
   // A file a panel shows is already open and locked by us: read it there.
-  ImageFile opened;
-  BlockSource* source = nullptr;
+  std::unique_ptr<Volume> opened;
+  Volume* source = nullptr;
   if (Panel* panel = panelShowing(drives, chosen->path)) {
-    source = &panel->volume->source();
+    source = panel->volume.get();
   } else {
-    auto result = ImageFile::open(chosen->path, app.fileOps());
+    auto result = openImageFile(chosen->path, app.fileOps());
     if (auto* error = std::get_if<std::string>(&result)) return said(cp437FromUtf8(*error));
-    opened = std::move(std::get<ImageFile>(result));
-    source = &opened;
+    opened = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(result)),
+                                      app.prompts());
+    source = opened.get();
   }
 
   TransferWindowProgress progress(ui);

@@ -2,8 +2,6 @@
 // SongListWindow, MID>>W30 from a file in SEQUENCE, W30>>MID into the home
 // directory.
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
 #include "shell/app.h"
+#include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
 #include "song/song_to_midi.h"
@@ -25,23 +24,7 @@ constexpr uint8_t kListAttr = 0x1F, kSongAttr = 0x1B, kBarAttr = 0x30, kInfoAttr
 constexpr uint8_t kMessageAttr = 0x0F;
 constexpr int kFirstSongRow = 3;
 constexpr int kListInnerCols = 38;
-// No MIDI file a song can hold comes near this; it keeps a stray huge file
-// from being read into memory whole.
-constexpr uintmax_t kLargestMidiFile = 8u << 20;
 
-// The whole file, or why it could not be read.
-std::variant<std::vector<uint8_t>, std::string> readWholeFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return ec.message();
-  if (size > kLargestMidiFile) return std::string("MIDI file is too big!");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string(std::strerror(errno));
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
 
 // The ConversionInfoWindow and the Cut|Cancel question.
 class ConversionInfoWindow : public ConversionPrompts {
@@ -163,7 +146,7 @@ class SongCommand {
     video_.cursor = savedCursor;
     if (!chosen) return false;
 
-    auto read = readWholeFile(chosen->path);
+    auto read = readMidiFileBytes(chosen->path);
     if (auto* failed = std::get_if<std::string>(&read)) {
       showStatus(cp437FromUtf8(chosen->name + ": " + *failed));
       return false;

@@ -36,6 +36,25 @@ std::optional<int> slotNumber(std::string_view query) {
 
 }  // namespace
 
+std::string damageOf(const Volume& volume, const ToneRecord& record) {
+  const ToneDirectoryEntry& e = record.entry;
+  if (e.bank > 1) return "its bank byte is " + std::to_string(e.bank);
+  if (e.subtone == 1) {
+    if (e.mainTone >= kToneSlots) return "it is the subtone of slot " + std::to_string(e.mainTone + 1);
+    const ToneDirectoryEntry& main = toneIn(volume, e.mainTone).entry;
+    if (e.mainTone == static_cast<uint8_t>(&record - &toneIn(volume, 0)) || main.subtone != 0 ||
+        main.bank != e.bank) {
+      return "it is the subtone of slot " + std::to_string(e.mainTone + 1) + ", which is no main tone of its bank";
+    }
+    return {};
+  }
+  if (e.unitCount > 0 && e.firstUnit + e.unitCount > kUnitsPerBank) {
+    return "its units " + std::to_string(e.firstUnit) + "-" +
+           std::to_string(e.firstUnit + e.unitCount - 1) + " run past the bank";
+  }
+  return {};
+}
+
 ToneListing listTones(const Volume& volume) {
   ToneListing listing;
   listing.memory = volume.memoryCount();
@@ -54,6 +73,7 @@ ToneListing listTones(const Volume& volume) {
     entry.loop = record.loop.get();
     entry.loopMode = record.loopMode;
     entry.sampleRate = sampleRateOf(record.entry.rateCode);
+    entry.damage = damageOf(volume, record);
     listing.tones.push_back(std::move(entry));
   }
   return listing;

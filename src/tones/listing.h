@@ -38,6 +38,9 @@ struct ToneEntry {
   uint32_t loop = 0;
   uint8_t loopMode = 0;  // 0 forward, 1 alternate, 2 one shot, 3 reverse
   uint32_t sampleRate = 30000;
+  // Empty for a tone the catalogue makes sense of; else why not, in words.
+  // Such a tone is shown, and the operations leave its units alone.
+  std::string damage;
 };
 
 struct ToneListing {
@@ -47,6 +50,10 @@ struct ToneListing {
 
 // From the volume's catalogue buffers, as last read or written.
 ToneListing listTones(const Volume& volume);
+
+// Why a used slot's record makes no sense ("its bank byte is 7", "its units
+// 16-20 run past the bank", ...), or empty.
+std::string damageOf(const Volume& volume, const ToneRecord& record);
 
 // The lowest free slot, if any.
 std::optional<int> firstFreeSlot(const Volume& volume);

@@ -18,10 +18,20 @@ DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> sector) {
 
 MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> sector) {
   int used[2] = {0, 0};
+  int extent[2] = {0, 0};
   for (const ToneDirectoryEntry& entry : endian::recordAt<ToneDirectory>(sector)) {
     if (entry.subtone != 0) continue;  // subtones use their main tone's units
-    if (entry.bank <= 1) used[entry.bank] += entry.unitCount;
+    if (entry.bank > 1) continue;
+    used[entry.bank] += entry.unitCount;
+    if (entry.unitCount > 0) {
+      extent[entry.bank] = std::max(extent[entry.bank], entry.firstUnit + entry.unitCount);
+    }
   }
+  // New samples go to the first free unit, which on a packed bank is the
+  // sum of its tones' units. A damaged catalogue may leave a gap below a
+  // tone: the first unit above every tone is taken then, so that nothing is
+  // ever written over a tone the catalogue still names.
+  for (int bank = 0; bank < 2; ++bank) used[bank] = std::max(used[bank], extent[bank]);
   MemoryCount count;
   count.usedA = static_cast<uint8_t>(std::min(used[0], kUnitsPerBank));
   count.usedB = static_cast<uint8_t>(std::min(used[1], kUnitsPerBank));

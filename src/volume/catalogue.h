@@ -33,7 +33,8 @@ struct MemoryCount {
 };
 
 // Counts the units the main tones of a tone directory take. A bank whose
-// tones claim more than it has counts as full, so no command writes past it.
+// tones claim more than it has counts as full, so no command writes past it;
+// a tone that stands above a gap counts up to its end, so none writes over it.
 MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> directory);
 
 using MemoLines = std::array<std::array<char, kMemoLineLength>, kMemoLines>;

@@ -3,8 +3,11 @@
 #include <array>
 #include <cstring>
 #include <variant>
+#include <vector>
 
+#include "platform/hfe_file.h"
 #include "platform/safe_file.h"
+#include "volume/open_volume.h"
 
 namespace tonarc {
 
@@ -27,6 +30,8 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
   SafeFile& file = std::get<SafeFile>(created);
 
   CopyResult result;
+  const bool hfe = imageFormatFor(target) == ImageFormat::Hfe;
+  std::vector<uint8_t> raw;
   std::array<uint8_t, kBlockBytes> track{};
   for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
     // A track at a time; a track that fails is read again sector by sector
@@ -45,19 +50,41 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
     }
     for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
     // Straight into the new file: it takes its name only once it is whole,
-    // so it needs no journal.
-    if (!file.write(track)) return fileFailed("Cannot write image file: " + file.error());
+    // so it needs no journal. An HFE image is encoded from the whole disk.
+    if (hfe) {
+      raw.insert(raw.end(), track.begin(), track.end());
+    } else if (!file.write(track)) {
+      return fileFailed("Cannot write image file: " + file.error());
+    }
   }
   floppy.flush();
+  if (hfe) {
+    auto encoded = hfeFromRaw(raw);
+    if (auto* error = std::get_if<std::string>(&encoded)) return fileFailed(*error);
+    if (!file.write(std::get<std::vector<uint8_t>>(encoded))) {
+      return fileFailed("Cannot write image file: " + file.error());
+    }
+  }
   if (auto error = file.commit()) return fileFailed("Cannot save image file: " + *error);
   return result;
 }
 
-CopyResult copyImageToFloppy(BlockSource& source, Volume& floppy, TransferProgress& progress) {
+CopyResult copyImageToFloppy(Volume& image, Volume& floppy, TransferProgress& progress) {
   std::array<uint8_t, kBlockBytes> track{};
   for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
-    // Past the end of the file this reads zeros.
-    if (!source.read(first, kSectorsPerTrack, track).ok()) return fileFailed("Cannot read image file");
+    // Past the end of the file this reads zeros. A track the image does not
+    // hold whole is read again sector by sector through the usual
+    // questions, so that only a missing or damaged sector goes as zeros.
+    if (!image.source().read(first, kSectorsPerTrack, track).ok()) {
+      for (int slot = 0; slot < kSectorsPerTrack; ++slot) {
+        auto into = std::span(track).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
+        SectorOutcome read = image.readSectors(1, first + slot, into);
+        if (read.givenUp()) return {CopyEnd::Abandoned, {}, read, 0};
+        if (!read.done() && read != SectorOutcome::BadSectorIgnored) {
+          return fileFailed("Cannot read image file: " + read.describe());
+        }
+      }
+    }
     SectorOutcome outcome = floppy.writeSectors(kSectorsPerTrack, first, track);
     if (!outcome.done()) {
       return {outcome.givenUp() ? CopyEnd::Abandoned : CopyEnd::DiskFailed,

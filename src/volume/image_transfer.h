@@ -42,12 +42,14 @@ struct CopyResult {
 // hidden temporary file beside it, which takes target's name only once all
 // 1440 are in; a copy that does not complete leaves target as it was and
 // removes the temporary file. A sector the user lets pass is copied as zeros.
+// A target named *.hfe becomes an HFE image, any other a raw one.
 CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target,
                              TransferProgress& progress);
 
 // Writes a disk image onto the floppy. Sectors past the end of a short file
-// are written as zeros. A sector that does not get onto the floppy ends the
+// are written as zeros; a sector the image lacks (an HFE image's missing or
+// damaged sector) is asked about, and written as zeros when let pass. A sector that does not get onto the floppy ends the
 // copy, whatever the user answered.
-CopyResult copyImageToFloppy(BlockSource& source, Volume& floppy, TransferProgress& progress);
+CopyResult copyImageToFloppy(Volume& image, Volume& floppy, TransferProgress& progress);
 
 }  // namespace tonarc

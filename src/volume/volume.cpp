@@ -36,8 +36,25 @@ SectorOutcome transfer(Volume& volume, SectorPrompts& prompts, Direction directi
   using Answer = SectorPrompts::Answer;
   BlockSource& source = volume.source();
   if (source.medium() == BlockSource::Medium::File) {
-    BlockStatus status = tryOnce();
-    return status.ok() ? SectorOutcome::Done : failedWith(SectorOutcome::Failed, status);
+    for (;;) {
+      BlockStatus status = tryOnce();
+      if (status.ok()) return SectorOutcome::Done;
+      // A sector an HFE image records as missing or damaged is asked about
+      // as on a floppy; another failure of a file is final.
+      const bool defect = source.recordsSectorDefects() && status.error == 0 &&
+                          (status.bios == diskstatus::kBadCrc ||
+                           status.bios == diskstatus::kSectorNotFound);
+      if (!defect) return failedWith(SectorOutcome::Failed, status);
+      switch (prompts.askBadSector(volume, status.sector)) {
+        case Answer::Left:
+          source.reset();
+          continue;
+        case Answer::Right:
+          return failedWith(SectorOutcome::BadSectorIgnored, status);
+        case Answer::Escape:
+          return failedWith(SectorOutcome::BadSectorEscaped, status);
+      }
+    }
   }
   for (;;) {
     BlockStatus status;

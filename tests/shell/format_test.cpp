@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/app_harness.h"
+#include "support/blank_disk_expectations.h"
 #include "support/disk_builder.h"
 #include "volume/blank_disk.h"
 
@@ -29,23 +30,6 @@ std::vector<uint8_t> usedDisk() {
     if (!catalogue) bytes[i] = static_cast<uint8_t>(i * 11 + 3);
   }
   return bytes;
-}
-
-std::array<uint8_t, kSectorBytes> blank(int logical) {
-  std::array<uint8_t, kSectorBytes> s{};
-  fillBlankDiskSector(logical, s);
-  return s;
-}
-
-void expectBlankCatalogue(const std::vector<uint8_t>& disk, const std::vector<uint8_t>& before,
-                          const char* what) {
-  ASSERT_GE(disk.size(), static_cast<size_t>(kDiskBytes)) << what;
-  for (int s = 0; s < kBlankDiskSectors; ++s) {
-    auto want = blank(s);
-    ASSERT_EQ(std::memcmp(disk.data() + 512 * s, want.data(), 512), 0) << what << " sector " << s;
-  }
-  // Sectors 144-1439, bytes 73,728-737,279, exactly as they were.
-  ASSERT_TRUE(std::equal(disk.begin() + 73728, disk.end(), before.begin() + 73728)) << what;
 }
 
 // F, then Format! (the right button).
@@ -111,7 +95,7 @@ TEST(Format, AFloppyWritesExactlyTheBlankCatalogueAndNothingFromSector144) {
   EXPECT_EQ(d1.sourceKind(), SourceKind::Floppy);
   EXPECT_EQ(d1.selectedTone, 2);
   EXPECT_EQ(h.text(0, 49, 2), " 3");
-  EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), blank(143).data(), 512), 0);
+  EXPECT_EQ(std::memcmp(d1.volume->directoryBuffer.data(), blankSector(143).data(), 512), 0);
   EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0);
 }
 
@@ -141,7 +125,7 @@ TEST(Format, AnImageKeepsItsSampleBanksAndAShortOneGrowsTo144Sectors) {
     } else {
       ASSERT_EQ(after.size(), 144u * 512) << c.what;
       for (int s = 0; s < kBlankDiskSectors; ++s) {
-        EXPECT_EQ(std::memcmp(after.data() + 512 * s, blank(s).data(), 512), 0) << c.what << s;
+        EXPECT_EQ(std::memcmp(after.data() + 512 * s, blankSector(s).data(), 512), 0) << c.what << s;
       }
     }
     expectBlankPanel(h, 1, c.what);

@@ -17,21 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A disk whose every sector from 1 on tells its own number and offsets, so
-// that a sector copied to the wrong place or left out shows.
-std::vector<uint8_t> patternedDisk(std::string_view model = "W-30    ") {
-  DiskBuilder disk;
-  disk.header(model, "W-30 Sound & Song Data Disk    ");
-  std::vector<uint8_t> bytes = disk.bytes();
-  for (int s = 1; s < kDiskSectors; ++s) {
-    for (int i = 0; i < kSectorBytes; ++i) {
-      bytes[static_cast<size_t>(s) * kSectorBytes + i] =
-          static_cast<uint8_t>(s * 7 + i * 13 + (s >> 8));
-    }
-  }
-  return bytes;
-}
-
 fs::path images(const AppHarness& h) { return h.home.path() / "D_IMAGES"; }
 
 void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes) {

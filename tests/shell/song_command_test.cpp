@@ -52,23 +52,6 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-// Four quarter notes: the song of four sectors.
-std::vector<uint8_t> smallSong() {
-  TrackBytes t;
-  for (uint8_t key : {60, 62, 64, 65}) t.raw(0, {0x91, key, 100}).raw(96, {0x91, key, 0});
-  t.end();
-  return midiFile(1, 96, {conductor(), t});
-}
-
-// `count` notes under running status: one event each.
-std::vector<uint8_t> longSong(int count) {
-  TrackBytes t;
-  t.raw(0, {0x90, 60, 100}).raw(1, {60, 0});
-  for (int i = 1; i < count; ++i) t.raw(0, {60, 100}).raw(1, {60, 0});
-  t.end();
-  return midiFile(1, 96, {conductor(), t});
-}
-
 // The floppy holds a W-30 disk whose song volume is blank, and drive 1 reads it.
 struct SongHarness : AppHarness {
   explicit SongHarness(DiskType type = DiskType::SoundAndSong,
@@ -333,28 +316,6 @@ TEST(SongCommand, AnUnreadableDirectoryClosesTheWindow) {
   EXPECT_FALSE(h.runScript());
   EXPECT_NE(h.console.screen().at(2, 39).ch, 0xC9);
   EXPECT_EQ(h.console.pendingKeys(), 0u);
-}
-
-// A disk holding three songs, put there by the conversion itself.
-std::vector<uint8_t> diskWithThreeSongs() {
-  SongFloppy f;
-  const char* names[] = {"FIRST.MID", "MY SONG.MID", "DEMO.MID"};
-  const uint8_t tempos[] = {60, 120, 200};
-  for (int i = 0; i < 3; ++i) {
-    TrackBytes c;
-    c.tempo(0, 60000000u / tempos[i]).end();
-    TrackBytes t;
-    t.raw(0, {static_cast<uint8_t>(0x90 + i), static_cast<uint8_t>(60 + i), 100})
-        .raw(48, {0x80, static_cast<uint8_t>(60 + i), 0});
-    t.end();
-    auto state = loadSongArea(f.io, DiskType::SoundAndSong);
-    ScriptedConversion p;
-    EXPECT_EQ(
-        convertMidiToSong(midiFile(1, 96, {c, t}), songTitleFromFileName(names[i]), *state, f.io, p)
-            .kind,
-        MidiToSongResult::Kind::Stored);
-  }
-  return f.floppy.disk;
 }
 
 TEST(SongCommand, W30ToMidWritesTheHighlightedSong) {

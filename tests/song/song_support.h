@@ -3,6 +3,8 @@
 // event, a disk whose song volume is as the blank format leaves it, and a
 // floppy with the sector layer around it.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "song/midi_file.h"
 #include "song/midi_to_song.h"
+#include "song/song_area.h"
 #include "support/disk_builder.h"
 #include "support/fake_diskette.h"
 #include "support/scratch_dir.h"
@@ -191,6 +194,45 @@ struct SongFloppy {
     return {s.begin(), s.end()};
   }
 };
+
+// Four quarter notes: the song of four sectors.
+inline std::vector<uint8_t> smallSong() {
+  TrackBytes t;
+  for (uint8_t key : {60, 62, 64, 65}) t.raw(0, {0x91, key, 100}).raw(96, {0x91, key, 0});
+  t.end();
+  return midiFile(1, 96, {conductor(), t});
+}
+
+// `count` notes under running status: one event each.
+inline std::vector<uint8_t> longSong(int count) {
+  TrackBytes t;
+  t.raw(0, {0x90, 60, 100}).raw(1, {60, 0});
+  for (int i = 1; i < count; ++i) t.raw(0, {60, 100}).raw(1, {60, 0});
+  t.end();
+  return midiFile(1, 96, {conductor(), t});
+}
+
+// A disk holding three songs, put there by the conversion itself.
+inline std::vector<uint8_t> diskWithThreeSongs() {
+  SongFloppy f;
+  const char* names[] = {"FIRST.MID", "MY SONG.MID", "DEMO.MID"};
+  const uint8_t tempos[] = {60, 120, 200};
+  for (int i = 0; i < 3; ++i) {
+    TrackBytes c;
+    c.tempo(0, 60000000u / tempos[i]).end();
+    TrackBytes t;
+    t.raw(0, {static_cast<uint8_t>(0x90 + i), static_cast<uint8_t>(60 + i), 100})
+        .raw(48, {0x80, static_cast<uint8_t>(60 + i), 0});
+    t.end();
+    auto state = loadSongArea(f.io, DiskType::SoundAndSong);
+    ScriptedConversion p;
+    EXPECT_EQ(
+        convertMidiToSong(midiFile(1, 96, {c, t}), songTitleFromFileName(names[i]), *state, f.io, p)
+            .kind,
+        MidiToSongResult::Kind::Stored);
+  }
+  return f.floppy.disk;
+}
 
 // A sequencer's export, made here because the file it stands for is GPL:
 // format 1, division 192, a conductor with text and time signatures but no

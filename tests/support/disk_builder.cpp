@@ -106,6 +106,19 @@ DiskBuilder& DiskBuilder::fillSamples(int bank, int firstUnit, int unitCount, in
   return *this;
 }
 
+std::vector<uint8_t> patternedDisk(std::string_view model) {
+  DiskBuilder disk;
+  disk.header(model, "W-30 Sound & Song Data Disk    ");
+  std::vector<uint8_t> bytes = disk.bytes();
+  for (int s = 1; s < kDiskSectors; ++s) {
+    for (int i = 0; i < kSectorBytes; ++i) {
+      bytes[static_cast<size_t>(s) * kSectorBytes + i] =
+          static_cast<uint8_t>(s * 7 + i * 13 + (s >> 8));
+    }
+  }
+  return bytes;
+}
+
 uint16_t samplePattern(int tag, int sample) {
   return static_cast<uint16_t>((tag * 0x2F1 + sample * 7 + (sample >> 12) * 0x35) & 0xFFF);
 }

@@ -22,6 +22,10 @@ uint16_t samplePattern(int tag, int sample);
 uint16_t sampleWord(std::span<const uint8_t> disk, int bank, int sample);
 void putSampleWord(std::span<uint8_t> disk, int bank, int sample, uint16_t word);
 
+// A W-30 header and every sector from 1 on telling its own number and
+// offsets, so that a sector copied to the wrong place or left out shows.
+std::vector<uint8_t> patternedDisk(std::string_view model = "W-30    ");
+
 class DiskBuilder {
  public:
   // A disk with the header the blank format writes: "W-30" and the Sound &

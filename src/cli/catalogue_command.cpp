@@ -1,0 +1,198 @@
+// tonarc catalogue: every W-30-family image below some folders, found by
+// what the files hold, not by their names.
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/disk_summary.h"
+#include "cli/progress.h"
+#include "cli/table.h"
+
+namespace tonarc::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUsage = R"(
+tonarc catalogue DIR... [--json]
+
+Walks each DIR and every folder below it and lists each file that holds an
+image of a W-30-family disk, whatever its name or extension: path, model,
+disk type, free units per bank, memo and tone names. Only a disk's header,
+memo and tone area are read, never its samples. Files of another size or
+with another header are passed over; a file that looks like an image but
+cannot be read (truncated, busy, no permission, a FIFO) is said on stderr
+with the reason, the walk goes on, and the exit status is 1. Symbolic links
+to folders are not followed. A DIR that is a file or a floppy device is
+examined itself.
+
+  tonarc catalogue ~/w30-library
+  tonarc catalogue /media/gotek --json | jq -r '.[] | select(.tones[]?.name == "PIANO1") | .path'
+)";
+
+struct Entry {
+  std::string path;
+  std::variant<DiskSummary, std::string> found;  // the summary, or why it could not be read
+};
+
+class CatalogueCommand final : public Command {
+ public:
+  CLI::App* define(CLI::App& program) override {
+    CLI::App* command =
+        addCommand(program, "catalogue", "every W-30-family image below folders", kUsage);
+    command->add_option("DIR", dirs_, "folders to walk")->required();
+    command->add_flag("--json", json_, "one JSON array, an object per image");
+    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    return command;
+  }
+
+  int run(Session& session) override {
+    session.ignoreBadSectors = ignoreBadSectors_;
+    ProgressLine line(session.err(), session.errIsTerminal(), "files examined", 0);
+    session_ = &session;
+    progress_ = &line;
+    for (const std::string& dir : dirs_) {
+      std::error_code ec;
+      if (fs::is_directory(fs::symlink_status(dir, ec))) {
+        walk(dir);
+      } else {
+        examine(dir, Where::Argument);
+      }
+    }
+    line.finish();
+
+    int status = kSucceeded;
+    for (const Entry& e : entries_) {
+      if (auto* error = std::get_if<std::string>(&e.found)) status = session.fail(e.path, *error);
+    }
+    if (json_) {
+      nlohmann::ordered_json all = nlohmann::ordered_json::array();
+      for (const Entry& e : entries_) {
+        if (auto* summary = std::get_if<DiskSummary>(&e.found)) {
+          all.push_back(summaryJson(*summary));
+        } else {
+          all.push_back(errorJson(e.path, std::get<std::string>(e.found)));
+        }
+      }
+      session.out() << jsonText(all) << '\n';
+      return status;
+    }
+    using A = Table::Align;
+    Table table({{"path"},
+                 {"model"},
+                 {"disk type"},
+                 {"free A", A::Right},
+                 {"free B", A::Right},
+                 {"memo"},
+                 {"tones"}});
+    for (const Entry& e : entries_) {
+      const auto* s = std::get_if<DiskSummary>(&e.found);
+      if (s == nullptr) continue;
+      if (!s->soundDisk) {
+        table.add({s->path, s->model, diskTypeWords(s->diskType), "-", "-"});
+        continue;
+      }
+      table.add({s->path, s->model, diskTypeWords(s->diskType),
+                 std::to_string(s->memory.freeA), std::to_string(s->memory.freeB), memoText(*s),
+                 toneNames(*s)});
+    }
+    if (!table.empty()) table.print(session.out(), session.outIsTerminal());
+    return status;
+  }
+
+ private:
+  enum class Where { Walk, Argument };
+
+  static std::string memoText(const DiskSummary& s) {
+    std::string joined;
+    for (const auto& line : s.memo) {
+      std::string t = text(std::string_view(line.data(), line.size()));
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+      if (t.empty()) continue;
+      joined += (joined.empty() ? "" : " / ") + t;
+    }
+    return joined;
+  }
+
+  static std::string toneNames(const DiskSummary& s) {
+    std::string joined;
+    for (const ToneEntry& t : s.tones) joined += (joined.empty() ? "" : ", ") + toneName(t);
+    return joined;
+  }
+
+  void walk(const fs::path& dir) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+      entries_.push_back({dir.string(), "cannot read the folder: " + ec.message()});
+      return;
+    }
+    std::vector<fs::directory_entry> children;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      children.push_back(*it);
+    }
+    if (ec) entries_.push_back({dir.string(), "cannot read the folder: " + ec.message()});
+    std::sort(children.begin(), children.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const fs::directory_entry& child : children) {
+      fs::file_status own = child.symlink_status(ec);
+      if (fs::is_directory(own)) {
+        walk(child.path());
+      } else if (fs::is_symlink(own)) {
+        fs::file_status target = fs::status(child.path(), ec);
+        if (fs::is_directory(target)) continue;  // a link to a folder: no loops
+        if (!fs::exists(target)) {
+          entries_.push_back({child.path().string(), "a symbolic link to nothing"});
+          continue;
+        }
+        examine(child.path(), Where::Walk);
+      } else {
+        examine(child.path(), Where::Walk);
+      }
+    }
+  }
+
+  void examine(const fs::path& path, Where where) {
+    progress_->update(++examined_);
+    const std::string name = path.string();
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    // A device found in the walk is never read: it may be a drive, or hang.
+    if (where == Where::Walk && fs::exists(status) && !fs::is_regular_file(status)) {
+      entries_.push_back({name, "not a regular file"});
+      return;
+    }
+    auto opened = session_->open(name);
+    if (auto* error = std::get_if<OpenError>(&opened)) {
+      if (error->kind != OpenError::Kind::NotADisk || where == Where::Argument) {
+        entries_.push_back({name, error->message});
+      }
+      return;
+    }
+    auto summary = readSummary(*std::get<std::unique_ptr<Disk>>(opened));
+    if (auto* error = std::get_if<SummaryError>(&summary)) {
+      if (!error->notFamily || where == Where::Argument) entries_.push_back({name, error->message});
+      return;
+    }
+    entries_.push_back({name, std::get<DiskSummary>(std::move(summary))});
+  }
+
+  std::vector<std::string> dirs_;
+  bool json_ = false;
+  bool ignoreBadSectors_ = false;
+  Session* session_ = nullptr;
+  ProgressLine* progress_ = nullptr;
+  int examined_ = 0;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeCatalogueCommand() { return std::make_unique<CatalogueCommand>(); }
+
+}  // namespace tonarc::cli

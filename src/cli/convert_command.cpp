@@ -1,0 +1,84 @@
+// tonarc convert: a disk image from one file format into the other, raw
+// sectors and HFE.
+
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/output_file.h"
+#include "platform/safe_file.h"
+#include "volume/open_volume.h"
+
+namespace tonarc::cli {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(
+tonarc convert IN OUT [--force] [--ignore-bad-sectors]
+
+Writes the 1440 sectors of the disk image IN (raw or HFE, told by its
+content) into a new image file OUT, whose format its name chooses: an HFE
+image for a name ending in .hfe, a raw image of 737,280 bytes for any other.
+A sector an HFE image lacks or holds damaged fails the conversion unless
+--ignore-bad-sectors, which writes zeros for it and says so. OUT is replaced
+only with --force; IN is never changed.
+
+  tonarc convert DSKA0001.hfe strings.sdk
+  tonarc convert strings.sdk /media/usb/DSKA0002.hfe
+)";
+
+class ConvertCommand final : public Command {
+ public:
+  CLI::App* define(CLI::App& program) override {
+    CLI::App* command =
+        addCommand(program, "convert", "convert an image between raw and HFE", kUsage);
+    command->add_option("IN", in_, "the image file to read")->required();
+    command->add_option("OUT", out_, "the image file to write")->required();
+    command->add_flag("--force", force_, "replace an existing OUT");
+    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    return command;
+  }
+
+  int run(Session& session) override {
+    const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
+    if (auto problem = checkReplaceable(out_, overwrite)) return session.fail(out_, *problem);
+    session.ignoreBadSectors = ignoreBadSectors_;
+    auto image = session.openOrFail(in_);
+    if (!image) return kFailed;
+    if (image->isFloppy()) {
+      return session.fail(in_, "not an image file (read makes an image of a floppy)");
+    }
+    std::vector<uint8_t> raw(kDiskBytes);
+    for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
+      auto track = std::span(raw).subspan(static_cast<size_t>(first) * kSectorBytes);
+      SectorOutcome read = image->volume().readSectors(kSectorsPerTrack, first, track);
+      if (read == SectorOutcome::BadSectorIgnored) {
+        // Only the bad sectors go as zeros, not the whole track.
+        for (int s = first; s < first + kSectorsPerTrack; ++s) {
+          auto sector = track.subspan(static_cast<size_t>(s - first) * kSectorBytes, kSectorBytes);
+          SectorOutcome one = image->volume().readSectors(1, s, sector);
+          if (auto problem = image->readProblem(one)) return session.fail(in_, *problem);
+        }
+      } else if (auto problem = image->readProblem(read)) {
+        return session.fail(in_, *problem);
+      }
+    }
+    auto bytes = imageFileBytes(imageFormatFor(out_), raw);
+    if (auto* error = std::get_if<std::string>(&bytes)) return session.fail(out_, *error);
+    if (auto error = writeOutputFile(out_, std::get<std::vector<uint8_t>>(bytes), overwrite)) {
+      return session.fail(out_, *error);
+    }
+    return kSucceeded;
+  }
+
+ private:
+  std::string in_;
+  std::string out_;
+  bool force_ = false;
+  bool ignoreBadSectors_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeConvertCommand() { return std::make_unique<ConvertCommand>(); }
+
+}  // namespace tonarc::cli

@@ -1,0 +1,86 @@
+// tonarc memo: the disk memo's five lines, shown or set.
+
+#include <algorithm>
+
+#include "cli/command.h"
+#include "cli/disk_summary.h"
+#include "platform/cp437.h"
+
+namespace tonarc::cli {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(
+tonarc memo IMAGE [--set LINE LINE LINE LINE LINE]
+
+Shows the memo of a W-30 or S-550 Sound & Song disk, one line of 12
+characters per line of output, or sets all five lines as the M command saves
+them (each padded with blanks to 12 characters; "" is a blank line). A line
+longer than 12 characters, or with a character code page 437 lacks, is
+refused before anything is written.
+
+  tonarc memo strings.img
+  tonarc memo strings.img --set "STRINGS" "vol. 2" "" "" "1991"
+)";
+
+class MemoCommand final : public Command {
+ public:
+  CLI::App* define(CLI::App& program) override {
+    CLI::App* command = addCommand(program, "memo", "show or set a disk's memo", kUsage);
+    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    command->add_option("--set", lines_, "the five new lines")->expected(kMemoLines);
+    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    return command;
+  }
+
+  int run(Session& session) override {
+    session.ignoreBadSectors = ignoreBadSectors_;
+    MemoLines lines{};
+    if (!lines_.empty()) {
+      for (size_t k = 0; k < lines_.size(); ++k) {
+        std::string cp437 = cp437FromUtf8(lines_[k]);
+        const std::string which = "memo line " + std::to_string(k + 1);
+        if (utf8FromCp437(cp437) != lines_[k]) {
+          return session.fail(image_, which + " holds a character the disk cannot store");
+        }
+        if (cp437.size() > kMemoLineLength) {
+          return session.fail(image_, which + " is longer than 12 characters");
+        }
+        lines[k].fill(' ');
+        std::copy(cp437.begin(), cp437.end(), lines[k].begin());
+      }
+    }
+
+    auto disk = session.openOrFail(image_);
+    if (!disk) return kFailed;
+    if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
+    if (auto problem = disk->requireSoundDisk()) return session.fail(image_, *problem);
+    Volume& volume = disk->volume();
+    // The memo is written back within its sector, so the sector must have
+    // been read whole first.
+    if (auto problem = disk->readProblem(volume.readMemo())) return session.fail(image_, *problem);
+
+    if (lines_.empty()) {
+      for (const auto& line : volume.memoLines()) {
+        session.out() << text(std::string_view(line.data(), line.size())) << '\n';
+      }
+      return kSucceeded;
+    }
+    if (auto problem = Disk::writeProblem(volume.writeMemo(lines))) {
+      return session.fail(image_, *problem);
+    }
+    if (auto problem = Disk::writeProblem(volume.flush())) return session.fail(image_, *problem);
+    return kSucceeded;
+  }
+
+ private:
+  std::string image_;
+  std::vector<std::string> lines_;
+  bool ignoreBadSectors_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeMemoCommand() { return std::make_unique<MemoCommand>(); }
+
+}  // namespace tonarc::cli

@@ -1,0 +1,150 @@
+#pragma once
+// What every subcommand shares: the streams, the exit codes, the one-line
+// error format, the sector prompts of a batch run (no questions), and the
+// disks it opens, each watched for reads that went wrong underneath an
+// operation that carries on with zeros.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "volume/open_volume.h"
+#include "volume/volume.h"
+
+namespace tonarc::cli {
+
+constexpr int kSucceeded = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+using SourceOpener = std::function<std::variant<std::unique_ptr<BlockSource>, OpenError>(
+    const std::filesystem::path&)>;
+
+// Where a run's output goes and what it opens disks with; tests give string
+// streams and fake drives.
+struct Environment {
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  bool outIsTerminal = false;  // aligned columns either way; emphasis only on a terminal
+  bool errIsTerminal = false;  // progress is shown only then
+  SourceOpener openSource = [](const std::filesystem::path& path) { return openBlockSource(path); };
+};
+
+// The questions of the sector layer answered without a user: a bad sector
+// is given up (the read leaves zeros and the command fails) unless bad
+// sectors are to be ignored, then it is passed over and said on stderr; an
+// empty drive and a write-protected disk are given up at once.
+class BatchPrompts final : public SectorPrompts {
+ public:
+  BatchPrompts(std::ostream& err, std::string name, bool ignoreBadSectors)
+      : err_(err), name_(std::move(name)), ignoreBadSectors_(ignoreBadSectors) {}
+  Answer askInsertDisk(const Volume&) override;
+  Answer askBadSector(const Volume&, int sector) override;
+  Answer askWriteProtected(const Volume&) override { return Answer::Right; }
+  void showDriveStatus(const Volume&, DriveStatusText) override {}
+
+  // The first question given up at, as a message: what the command stops on
+  // even where the operation below went on with zeros.
+  const std::optional<std::string>& refusal() const { return refusal_; }
+  int sectorsPassedOver() const { return passedOver_; }
+
+ private:
+  std::ostream& err_;
+  std::string name_;
+  bool ignoreBadSectors_;
+  std::optional<std::string> refusal_;
+  int passedOver_ = 0;
+};
+
+// A block source that notes the first read of an image file that failed.
+// Some operations carry on past such a read (a song sector comes back as
+// 0xFF, an exported block as silence); a batch command must not.
+class WatchedBlocks final : public BlockSource {
+ public:
+  explicit WatchedBlocks(std::unique_ptr<BlockSource> inner) : inner_(std::move(inner)) {}
+  Medium medium() const override { return inner_->medium(); }
+  std::string name() const override { return inner_->name(); }
+  BlockStatus read(int first, int count, std::span<uint8_t> out) override;
+  BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
+    return inner_->write(first, count, in);
+  }
+  BlockStatus flush() override { return inner_->flush(); }
+  void discard() override { inner_->discard(); }
+  void reset() override { inner_->reset(); }
+  bool isFile(const std::filesystem::path& path) const override { return inner_->isFile(path); }
+  bool recordsSectorDefects() const override { return inner_->recordsSectorDefects(); }
+
+  const std::optional<SectorOutcome>& failedRead() const { return failedRead_; }
+
+ private:
+  std::unique_ptr<BlockSource> inner_;
+  std::optional<SectorOutcome> failedRead_;
+};
+
+// One IMAGE argument, open.
+class Disk {
+ public:
+  Disk(std::string name, std::unique_ptr<BlockSource> source, std::ostream& err,
+       bool ignoreBadSectors);
+  const std::string& name() const { return name_; }
+  Volume& volume() { return *volume_; }
+  bool isFloppy() const { return volume_->isFloppy(); }
+
+  // Why the command cannot go on after this read: the read itself, or any
+  // read before it that an operation passed over. nullopt when it can: the
+  // read was done, or its bad sector was passed over on request.
+  std::optional<std::string> readProblem(const SectorOutcome& read) const;
+  // The same, for operations that say nothing of their reads.
+  std::optional<std::string> readProblem() const;
+  // Why the write (or flush) did not get through; nullopt when it did.
+  static std::optional<std::string> writeProblem(const SectorOutcome& write);
+
+  // Reads the header. nullopt once it is a W-30-family disk; else why not.
+  std::optional<std::string> identifyFamily();
+  // After identifyFamily: why the tone commands cannot use the disk.
+  std::optional<std::string> requireSoundDisk() const;
+
+ private:
+  std::string name_;
+  std::unique_ptr<BatchPrompts> prompts_;
+  WatchedBlocks* watch_ = nullptr;
+  std::unique_ptr<Volume> volume_;
+};
+
+// "Sound & Song disk", "Song disk", "System disk", "disk of another kind".
+std::string diskTypeWords(DiskType type);
+// "W-30", "S-550", "S-500", "S-330", "S-50", "S-10", or "" for another header.
+std::string familyModelName(std::span<const uint8_t, kSectorBytes> header);
+
+class Session {
+ public:
+  explicit Session(Environment& env) : env_(env) {}
+  std::ostream& out() { return *env_.out; }
+  std::ostream& err() { return *env_.err; }
+  bool outIsTerminal() const { return env_.outIsTerminal; }
+  bool errIsTerminal() const { return env_.errIsTerminal; }
+
+  // Set by the subcommands that take --ignore-bad-sectors.
+  bool ignoreBadSectors = false;
+
+  // "tonarc: SUBJECT: MESSAGE" on stderr; kFailed.
+  int fail(std::string_view subject, std::string_view message);
+  // "tonarc: SUBJECT: MESSAGE" on stderr, and the command goes on.
+  void warn(std::string_view subject, std::string_view message);
+
+  // Opens the disk at path, or says why not.
+  std::variant<std::unique_ptr<Disk>, OpenError> open(const std::string& path);
+  // The same, after saying why not on stderr: nullptr then.
+  std::unique_ptr<Disk> openOrFail(const std::string& path);
+
+ private:
+  Environment& env_;
+};
+
+}  // namespace tonarc::cli

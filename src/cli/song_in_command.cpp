@@ -1,0 +1,132 @@
+// tonarc song-in: a Standard MIDI File stored as a song on a disk (MID>>W30).
+
+#include <array>
+
+#include "cli/command.h"
+#include "cli/song_support.h"
+#include "platform/cp437.h"
+#include "song/midi_file_io.h"
+#include "song/midi_to_song.h"
+
+namespace tonarc::cli {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(
+tonarc song-in IMAGE FILE.mid [--title TITLE] [--cut]
+
+Converts the MIDI file into a W-30 song and records it on the disk, as the
+MID>>W30 choice of the G command does. The title is the file's name (as G
+takes it) unless --title gives one of up to 28 characters. A song longer than
+the free song space is refused unless --cut stores as much of it as fits.
+A song holds 16 tracks; tracks of the file beyond them are left out, and
+stderr says so.
+
+  tonarc song-in live-set.img intro.mid
+  tonarc song-in live-set.img take7.mid --title "TAKE 7" --cut
+)";
+
+class NoConversionPrompts final : public ConversionPrompts {
+ public:
+  explicit NoConversionPrompts(bool cut) : cut_(cut) {}
+  void showFigures(const SongFigures&, uint32_t) override {}
+  bool askCut() override { return cut_; }
+
+ private:
+  bool cut_;
+};
+
+class SongInCommand final : public Command {
+ public:
+  CLI::App* define(CLI::App& program) override {
+    CLI::App* command = addCommand(program, "song-in", "a MIDI file to a song of a disk", kUsage);
+    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    command->add_option("FILE", file_, "the MIDI file to convert")->required();
+    command->add_option("--title", title_, "the song's title (default: the file's name)");
+    command->add_flag("--cut", cut_, "store as much of a song too long for the disk as fits");
+    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    return command;
+  }
+
+  int run(Session& session) override {
+    session.ignoreBadSectors = ignoreBadSectors_;
+    SongTitle title{};
+    title.fill(' ');
+    if (title_) {
+      const std::string cp437 = cp437FromUtf8(*title_);
+      if (utf8FromCp437(cp437) != *title_) {
+        return session.fail(file_, "the title holds a character the disk cannot store");
+      }
+      if (cp437.size() > title.size()) {
+        return session.fail(file_, "the title is longer than 28 characters");
+      }
+      std::copy(cp437.begin(), cp437.end(), title.begin());
+    } else {
+      title = songTitleFromFileName(cp437FromUtf8(std::filesystem::path(file_).filename().string()));
+    }
+    auto read = readMidiFileBytes(file_);
+    if (auto* error = std::get_if<std::string>(&read)) return session.fail(file_, *error);
+
+    auto disk = session.openOrFail(image_);
+    if (!disk) return kFailed;
+    if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
+    if (auto problem = requireSongDisk(*disk)) return session.fail(image_, *problem);
+    Volume& volume = disk->volume();
+    auto state = loadSongArea(volume, volume.diskType());
+    if (!state) return session.fail(image_, disk->readProblem().value_or("cannot read the song directory"));
+    // The FATs, the directory and the song list are read again and written
+    // once the song is on the disk: all of them must read now, before the
+    // first sector is written.
+    std::array<uint8_t, (sectors::kSongList + 4 - sectors::kFat1) * kSectorBytes> songVolume{};
+    SectorOutcome check = volume.readSectors(sectors::kSongList + 4 - sectors::kFat1,
+                                             sectors::kFat1, songVolume);
+    if (auto problem = disk->readProblem(check)) return session.fail(image_, *problem);
+    if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
+    if (state->full()) return session.fail(image_, "the disk holds 14 songs: no room for another");
+
+    NoConversionPrompts prompts(cut_);
+    MidiToSongResult result =
+        convertMidiToSong(std::get<std::vector<uint8_t>>(read), title, *state, volume, prompts);
+    using Kind = MidiToSongResult::Kind;
+    switch (result.kind) {
+      case Kind::Refused:
+        return session.fail(file_, result.message);
+      case Kind::Cancelled:
+        return session.fail(image_, "the song takes " + std::to_string(result.songSectors) +
+                                        " sectors, the disk has " +
+                                        std::to_string(state->freeSectors()) +
+                                        " free (--cut stores what fits)");
+      case Kind::NoRoom:
+        return session.fail(image_, "no room for a song: " + std::to_string(state->freeSectors()) +
+                                        " sectors free");
+      case Kind::NotRecorded:
+        return session.fail(image_, result.failure.describe() + ": the song is not recorded");
+      case Kind::Stored:
+        break;
+    }
+    if (auto problem = Disk::writeProblem(volume.flush())) return session.fail(image_, *problem);
+    if (result.cut && result.sectorsWritten < result.songSectors) {
+      session.warn(image_, "song cut to fit the disk: " + std::to_string(result.sectorsWritten) +
+                               " of " + std::to_string(result.songSectors) + " sectors written");
+    }
+    if (result.figures.leftOutTracks > 0) {
+      session.warn(file_, "a song holds 16 tracks: the last " +
+                              std::to_string(result.figures.leftOutTracks) +
+                              " tracks of the file were left out");
+    }
+    return kSucceeded;
+  }
+
+ private:
+  std::string image_;
+  std::string file_;
+  std::optional<std::string> title_;
+  bool cut_ = false;
+  bool ignoreBadSectors_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeSongInCommand() { return std::make_unique<SongInCommand>(); }
+
+}  // namespace tonarc::cli

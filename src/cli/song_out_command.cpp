@@ -1,0 +1,70 @@
+// tonarc song-out: one song of a disk as a Standard MIDI File (W30>>MID).
+
+#include "cli/command.h"
+#include "cli/output_file.h"
+#include "cli/song_support.h"
+#include "song/song_to_midi.h"
+
+namespace tonarc::cli {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(
+tonarc song-out IMAGE SONG FILE.mid [--force]
+
+Writes the song as the W30>>MID choice of the G command writes it: a format 1
+MIDI file at 96 ticks per quarter note. SONG is the song's number as 'tonarc
+songs' lists it, or its title (trailing blanks ignored, case counts). An
+existing FILE is replaced only with --force.
+
+  tonarc song-out live-set.img 3 intro.mid
+  tonarc song-out live-set.img "INTRO   .MID" intro.mid --force
+)";
+
+class SongOutCommand final : public Command {
+ public:
+  CLI::App* define(CLI::App& program) override {
+    CLI::App* command = addCommand(program, "song-out", "a song of a disk to a MIDI file", kUsage);
+    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    command->add_option("SONG", song_, "song number or title")->required();
+    command->add_option("FILE", file_, "the MIDI file to write")->required();
+    command->add_flag("--force", force_, "replace an existing FILE");
+    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    return command;
+  }
+
+  int run(Session& session) override {
+    session.ignoreBadSectors = ignoreBadSectors_;
+    auto disk = session.openOrFail(image_);
+    if (!disk) return kFailed;
+    if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
+    if (auto problem = requireSongDisk(*disk)) return session.fail(image_, *problem);
+    Volume& volume = disk->volume();
+    auto state = loadSongArea(volume, volume.diskType());
+    if (!state) return session.fail(image_, disk->readProblem().value_or("cannot read the song directory"));
+    auto found = findSong(*state, song_);
+    if (auto* error = std::get_if<std::string>(&found)) return session.fail(image_, *error);
+    auto sectors = readSongSectors(volume, std::get<int>(found), volume.diskType());
+    // A sector that could not be read would come out as no song data at all.
+    if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
+    if (!sectors || sectors->empty()) return session.fail(image_, "cannot read the song");
+    const std::vector<uint8_t> bytes = songToMidi(*sectors);
+    if (auto error = writeOutputFile(file_, bytes, force_ ? Overwrite::Replace : Overwrite::Refuse)) {
+      return session.fail(file_, *error);
+    }
+    return kSucceeded;
+  }
+
+ private:
+  std::string image_;
+  std::string song_;
+  std::string file_;
+  bool force_ = false;
+  bool ignoreBadSectors_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeSongOutCommand() { return std::make_unique<SongOutCommand>(); }
+
+}  // namespace tonarc::cli

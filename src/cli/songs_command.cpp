@@ -1,0 +1,78 @@
+// tonarc songs: the songs of a disk and its free song space.
+
+#include "cli/command.h"
+#include "cli/disk_summary.h"
+#include "cli/song_support.h"
+#include "cli/table.h"
+
+namespace tonarc::cli {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(
+tonarc songs IMAGE [--json]
+
+Lists the songs of a W-30 Sound & Song or Song disk as the G command shows
+them: number, title and length in sectors, and the free song space.
+
+  tonarc songs live-set.img
+)";
+
+class SongsCommand final : public Command {
+ public:
+  CLI::App* define(CLI::App& program) override {
+    CLI::App* command = addCommand(program, "songs", "the songs of a disk", kUsage);
+    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    command->add_flag("--json", json_, "one JSON object");
+    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    return command;
+  }
+
+  int run(Session& session) override {
+    session.ignoreBadSectors = ignoreBadSectors_;
+    auto disk = session.openOrFail(image_);
+    if (!disk) return kFailed;
+    if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
+    if (auto problem = requireSongDisk(*disk)) return session.fail(image_, *problem);
+    auto state = loadSongArea(disk->volume(), disk->volume().diskType());
+    if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
+    if (!state) return session.fail(image_, "cannot read the song directory");
+
+    if (json_) {
+      nlohmann::ordered_json songs = nlohmann::ordered_json::array();
+      for (int i = 0; i < state->songCount; ++i) {
+        songs.push_back({{"number", i + 1},
+                         {"title", songTitleText(state->songs[i].title)},
+                         {"sectors", state->songs[i].lengthSectors}});
+      }
+      nlohmann::ordered_json j = {
+          {"path", image_}, {"free_sectors", state->freeSectors()}, {"songs", songs}};
+      session.out() << jsonText(j) << '\n';
+      return kSucceeded;
+    }
+    if (state->songCount > 0) {
+      using A = Table::Align;
+      Table table({{"song", A::Right}, {"title"}, {"sectors", A::Right}});
+      for (int i = 0; i < state->songCount; ++i) {
+        table.add({std::to_string(i + 1), songTitleText(state->songs[i].title),
+                   std::to_string(state->songs[i].lengthSectors)});
+      }
+      table.print(session.out(), session.outIsTerminal());
+    } else {
+      session.out() << "no songs\n";
+    }
+    session.out() << "free song space: " << state->freeSectors() << " sectors\n";
+    return kSucceeded;
+  }
+
+ private:
+  std::string image_;
+  bool json_ = false;
+  bool ignoreBadSectors_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeSongsCommand() { return std::make_unique<SongsCommand>(); }
+
+}  // namespace tonarc::cli

@@ -1,0 +1,180 @@
+#include "volume/open_volume.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cctype>
+#include <cstring>
+
+#include "platform/diskette.h"
+#include "platform/diskette_blocks.h"
+#include "platform/files.h"
+#include "platform/hfe_file.h"
+
+namespace tonarc {
+
+namespace {
+
+// The floppy drive and the block source over it in one: the source borrows
+// the drive, so the two live and die together.
+class FloppyBlocks final : public BlockSource {
+ public:
+  FloppyBlocks(std::unique_ptr<Diskette> drive, const std::string& name)
+      : drive_(std::move(drive)), blocks_(makeDisketteBlocks(*drive_, name)) {}
+  Medium medium() const override { return blocks_->medium(); }
+  std::string name() const override { return blocks_->name(); }
+  BlockStatus read(int first, int count, std::span<uint8_t> out) override {
+    return blocks_->read(first, count, out);
+  }
+  BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
+    return blocks_->write(first, count, in);
+  }
+  BlockStatus flush() override { return blocks_->flush(); }
+  void discard() override { blocks_->discard(); }
+  void reset() override { blocks_->reset(); }
+
+ private:
+  std::unique_ptr<Diskette> drive_;
+  std::unique_ptr<BlockSource> blocks_;
+};
+
+OpenError failure(OpenError::Kind kind, std::string message) { return {kind, std::move(message)}; }
+
+bool startsLikeHfe(const std::filesystem::path& path) {
+  std::array<uint8_t, 8> magic{};
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  ssize_t n = ::pread(fd, magic.data(), magic.size(), 0);
+  ::close(fd);
+  return n == static_cast<ssize_t>(magic.size()) && looksLikeHfe(magic);
+}
+
+// The first sector of a file too short or too long to be an image: whether
+// it is a damaged image or something else entirely. An error when the file
+// cannot be read at all, so nothing unread passes for "no image".
+std::variant<bool, OpenError> startsLikeAnImage(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    return failure(OpenError::Kind::Unreadable, std::string("cannot open: ") + std::strerror(errno));
+  }
+  std::array<uint8_t, kSectorBytes> header{};
+  ssize_t n = ::pread(fd, header.data(), header.size(), 0);
+  const int error = errno;
+  ::close(fd);
+  if (n < 0) {
+    return failure(OpenError::Kind::Unreadable, std::string("cannot read: ") + std::strerror(error));
+  }
+  return n == static_cast<ssize_t>(header.size()) && isFamilyHeader(header);
+}
+
+}  // namespace
+
+bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header) {
+  return modelFromName(std::string_view(reinterpret_cast<const char*>(header.data() + 4), 4)) !=
+         ModelKind::OtherModel;
+}
+
+std::string groupedNumber(uint64_t value) {
+  std::string digits = std::to_string(value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
+    const std::filesystem::path& path, FileOps& ops) {
+  using Kind = OpenError::Kind;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return failure(Kind::Missing, "no such file");
+    return failure(Kind::Unreadable, std::strerror(errno));
+  }
+  if (S_ISBLK(st.st_mode)) {
+    return std::unique_ptr<BlockSource>(
+        std::make_unique<FloppyBlocks>(makeBlockDeviceDiskette(path.string()), path.string()));
+  }
+  if (S_ISDIR(st.st_mode)) return failure(Kind::NotADisk, "is a directory, not a disk image");
+  if (!S_ISREG(st.st_mode)) {
+    // A FIFO or a socket is never read: it could hang, or swallow data.
+    return failure(Kind::Unreadable, "not a regular file or block device");
+  }
+  // An HFE image is told by its signature, not its name or size.
+  if (startsLikeHfe(path)) {
+    auto opened = HfeFile::open(path, ops);
+    if (auto* reason = std::get_if<std::string>(&opened)) {
+      if (reason->find("in use") != std::string::npos) {
+        return failure(Kind::Busy, "image is busy: another program has it open");
+      }
+      return failure(Kind::Unreadable, *reason);
+    }
+    return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
+  }
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size != kDiskBytes) {
+    const std::string full = groupedNumber(kDiskBytes);
+    auto looks = startsLikeAnImage(path);
+    if (auto* error = std::get_if<OpenError>(&looks)) return *error;
+    if (size < kDiskBytes && std::get<bool>(looks)) {
+      return failure(Kind::Truncated,
+                     "truncated image: " + groupedNumber(size) + " of " + full + " bytes");
+    }
+    return failure(Kind::NotADisk, "not a disk image: " + groupedNumber(size) +
+                                       (size == 1 ? " byte" : " bytes") + ", an image has " + full);
+  }
+  auto opened = ImageFile::open(path, ops);
+  if (auto* reason = std::get_if<std::string>(&opened)) {
+    // The lock is the only way to tell that another opener holds the file.
+    if (reason->find("in use") != std::string::npos) {
+      return failure(Kind::Busy, "image is busy: another program has it open");
+    }
+    std::string why = *reason;
+    constexpr std::string_view kPrefix = "Cannot open image file: ";
+    if (why.starts_with(kPrefix)) why = "cannot open: " + why.substr(kPrefix.size());
+    return failure(Kind::Unreadable, why);
+  }
+  return std::unique_ptr<BlockSource>(
+      std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
+}
+
+std::variant<std::unique_ptr<BlockSource>, std::string> openImageFile(
+    const std::filesystem::path& path, FileOps& ops) {
+  if (startsLikeHfe(path)) {
+    auto opened = HfeFile::open(path, ops);
+    if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
+    return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
+  }
+  auto opened = ImageFile::open(path, ops);
+  if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
+  return std::unique_ptr<BlockSource>(
+      std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
+}
+
+ImageFormat imageFormatFor(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".hfe" ? ImageFormat::Hfe : ImageFormat::Raw;
+}
+
+std::variant<std::vector<uint8_t>, std::string> imageFileBytes(ImageFormat format,
+                                                               std::span<const uint8_t> raw) {
+  if (format == ImageFormat::Hfe) return hfeFromRaw(raw);
+  std::vector<uint8_t> bytes(raw.begin(), raw.end());
+  bytes.resize(kDiskBytes, 0);
+  return bytes;
+}
+
+std::variant<std::unique_ptr<Volume>, OpenError> openVolume(const std::filesystem::path& path,
+                                                            SectorPrompts& prompts) {
+  auto source = openBlockSource(path);
+  if (auto* error = std::get_if<OpenError>(&source)) return *error;
+  return std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(source)),
+                                  prompts);
+}
+
+}  // namespace tonarc

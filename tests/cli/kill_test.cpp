@@ -1,0 +1,101 @@
+// The real program killed (SIGKILL) right after the n-th change it makes to
+// an image file, for every n: the next start finds the image with its old
+// content or its new content, never a mix, and opens it without a question.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/hfe_file.h"
+#include "platform/journal.h"
+#include "song/song_support.h"
+#include "support/disk_builder.h"
+#include "support/scratch_dir.h"
+
+namespace tonarc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How a run ended: killed, or its exit status.
+struct Ending {
+  bool killed = false;
+  int status = -1;
+};
+
+Ending run(const fs::path& dir, const std::vector<std::string>& args, int killAfter) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (::chdir(dir.c_str()) != 0) _exit(126);
+    if (killAfter > 0) ::setenv("TONARC_KILL_AFTER_WRITES", std::to_string(killAfter).c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(TONARC_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TONARC_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return {WTERMSIG(status) == SIGKILL, -1};
+  return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+struct Writing {
+  const char* what;
+  const char* image;  // the file name: its format follows from it
+  std::vector<std::string> args;
+};
+
+TEST(KillAtEveryWrite, TheImageIsTheOldOrTheNewOne) {
+  ScratchDir dir;
+  DiskBuilder disk;
+  disk.tone(0, "KEEP", 0, 0, 2).memo({"OLD MEMO"}).noisySamples(4);
+  blankSongArea(disk);
+  dir.write("song.mid", smallSong());
+  const std::vector<Writing> cases = {
+      {"memo on a raw image", "disk.sdk", {"memo", "disk.sdk", "--set", "A", "B", "C", "D", "E"}},
+      {"format of a raw image", "disk.sdk", {"format", "disk.sdk"}},
+      {"song-in on a raw image", "disk.sdk", {"song-in", "disk.sdk", "song.mid"}},
+      {"memo on an HFE image", "disk.hfe", {"memo", "disk.hfe", "--set", "A", "B", "C", "D", "E"}},
+  };
+  for (const Writing& c : cases) {
+    const std::vector<uint8_t> original =
+        fs::path(c.image).extension() == ".hfe" ? std::get<std::vector<uint8_t>>(hfeFromRaw(disk.bytes()))
+                                                : disk.bytes();
+    // The state a whole run leaves.
+    dir.write(c.image, original);
+    ASSERT_EQ(run(dir.path(), c.args, 0).status, 0) << c.what;
+    const std::vector<uint8_t> changed = ScratchDir::read(dir / c.image);
+    ASSERT_NE(changed, original) << c.what;
+
+    int n = 1;
+    for (;; ++n) {
+      ASSERT_LT(n, 200) << c.what << ": the kills never end";
+      dir.write(c.image, original);
+      Ending ending = run(dir.path(), c.args, n);
+      // The next start rolls back what the kill left, and reads the image.
+      ASSERT_EQ(run(dir.path(), {"list", c.image}, 0).status, 0) << c.what << ", kill " << n;
+      const std::vector<uint8_t> now = ScratchDir::read(dir / c.image);
+      EXPECT_TRUE(now == original || now == changed) << c.what << ", kill " << n << ": a mix";
+      EXPECT_FALSE(fs::exists(journalPathFor(dir / c.image))) << c.what << ", kill " << n;
+      if (!ending.killed) {
+        EXPECT_EQ(now, changed) << c.what;
+        break;
+      }
+    }
+    EXPECT_GT(n, 2) << c.what << ": the command was never cut off";
+  }
+}
+
+}  // namespace
+}  // namespace tonarc::testing
