@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     std::cout.flush();
     return std::cout.good() ? *status : fail("cannot write the output", 1);
   }
-  const std::string floppy = std::get<tonarc::cli::StartFullScreen>(parsed).floppy;
+  const auto& start = std::get<tonarc::cli::StartFullScreen>(parsed);
+  const std::string floppy = start.floppy;
 
   std::setlocale(LC_ALL, "");
   // The screen is drawn for a UTF-8 terminal; where the locale does not say
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     try {
       auto diskette = tonarc::makeBlockDeviceDiskette(floppy);
       tonarc::App app(console, *diskette, home, floppy, fileOps);
+      if (!start.image.empty()) app.openAtStart(start.image);
       exitCode = app.run();
     } catch (const std::exception& e) {
       // Reported once the terminal is back to normal, where it can be read.

@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
+#include "volume/open_volume.h"
 
 namespace tonarc {
 
@@ -134,12 +135,33 @@ void App::startUp() {
   drawMainScreen();
   std::string problem = setUpWorkingDirectories(home_, diskette_);
   markDrive1Active();
+  if (!startImage_.empty()) openInDrive1(startImage_);
   // Said once, or every chooser would show an empty list without a reason.
   if (!problem.empty()) {
     ui_.video.attribute = 0x8C;
     ui_.showStatusText(cp437FromUtf8(problem));
     ui_.video.attribute = 0x07;
   }
+}
+
+void App::openInDrive1(const std::filesystem::path& image) {
+  drives_.setActive(drives_.drive1());
+  Panel& drive = drives_.drive1();
+  const std::string name = image.filename().string();
+  auto opened = openImageFile(image, fileOps_);
+  if (auto* error = std::get_if<std::string>(&opened)) {
+    return showStatus(cp437FromUtf8(name + ": " + *error), StatusKind::Error);
+  }
+  drive.volume = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)),
+                                          *prompts_);
+  drive.imageName = name;
+  // Identifies the disk and reads its catalogue; one that cannot be read
+  // leaves the panel blank.
+  readSourceAgain();
+  refreshToneLists();
+  drawSelectionNumber();
+  drawMemoBoxes();
+  if (!drive.volume) showStatus(cp437FromUtf8("Cannot read the disk in " + name + "!"), StatusKind::Error);
 }
 
 void App::commandLoop() {

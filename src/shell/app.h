@@ -31,6 +31,8 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
+  // The image file start-up opens in DRIVE 1 (the command line's argument).
+  void openAtStart(std::filesystem::path image) { startImage_ = std::move(image); }
   // Start-up, then the command loop until the user quits; the exit code.
   int run();
   void startUp();
@@ -144,6 +146,8 @@ class App {
  private:
   class Prompts;
   void moveSelection(bool canMove, int delta);
+  // DRIVE 1 shows this image file, as D and FILE would show it.
+  void openInDrive1(const std::filesystem::path& image);
   // Blanks every field of the ActiveDrive's panel: a drive without a source.
   void clearPanel();
   void dropSource(Panel& drive);
@@ -173,6 +177,7 @@ class App {
   bool memoReadOk_ = false;  // the active panel's memo sector was last read whole
   bool quit_ = false;
   Panel* writeFailedOn_ = nullptr;  // the drive of this command's failed write
+  std::filesystem::path startImage_;
 };
 
 }  // namespace tonarc

@@ -106,5 +106,23 @@ TEST(TmuxQuestions, AMissingFloppyDeviceIsNamed) {
   quit(pane);
 }
 
+// An image given on the command line is in DRIVE 1 from the start.
+TEST(TmuxQuestions, TheImageArgumentOpensInDriveOne) {
+  REQUIRE_TMUX();
+  DiskBuilder disk;
+  disk.tone(0, "ARGTONE", 0, 0, 2);
+  PaneSetup setup;
+  setup.args = {"D_IMAGES/my disk.sdk"};
+  setup.prepare = [&](const fs::path& start) {
+    fs::create_directories(start / "D_IMAGES");
+    disk.writeTo(start / "D_IMAGES" / "my disk.sdk");
+  };
+  Pane pane(setup);
+  waitForMainScreen(pane);
+  EXPECT_TRUE(pane.waitForText(3, 24, "my disk.sdk")) << pane.text(3, 0, 80);
+  EXPECT_TRUE(pane.waitForText(2, 41, "ARGTONE")) << pane.text(2, 0, 80);
+  quit(pane);
+}
+
 }  // namespace
 }  // namespace tonarc::testing
