@@ -24,6 +24,7 @@ constexpr std::array<ChoiceDefinition, kChoiceCount> kDefinitions = {{
     {2, 30, 0x47, 0x0F, at(9, 32), "Cut|Cancel"},
     {2, 0xFF, 0x19, 0x1B, at(9, 26), "MID>>W30|W30>>MID"},
     {3, 0xFF, 0x47, 0x0F, at(9, 26), "Replace|New name|Cancel", 2},
+    {2, 0xFF, 0x47, 0x0F, at(9, 32), "Cancel|Write!"},
 }};
 
 constexpr uint8_t kFrameSide = 0xBA;

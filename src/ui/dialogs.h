@@ -27,8 +27,9 @@ enum class Choice : uint8_t {
   // "Replace|New name|Cancel", a file of the name exists; New name is lit
   // first, so that Enter never replaces a file.
   ReplaceNewNameOrCancel,
+  CancelOrWrite,  // "Cancel|Write!", a file that is not a whole disk goes onto the floppy
 };
-constexpr int kChoiceCount = 15;
+constexpr int kChoiceCount = 16;
 
 struct ChoiceDefinition {
   uint8_t buttonCount;

@@ -22,7 +22,9 @@ struct TextEntryResult {
   bool cancelled = false;
 };
 
-// The field starts at TextCursor, n cells long, in TextAttribute.
-TextEntryResult textEntry(Ui& ui, int n, EntryMode mode);
+// The field starts at TextCursor, n cells long, in TextAttribute. A line
+// of up to n characters may have a field of fewer cells: it then shows the
+// end of what is typed, where the typing goes on.
+TextEntryResult textEntry(Ui& ui, int n, EntryMode mode, int cells = 0);
 
 }  // namespace tonarc

@@ -30,6 +30,7 @@ constexpr DefinitionCase kDefinitions[] = {
     {Choice::RetryOrCancelProtect, "Retry", "Cancel", 17, 0x47, 0x0F, 9, 32},
     {Choice::CutOrCancelMidi, "Cut", "Cancel", 30, 0x47, 0x0F, 9, 32},
     {Choice::MidOrW30, "MID>>W30", "W30>>MID", -1, 0x19, 0x1B, 9, 26},
+    {Choice::CancelOrWrite, "Cancel", "Write!", -1, 0x47, 0x0F, 9, 32},
 };
 // Every two-button choice; ReplaceNewNameOrCancel, the one with three, has
 // its own test below.
