@@ -146,6 +146,9 @@ class App {
  private:
   class Prompts;
   void moveSelection(bool canMove, int delta);
+  // F on an image file that is not 737,280 bytes: refused, or made a whole
+  // blank image when empty or gone, once asked. True when F is done with it.
+  bool refuseImageOfOtherSize(Panel& drive);
   // DRIVE 1 shows this image file, as D and FILE would show it.
   void openInDrive1(const std::filesystem::path& image);
   // Blanks every field of the ActiveDrive's panel: a drive without a source.

@@ -124,5 +124,44 @@ TEST(TmuxQuestions, TheImageArgumentOpensInDriveOne) {
   quit(pane);
 }
 
+// F on the 1.44 MB disk of a later sampler refuses and leaves the file as
+// it was; F on an empty file makes it a whole blank image once asked.
+TEST(TmuxQuestions, FormatRefusesAFileOfAnotherSizeAndFillsAnEmptyOne) {
+  REQUIRE_TMUX();
+  const fs::path s760 = fs::path(TONARC_TEST_DATA) / "disks" / "s760-family-blank-1440k.img";
+  PaneSetup setup;
+  setup.prepare = [&](const fs::path& start) {
+    fs::create_directories(start / "D_IMAGES");
+    fs::copy_file(s760, start / "D_IMAGES" / "a-s760.img");
+    std::ofstream(start / "D_IMAGES" / "b-empty.img");
+  };
+  Pane pane(setup);
+  waitForMainScreen(pane);
+  const fs::path images = pane.startDir() / "D_IMAGES";
+
+  openImage(pane, 0);
+  ASSERT_TRUE(pane.waitForText(3, 24, "a-s760.img")) << pane.text(3, 0, 80);
+  pane.press("f");
+  EXPECT_TRUE(pane.waitForText(
+      23, 0, message("D_IMAGES/a-s760.img is 1,474,560 bytes, not a disk's 737,280: not formatted!")))
+      << pane.text(23, 0, 80);
+  EXPECT_EQ(ScratchDir::read(images / "a-s760.img"), ScratchDir::read(s760));
+
+  openImage(pane, 1);
+  ASSERT_TRUE(pane.waitForText(3, 24, "b-empty.img")) << pane.text(3, 0, 80);
+  pane.press("f");
+  ASSERT_TRUE(pane.waitForText(
+      23, 0, message("D_IMAGES/b-empty.img is empty: make it a blank disk of 737,280 bytes?")))
+      << pane.text(23, 0, 80);
+  pane.press("Right");
+  pane.press("Enter");
+  EXPECT_TRUE(pane.waitForText(
+      23, 0, message("Wrote D_IMAGES/b-empty.img, a blank W-30 disk of 737,280 bytes")))
+      << pane.text(23, 0, 80);
+  EXPECT_TRUE(waitForFileSize(images / "b-empty.img", 737280));
+  EXPECT_TRUE(pane.waitForText(2, 24, "Sound&Song disk")) << pane.text(2, 0, 80);
+  quit(pane);
+}
+
 }  // namespace
 }  // namespace tonarc::testing
