@@ -135,23 +135,22 @@ void App::startUp() {
   drawMainScreen();
   std::string problem = setUpWorkingDirectories(home_, diskette_);
   markDrive1Active();
-  if (!startImage_.empty()) openInDrive1(startImage_);
-  // Said once, or every chooser would show an empty list without a reason.
-  if (!problem.empty()) {
-    ui_.video.attribute = 0x8C;
-    ui_.showStatusText(cp437FromUtf8(problem));
-    ui_.video.attribute = 0x07;
+  // Each said once, or every chooser would show an empty list without a
+  // reason, or the frames would be garbled without one.
+  std::string said = problem;
+  for (const std::string& more :
+       {startImage_.empty() ? std::string() : openInDrive1(startImage_), startNote_}) {
+    if (!more.empty()) said += (said.empty() ? "" : " ") + more;
   }
+  if (!said.empty()) showStatus(cp437FromUtf8(said), StatusKind::Error);
 }
 
-void App::openInDrive1(const std::filesystem::path& image) {
+std::string App::openInDrive1(const std::filesystem::path& image) {
   drives_.setActive(drives_.drive1());
   Panel& drive = drives_.drive1();
   const std::string name = image.filename().string();
   auto opened = openImageFile(image, fileOps_);
-  if (auto* error = std::get_if<std::string>(&opened)) {
-    return showStatus(cp437FromUtf8(name + ": " + *error), StatusKind::Error);
-  }
+  if (auto* error = std::get_if<std::string>(&opened)) return name + ": " + *error;
   drive.volume = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)),
                                           *prompts_);
   drive.imageName = name;
@@ -161,7 +160,7 @@ void App::openInDrive1(const std::filesystem::path& image) {
   refreshToneLists();
   drawSelectionNumber();
   drawMemoBoxes();
-  if (!drive.volume) showStatus(cp437FromUtf8("Cannot read the disk in " + name + "!"), StatusKind::Error);
+  return drive.volume ? std::string() : "Cannot read the disk in " + name + "!";
 }
 
 void App::commandLoop() {

@@ -33,6 +33,9 @@ class App {
 
   // The image file start-up opens in DRIVE 1 (the command line's argument).
   void openAtStart(std::filesystem::path image) { startImage_ = std::move(image); }
+  // A note start-up shows once on the status line (UTF-8), after what it
+  // has to say of the working folders.
+  void noteAtStart(std::string utf8) { startNote_ = std::move(utf8); }
   // Start-up, then the command loop until the user quits; the exit code.
   int run();
   void startUp();
@@ -149,8 +152,9 @@ class App {
   // F on an image file that is not 737,280 bytes: refused, or made a whole
   // blank image when empty or gone, once asked. True when F is done with it.
   bool refuseImageOfOtherSize(Panel& drive);
-  // DRIVE 1 shows this image file, as D and FILE would show it.
-  void openInDrive1(const std::filesystem::path& image);
+  // DRIVE 1 shows this image file, as D and FILE would show it; else why
+  // not (UTF-8).
+  std::string openInDrive1(const std::filesystem::path& image);
   // Blanks every field of the ActiveDrive's panel: a drive without a source.
   void clearPanel();
   void dropSource(Panel& drive);
@@ -181,6 +185,7 @@ class App {
   bool quit_ = false;
   Panel* writeFailedOn_ = nullptr;  // the drive of this command's failed write
   std::filesystem::path startImage_;
+  std::string startNote_;
 };
 
 }  // namespace tonarc

@@ -163,5 +163,36 @@ TEST(TmuxQuestions, FormatRefusesAFileOfAnotherSizeAndFillsAnEmptyOne) {
   quit(pane);
 }
 
+// A locale that is not UTF-8 is said once, at start; a UTF-8 one says nothing.
+TEST(TmuxQuestions, ALocaleThatIsNotUtf8IsSaidOnce) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* locale;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"C", "The locale is not UTF-8 (ANSI_X3.4-1968): the screen needs a UTF-8 terminal!"},
+      {"C.UTF-8", "[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    PaneSetup setup;
+    setup.locale = c.locale;
+    Pane pane(setup);
+    waitForMainScreen(pane);
+    EXPECT_TRUE(pane.waitForText(23, 0, message(c.status))) << pane.text(23, 0, 80);
+    // The frames are drawn all the same.
+    EXPECT_EQ(pane.text(0, 0, 10), "─────────┬");
+    // Said once: the next message takes its place.
+    pane.press("Escape");
+    ASSERT_TRUE(pane.waitForText(10, 32, "║ Continue  Quit! ║")) << pane.text(10, 0, 80);
+    pane.press("Enter");  // Continue
+    EXPECT_TRUE(pane.waitForText(
+        23, 0, message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone")))
+        << pane.text(23, 0, 80);
+    quit(pane);
+  }
+}
+
 }  // namespace
 }  // namespace tonarc::testing
