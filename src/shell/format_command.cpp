@@ -51,15 +51,15 @@ bool App::refuseImageOfOtherSize(Panel& drive) {
   // A file with nothing in it, or gone from its folder: only a whole blank
   // image makes it a disk again.
   const std::string question = name + (shape == ImageShape::Empty ? " is empty" : " is gone") +
-                               ": make it a blank disk of " + groupedNumber(kDiskBytes) +
-                               " bytes?";
+                               ": make it a blank disk of " + groupedNumber(kDiskBytes) + " bytes?";
   if (runChoiceDialog(ui_, Choice::CancelOrFormat, question) != 2) {
     ui_.video.attribute = 0x0F;
     ui_.showMessage(3);
     return true;
   }
   if (std::optional<std::string> reason = saveFile(path, blankImage())) {
-    showStatus("Cannot write " + shownPath(path) + ": " + cp437FromUtf8(*reason), StatusKind::Error);
+    showStatus("Cannot write " + shownPath(path) + ": " + cp437FromUtf8(*reason),
+               StatusKind::Error);
     return true;
   }
   auto opened = openImageFile(path, fileOps());

@@ -76,7 +76,8 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
   EXPECT_EQ(pane.text(11, 2, 1), "▌");  // the Disk Image lamp
   pane.type("COPY");
   pane.press("Enter");
-  ASSERT_TRUE(pane.waitForText(23, 0, message("Wrote D_IMAGES/COPY.sdk"), 60s)) << pane.text(23, 0, 80);
+  ASSERT_TRUE(pane.waitForText(23, 0, message("Wrote D_IMAGES/COPY.sdk"), 60s))
+      << pane.text(23, 0, 80);
   EXPECT_EQ(ScratchDir::read(images / "COPY.sdk"), floppy.bytes());
   EXPECT_EQ(pane.text(11, 2, 1), "│");
   EXPECT_EQ(pane.text(2, 2, 1), "▌");

@@ -93,7 +93,11 @@ TEST(Dump, ASecondDumpAsksBeforeReplacingTheFirst) {
     std::string status;
   };
   const Case cases[] = {
-      {"Enter: a new name", {}, false, {"repair-2.wav", "repair.wav"}, "repair-2.wav",
+      {"Enter: a new name",
+       {},
+       false,
+       {"repair-2.wav", "repair.wav"},
+       "repair-2.wav",
        "Wrote WAVES/repair-2.wav"},
       {"Replace", {scan::kLeft}, false, {"repair.wav"}, "repair.wav", "Wrote WAVES/repair.wav"},
       {"Cancel", {scan::kRight}, false, {"repair.wav"}, "", std::string(messageText(1))},

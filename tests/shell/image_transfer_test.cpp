@@ -256,7 +256,8 @@ TEST(ImageTransfer, AnIgnoredBadSectorIsCopiedAsZerosAndTheCopyGoesOn) {
   }
   EXPECT_TRUE(std::all_of(copy.begin() + 512 * 20, copy.begin() + 512 * 21,
                           [](uint8_t b) { return b == 0; }));
-  EXPECT_EQ(status(h), messageRow("Wrote D_IMAGES/DEMO.sdk; 1 unreadable sectors written as zeros"));
+  EXPECT_EQ(status(h),
+            messageRow("Wrote D_IMAGES/DEMO.sdk; 1 unreadable sectors written as zeros"));
 }
 
 TEST(ImageTransfer, AGivenUpCopyLeavesAnOlderImageOfThatNameWhole) {
@@ -478,9 +479,17 @@ TEST(ImageTransfer, RolandToPcAsksBeforeReplacingAnImage) {
     std::string status;
   };
   const Case cases[] = {
-      {"Enter: a new name", {}, false, {"blank-2.sdk", "blank-3.sdk", "blank.sdk"}, "blank-3.sdk",
+      {"Enter: a new name",
+       {},
+       false,
+       {"blank-2.sdk", "blank-3.sdk", "blank.sdk"},
+       "blank-3.sdk",
        "Wrote D_IMAGES/blank-3.sdk"},
-      {"Replace", {scan::kLeft}, false, {"blank-2.sdk", "blank.sdk"}, "blank.sdk",
+      {"Replace",
+       {scan::kLeft},
+       false,
+       {"blank-2.sdk", "blank.sdk"},
+       "blank.sdk",
        "Wrote D_IMAGES/blank.sdk"},
       {"Cancel", {scan::kRight}, false, {"blank-2.sdk", "blank.sdk"}, "", "User Abort!!!"},
       {"Esc", {}, true, {"blank-2.sdk", "blank.sdk"}, "", "User Abort!!!"},
@@ -550,8 +559,10 @@ TEST(ImageTransfer, PcToRolandOfAFileThatIsNotAWholeDisk) {
     std::string status;
   };
   const Case cases[] = {
-      {"a 1.44 MB disk", 1474560, "DEMO.sdk is 1,474,560 bytes, more than a disk's 737,280: not written!"},
-      {"one byte more", 737281, "DEMO.sdk is 737,281 bytes, more than a disk's 737,280: not written!"},
+      {"a 1.44 MB disk", 1474560,
+       "DEMO.sdk is 1,474,560 bytes, more than a disk's 737,280: not written!"},
+      {"one byte more", 737281,
+       "DEMO.sdk is 737,281 bytes, more than a disk's 737,280: not written!"},
       {"shorter, Cancel", 737279, "User Abort!!!"},
       {"empty, Cancel", 0, "User Abort!!!"},
   };

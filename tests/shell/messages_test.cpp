@@ -42,7 +42,8 @@ TEST(Messages, FloppyQuestionsSayTheDevicesReason) {
     EXPECT_FALSE(h.runScript());
     const CellScreen& asking = h.console.snapshots().at(0);
     EXPECT_EQ(asking.rowText(23), messageRow(c.question));
-    const std::string buttons = c.status == diskstatus::kBadCrc ? " Retry  Ignore " : " Retry  Cancel ";
+    const std::string buttons =
+        c.status == diskstatus::kBadCrc ? " Retry  Ignore " : " Retry  Cancel ";
     EXPECT_NE(asking.rowText(10).find(buttons), std::string::npos) << asking.rowText(10);
   }
 }
@@ -53,7 +54,8 @@ struct ReadOnlyHarness : AppHarness {
   ReadOnlyHarness() {
     DiskBuilder disk;
     disk.tone(0, "PIANO", 0, 0, 2).tone(1, "BASS", 0, 2, 1).memo({"MEMO"});
-    auto source = std::make_unique<MemoryBlocks>(std::make_shared<std::vector<uint8_t>>(disk.bytes()));
+    auto source =
+        std::make_unique<MemoryBlocks>(std::make_shared<std::vector<uint8_t>>(disk.bytes()));
     source->failStatus = diskstatus::kWriteProtected;
     source->failErrno = EROFS;
     source->failWrite(1, true);
@@ -77,7 +79,9 @@ TEST(Messages, ARefusedWriteSaysWhyAndMarksTheDrive) {
     std::string message;
   };
   const Case cases[] = {
-      {"tone editor", {'\r', '\r', 'X', '\r', keys::kEsc, '\r'}, "Error! sector 143: read-only file"},
+      {"tone editor",
+       {'\r', '\r', 'X', '\r', keys::kEsc, '\r'},
+       "Error! sector 143: read-only file"},
       {"memo", {'m', '\r', 'H', '\r', keys::kEsc, '\r'}, "Error! sector 134: read-only file"},
       {"delete", {0xE0, 0x53, 0xE0, scan::kRight, '\r'}, "Error! sector 143: read-only file"},
   };

@@ -73,7 +73,8 @@ TEST(TmuxQuestions, PutToneKeepsTheWaveFileTheToneCameFrom) {
       23, 0, message("Want you copy all tone with subtones or only this part of tone?")));
   pane.press("Right");  // Tone
   pane.press("Enter");
-  ASSERT_TRUE(pane.waitForText(23, 0, message("WAVES/orig.wav exists: Replace, New name or Cancel?")))
+  ASSERT_TRUE(
+      pane.waitForText(23, 0, message("WAVES/orig.wav exists: Replace, New name or Cancel?")))
       << pane.text(23, 0, 80);
   EXPECT_TRUE(pane.waitForText(10, 26, "║ Replace  New name  Cancel ║")) << pane.text(10, 0, 80);
   pane.press("Enter");  // New name
@@ -97,8 +98,8 @@ TEST(TmuxQuestions, AMissingFloppyDeviceIsNamed) {
   // The device's path, cut to the room left, and the button shown.
   std::string device = (pane.scratchDir() / "nofloppy").string();
   if (device.size() > 27) device = device.substr(0, 26) + "~";
-  ASSERT_TRUE(pane.waitForText(23, 0, message("No such device " + device +
-                                              "! Connect the drive and press [Retry]")))
+  ASSERT_TRUE(pane.waitForText(
+      23, 0, message("No such device " + device + "! Connect the drive and press [Retry]")))
       << pane.text(23, 0, 80);
   EXPECT_TRUE(pane.waitForText(10, 32, "║ Retry  Cancel ║")) << pane.text(10, 0, 80);
   pane.press("Right");
@@ -143,7 +144,8 @@ TEST(TmuxQuestions, FormatRefusesAFileOfAnotherSizeAndFillsAnEmptyOne) {
   ASSERT_TRUE(pane.waitForText(3, 24, "a-s760.img")) << pane.text(3, 0, 80);
   pane.press("f");
   EXPECT_TRUE(pane.waitForText(
-      23, 0, message("D_IMAGES/a-s760.img is 1,474,560 bytes, not a disk's 737,280: not formatted!")))
+      23, 0,
+      message("D_IMAGES/a-s760.img is 1,474,560 bytes, not a disk's 737,280: not formatted!")))
       << pane.text(23, 0, 80);
   EXPECT_EQ(ScratchDir::read(images / "a-s760.img"), ScratchDir::read(s760));
 

@@ -53,7 +53,8 @@ TEST(TmuxSong, MidToW30ThenW30ToMidOnAnImage) {
   for (int i = 0; i < 200 && !fs::exists(written); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_TRUE(pane.waitForText(23, 0, message("Wrote SEQUENCE/OK_MID__.mid"))) << pane.text(23, 0, 80);
+  EXPECT_TRUE(pane.waitForText(23, 0, message("Wrote SEQUENCE/OK_MID__.mid")))
+      << pane.text(23, 0, 80);
   pane.press("Escape");  // one Esc: back to the panels, where D works again
   ASSERT_TRUE(pane.waitForText(2, 41, "        ")) << pane.text(2, 0, 80);
   pane.press("d");

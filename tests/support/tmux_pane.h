@@ -26,7 +26,7 @@ bool tmuxAvailable();
 struct PaneSetup {
   // The block device tonarc is given; by default a path where none is.
   std::filesystem::path floppy;
-  std::vector<std::string> args;  // after --floppy
+  std::vector<std::string> args;   // after --floppy
   std::string locale = "C.UTF-8";  // LANG and LC_ALL
   // Puts files into the start directory before tonarc starts.
   std::function<void(const std::filesystem::path& startDir)> prepare;
