@@ -49,16 +49,21 @@ TEST(Messages, FloppyQuestionsSayTheDevicesReason) {
 }
 
 // DRIVE 1 shows a disk in memory whose every write fails as a read-only
-// image file's does.
+// image file's does, or (flushFails) whose writes never reach the medium.
 struct ReadOnlyHarness : AppHarness {
-  ReadOnlyHarness() {
+  explicit ReadOnlyHarness(bool flushFails = false) {
     DiskBuilder disk;
     disk.tone(0, "PIANO", 0, 0, 2).tone(1, "BASS", 0, 2, 1).memo({"MEMO"});
     auto source =
         std::make_unique<MemoryBlocks>(std::make_shared<std::vector<uint8_t>>(disk.bytes()));
-    source->failStatus = diskstatus::kWriteProtected;
-    source->failErrno = EROFS;
-    source->failWrite(1, true);
+    if (flushFails) {
+      source->failErrno = EIO;
+      source->failFlushes = true;
+    } else {
+      source->failStatus = diskstatus::kWriteProtected;
+      source->failErrno = EROFS;
+      source->failWrite(1, true);
+    }
     Panel& drive = app.drives().drive1();
     drive.volume = std::make_unique<Volume>(std::move(source), app.prompts());
     drive.imageName = "RO.SDK";
@@ -69,14 +74,16 @@ struct ReadOnlyHarness : AppHarness {
   }
 };
 
-// A write the image refuses: "Error!" with the sector and the cause on the
-// status line, and "Error!!!" in the drive's Status field, though the
-// catalogue read back after it showed "All Right!" there.
+// A write the image refuses, or a flush that fails: "Error!" with the
+// sector and the cause on the status line, and "Error!!!" in the drive's
+// Status field, though the catalogue read back after it showed "All Right!"
+// there.
 TEST(Messages, ARefusedWriteSaysWhyAndMarksTheDrive) {
   struct Case {
     const char* what;
     std::vector<uint8_t> keys;  // 0xE0 stands for the prefix of an extended key
     std::string message;
+    bool flushFails = false;
   };
   const Case cases[] = {
       {"tone editor",
@@ -84,10 +91,14 @@ TEST(Messages, ARefusedWriteSaysWhyAndMarksTheDrive) {
        "Error! sector 143: read-only file"},
       {"memo", {'m', '\r', 'H', '\r', keys::kEsc, '\r'}, "Error! sector 134: read-only file"},
       {"delete", {0xE0, 0x53, 0xE0, scan::kRight, '\r'}, "Error! sector 143: read-only file"},
+      {"memo, the flush failing",
+       {'m', '\r', 'H', '\r', keys::kEsc, '\r'},
+       "Error! Input/output error",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ReadOnlyHarness h;
+    ReadOnlyHarness h(c.flushFails);
     EXPECT_EQ(h.text(6, 24, 15), "All Right!     ");
     for (size_t i = 0; i < c.keys.size(); ++i) {
       if (c.keys[i] == 0xE0) {
