@@ -1,8 +1,17 @@
-// Bytes sent to the terminal: a scripted session of the real program (start,
-// Tab, cursor keys, quit) on a pseudo-terminal, beside the bytes of one
-// full-screen redraw of the main screen. The time per iteration includes
-// short waits for the pseudo-terminal to settle and is not the point; the
-// counters are.
+// Bytes sent to the terminal for single keys, each beside the number of
+// screen cells the key changed: the real program on a pseudo-terminal of 80
+// x 25, its DRIVE 1 showing an image of 32 tones (a full tone list) chosen
+// with D, FILE and Enter as a user would. The keys measured: one cursor move
+// down the list, one to the next column, Tab to DRIVE 2 and back, D opening
+// its DISK/FILE dialog and Esc closing it. The reference is the same main
+// screen sent whole once more (what a terminal that redraws everything sends
+// for every key); each key's bytes are printed as a share of it.
+//
+// The bytes are counted exactly, not by waiting for the terminal to go
+// quiet: after the program has presented its screen and before it reads the
+// next key, a marker that no terminal output holds (bytes 0xFF and 0xFE are
+// never UTF-8) is written behind its output, and everything the terminal
+// received before the marker is that key's. The times are not the point.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,20 +19,32 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_figures.h"
+#include "bench_files.h"
 #include "platform/diskette.h"
 #include "platform/terminal_console.h"
 #include "shell/app.h"
+#include "wave/tone_block.h"
+#include "wave/wave_import.h"
 
 namespace tonarc {
 namespace {
 
-// A drive with no disk in it: the session never reaches the floppy.
+namespace fs = std::filesystem;
+
+// A drive with no disk in it: the session never reads the floppy.
 class EmptyDrive : public Diskette {
  public:
   void reset() override {}
@@ -31,34 +52,37 @@ class EmptyDrive : public Diskette {
   uint8_t write(Chs, int, std::span<const uint8_t>) override { return diskstatus::kTimeout; }
 };
 
-// An 80 x 25 pseudo-terminal with a TerminalConsole on its slave side; the
-// master side is the "user": it types and counts what the program sends.
+constexpr char kMarker[] = "\xFF\xFE\xFF\xFE";
+
+// An 80 x 25 pseudo-terminal with a TerminalConsole on its slave side. The
+// master side is the user's terminal: a thread keeps reading it, so the
+// program never waits for room to write.
 class Pty {
  public:
   Pty() {
     winsize size{};
     size.ws_row = kScreenRows;
     size.ws_col = kScreenCols;
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
       throw std::runtime_error("openpty failed");
     }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    in_ = fdopen(slave, "r");
-    out_ = fdopen(dup(slave), "w");
+    in_ = fdopen(dup(slave_), "r");
+    out_ = fdopen(dup(slave_), "w");
+    reader_ = std::thread([this] { readTerminal(); });
     auto opened = TerminalConsole::open({in_, out_, "xterm-256color"});
-    if (auto* reason = std::get_if<std::string>(&opened)) throw std::runtime_error(*reason);
+    if (auto* reason = std::get_if<std::string>(&opened)) {
+      stop();
+      throw std::runtime_error(*reason);
+    }
     console_ = std::move(std::get<std::unique_ptr<TerminalConsole>>(opened));
   }
   ~Pty() {
     console_.reset();
-    drain();
-    fclose(in_);
-    fclose(out_);
-    close(master_);
+    stop();
   }
 
   TerminalConsole& console() { return *console_; }
+  // Restores the terminal as the program does when it ends.
   void closeConsole() { console_.reset(); }
 
   void type(const std::string& bytes) {
@@ -67,42 +91,98 @@ class Pty {
     }
   }
 
-  // Reads what the program sent until nothing more arrives for a moment
-  // (the pseudo-terminal passes data on asynchronously); returns the count.
-  size_t drain() {
-    size_t total = 0;
-    char buffer[4096];
-    for (;;) {
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, 5) <= 0) break;
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      total += static_cast<size_t>(n);
-    }
-    return total;
+  // The bytes the program sent since the last call.
+  size_t takeSent() {
+    fflush(out_);
+    if (write(slave_, kMarker, 4) != 4) throw std::runtime_error("marker not written");
+    std::unique_lock lock(mutex_);
+    size_t at = std::string::npos;
+    const bool seen = arrived_.wait_for(lock, std::chrono::seconds(20), [&] {
+      at = received_.find(kMarker);
+      return at != std::string::npos;
+    });
+    if (!seen) throw std::runtime_error("the terminal output never arrived");
+    received_.erase(0, at + 4);
+    return at;
   }
 
  private:
+  void readTerminal() {
+    char buffer[4096];
+    while (!stopping_) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 50) <= 0) continue;
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard lock(mutex_);
+      received_.append(buffer, static_cast<size_t>(n));
+      arrived_.notify_all();
+    }
+  }
+  void stop() {
+    if (reader_.joinable()) {
+      stopping_ = true;
+      reader_.join();
+    }
+    if (in_) fclose(in_);
+    if (out_) fclose(out_);
+    in_ = out_ = nullptr;
+    close(slave_);
+    close(master_);
+  }
+
   int master_ = -1;
+  int slave_ = -1;
   FILE* in_ = nullptr;
   FILE* out_ = nullptr;
   std::unique_ptr<TerminalConsole> console_;
+  std::thread reader_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::string received_;
 };
 
-struct Key {
-  std::string bytes;  // as an xterm sends it
+struct Step {
+  const char* label;  // empty: a key of the way there, not measured
+  std::string bytes;  // as an xterm sends the key
   int dosBytes;       // what the console delivers for it
 };
 
-const std::vector<Key> kSession = {
-    {"\t", 1},     {"\033[B", 2}, {"\033[B", 2}, {"\033[B", 2}, {"\033[A", 2},
-    {"\033[C", 2}, {"\033[D", 2}, {"\t", 1},     {"\033[B", 2}, {"\033[A", 2},
-    {"\033", 1},   {"\033[C", 2}, {"\r", 1},  // Esc, Right, Enter: Quit!
+const std::vector<Step> kSession = {
+    {"", "d", 1},
+    {"", "\033[C", 2},
+    {"", "\r", 1},  // D, FILE, Enter
+    {"", "\r", 1},  // the first image: FULL.SDK
+    {"Down: one tone down the full list", "\033[B", 2},
+    {"Right: a column over", "\033[C", 2},
+    {"Tab: to DRIVE 2", "\t", 1},
+    {"Tab: back to DRIVE 1", "\t", 1},
+    {"D: its DISK/FILE dialog opened", "d", 1},
+    {"Esc: the dialog closed", "\033", 1},
+    {"", "\033", 1},
+    {"", "\033[C", 2},
+    {"", "\r", 1},  // Esc, Right, Enter: Quit!
+};
+
+// The key of the session first measured: the main screen before it shows the
+// full list.
+constexpr size_t kFirstMeasured = 4;
+
+int cellsChanged(const CellScreen& before, const CellScreen& after) {
+  int n = 0;
+  for (size_t i = 0; i < before.cells.size(); ++i) n += before.cells[i] != after.cells[i];
+  return n;
+}
+
+struct KeyFigures {
+  size_t bytes = 0;
+  int cells = 0;
 };
 
 // Hands App its own screen buffer and passes it on to the terminal console;
-// types the next scripted key whenever the program wants one, and books the
-// bytes sent to the phase they belong to.
+// types the next key of the session whenever the program wants one, and
+// books the bytes sent and the cells changed since the key before.
 class ScriptedConsole : public Console {
  public:
   explicit ScriptedConsole(Pty& pty) : pty_(pty) {}
@@ -110,17 +190,14 @@ class ScriptedConsole : public Console {
   void present() override {
     pty_.console().screen() = screen();
     pty_.console().present();
-    account();
   }
 
   uint8_t readKey() override {
     if (pendingDosBytes_ == 0) {
-      if (next_ == 0) {
-        present();  // all of start-up on the terminal before the first key
-        startupBytes = bytes_;
-        mainScreen = screen();
-      }
+      present();
+      book();
       if (next_ >= kSession.size()) throw std::runtime_error("the program wants more keys");
+      if (next_ == kFirstMeasured) fullListScreen = screen();
       pty_.type(kSession[next_].bytes);
       pendingDosBytes_ = kSession[next_].dosBytes;
       ++next_;
@@ -128,36 +205,79 @@ class ScriptedConsole : public Console {
     pty_.console().screen() = screen();
     uint8_t key = pty_.console().readKey();
     --pendingDosBytes_;
-    account();
     return key;
   }
 
   void flushKeys() override { pty_.console().flushKeys(); }
 
-  size_t total() {
-    account();
-    return bytes_;
-  }
+  // What the last key sent, with the bytes that put the terminal back.
+  void finish() { book(); }
 
-  size_t startupBytes = 0;
-  CellScreen mainScreen;
+  // By step: start-up first, then the keys of kSession.
+  std::vector<KeyFigures> figures;
+  CellScreen fullListScreen;
 
  private:
-  void account() { bytes_ += pty_.drain(); }
+  void book() {
+    figures.push_back({pty_.takeSent(), cellsChanged(last_, screen())});
+    last_ = screen();
+  }
 
   Pty& pty_;
   size_t next_ = 0;
   int pendingDosBytes_ = 0;
-  size_t bytes_ = 0;
+  CellScreen last_;
 };
+
+// "k3_bytes": the counters of the third key measured.
+std::string counterName(int measured, const char* what) {
+  char name[32];
+  std::snprintf(name, sizeof name, "k%d_%s", measured, what);
+  return name;
+}
+
+// A W-30 disk image of 32 tones, sixteen of one unit in each bank.
+void writeFullImage(const fs::path& path) {
+  std::vector<uint8_t> bytes = bench::blankDisk();
+  uint8_t* area = bytes.data() + sectors::kToneParameterArea * kSectorBytes;
+  uint8_t* directory = bytes.data() + sectors::kToneDirectory * kSectorBytes;
+  for (int slot = 0; slot < kToneSlots; ++slot) {
+    ImportedTone made;
+    made.slot = slot;
+    made.mainSlot = slot;
+    made.name = "TONE" + std::to_string(slot + 1);
+    made.bank = slot / 16;
+    made.firstUnit = slot % 16;
+    made.unitCount = 1;
+    made.samples = kSamplesPerUnit - 1;
+    uint8_t* block = area + slot * kToneBlockBytes;
+    fillImportedBlock(block, made);
+    std::memcpy(directory + slot * kDirectoryEntryBytes, block, kDirectoryEntryBytes);
+  }
+  bench::writeWhole(path, bytes);
+}
+
+// The main screen sent to a fresh terminal, then once more whole.
+size_t fullRedrawBytes(const CellScreen& screen) {
+  Pty pty;
+  pty.takeSent();
+  pty.console().screen() = screen;
+  pty.console().present();
+  pty.takeSent();
+  pty.console().redrawAll();
+  pty.console().present();
+  return pty.takeSent();
+}
 
 void BM_TerminalBytes(benchmark::State& state) {
   std::setlocale(LC_ALL, "C.UTF-8");
-  auto home = std::filesystem::temp_directory_path() / ("tonarc-bench-" + std::to_string(getpid()));
-  double sessionBytes = 0, startupBytes = 0, keyBytes = 0, firstDrawBytes = 0, redrawBytes = 0;
+  std::vector<KeyFigures> figures;
+  size_t redraw = 0;
   for (auto _ : state) {
-    std::filesystem::create_directories(home);
-    CellScreen mainScreen;
+    bench::TempDir dir;
+    const fs::path& home = dir.path();
+    fs::create_directories(home / "D_IMAGES");
+    writeFullImage(home / "D_IMAGES" / "FULL.SDK");
     try {
       Pty pty;
       EmptyDrive drive;
@@ -166,38 +286,53 @@ void BM_TerminalBytes(benchmark::State& state) {
         App app(console, drive, home);
         app.run();
       }
-      pty.closeConsole();  // the bytes that restore the terminal count too
-      sessionBytes = static_cast<double>(console.total());
-      startupBytes = static_cast<double>(console.startupBytes);
-      mainScreen = console.mainScreen;
+      pty.closeConsole();
+      console.finish();
+      figures = console.figures;
+      redraw = fullRedrawBytes(console.fullListScreen);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
-      break;
+      return;
     }
-    keyBytes = (sessionBytes - startupBytes) / static_cast<double>(kSession.size());
-
-    // The main screen drawn on a fresh terminal, then sent once more whole.
-    Pty pty;
-    pty.drain();
-    pty.console().screen() = mainScreen;
-    pty.console().present();
-    firstDrawBytes = static_cast<double>(pty.drain());
-    pty.console().redrawAll();
-    pty.console().present();
-    redrawBytes = static_cast<double>(pty.drain());
-    std::filesystem::remove_all(home);
   }
-  state.counters["session_bytes"] = sessionBytes;
-  state.counters["startup_bytes"] = startupBytes;
-  state.counters["keys"] = static_cast<double>(kSession.size());
-  state.counters["bytes_per_key"] = keyBytes;
-  state.counters["first_draw_bytes"] = firstDrawBytes;
-  state.counters["full_redraw_bytes"] = redrawBytes;
-  if (keyBytes > 0) state.counters["redraw_per_key_ratio"] = redrawBytes / keyBytes;
+  // figures[0] is start-up; figures[k + 1] what key k of the session did.
+  int measured = 0;
+  for (size_t k = 0; k < kSession.size(); ++k) {
+    if (*kSession[k].label == 0) continue;
+    ++measured;
+    state.counters[counterName(measured, "bytes")] = static_cast<double>(figures[k + 1].bytes);
+    state.counters[counterName(measured, "cells")] = figures[k + 1].cells;
+  }
+  state.counters["startup_bytes"] = static_cast<double>(figures[0].bytes);
+  state.counters["full_redraw_bytes"] = static_cast<double>(redraw);
 }
-BENCHMARK(BM_TerminalBytes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerminalBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tonarc
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tonarc::bench::FigureReporter reporter;
+  tonarc::bench::runBenchmarks(argc, argv, reporter);
+  auto f = reporter.find("BM_TerminalBytes");
+  if (f) {
+    const double redraw = f->counter("full_redraw_bytes");
+    std::printf("\n%-36s %8s %14s %11s %15s\n", "key (k1 ... in the table)", "bytes",
+                "cells changed", "bytes/cell", "of a redraw");
+    int measured = 0;
+    for (const auto& step : tonarc::kSession) {
+      if (*step.label == 0) continue;
+      ++measured;
+      const double bytes = f->counter(tonarc::counterName(measured, "bytes"));
+      const double cells = f->counter(tonarc::counterName(measured, "cells"));
+      std::printf("%-36s %8.0f %14.0f %11.1f %14.1f%%\n", step.label, bytes, cells,
+                  cells > 0 ? bytes / cells : 0.0, 100 * bytes / redraw);
+    }
+    std::printf("%-36s %8.0f %14d %11.1f %14.1f%%\n", "the whole screen sent again", redraw,
+                tonarc::kScreenRows * tonarc::kScreenCols,
+                redraw / (tonarc::kScreenRows * tonarc::kScreenCols), 100.0);
+    std::printf("%-36s %8.0f\n", "start-up (to the first key)", f->counter("startup_bytes"));
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -65,9 +65,12 @@ std::vector<std::string> findFiles(const std::filesystem::path& dir, std::string
     std::string name = it->path().filename().string();
     // The name first: a folder of thousands of other files costs no stat each.
     if (name.empty() || name.front() == '.' || !matchesMask(name, mask)) continue;
-    // status() follows symlinks, so a link to a regular file counts as one.
+    // The entry's own type comes with the directory listing, without a
+    // stat; only a link is followed, so a link to a regular file counts.
     std::error_code statusError;
-    if (!std::filesystem::is_regular_file(it->status(statusError)) || statusError) continue;
+    std::filesystem::file_status type = it->symlink_status(statusError);
+    if (!statusError && std::filesystem::is_symlink(type)) type = it->status(statusError);
+    if (statusError || !std::filesystem::is_regular_file(type)) continue;
     names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), lessCaseInsensitive);

@@ -316,6 +316,14 @@ V3Cells playOpcodes(std::span<const uint8_t> side) {
   return out;
 }
 
+// Whether stored holds every byte of both interleaved sides, whatever the
+// extent claims: no side is read past the bytes given.
+bool holdsBothSides(std::span<const uint8_t> stored, const CylinderExtent& extent) {
+  const uint32_t sideBytes = extent.sideBytes();
+  return sideBytes > 0 && stored.size() >= extent.storedBytes &&
+         stored.size() >= uint64_t{sideByteOffset(1, sideBytes - 1)} + 1;
+}
+
 CellRing ringOf(Revision revision, std::span<const uint8_t> stored, const CylinderExtent& extent,
                 int head) {
   const uint32_t sideBytes = extent.sideBytes();
@@ -684,7 +692,7 @@ struct SideReader::State {
 
 SideReader::SideReader(Revision revision, std::span<const uint8_t> stored,
                        const CylinderExtent& extent, int cylinder, int head) {
-  bool whole = extent.sideBytes() > 0 && stored.size() >= extent.storedBytes;
+  bool whole = holdsBothSides(stored, extent);
   state_ = std::make_unique<State>(whole ? ringOf(revision, stored, extent, head) : CellRing(0),
                                    cylinder, head);
   if (!whole) {
@@ -739,7 +747,7 @@ SideSectors decodeSide(Revision revision, std::span<const uint8_t> stored,
 std::optional<std::string> encodeSide(Revision revision, std::span<uint8_t> stored,
                                       const CylinderExtent& extent, int cylinder, int head,
                                       const SideSectors& sides) {
-  if (extent.sideBytes() == 0 || stored.size() < extent.storedBytes) {
+  if (!holdsBothSides(stored, extent)) {
     return std::string("HFE track is not in memory");
   }
   uint32_t sideBytes = extent.sideBytes();

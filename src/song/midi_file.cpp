@@ -1,12 +1,14 @@
 #include "song/midi_file.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+
+#include "song/song_records.h"
 
 namespace tonarc {
 
 namespace {
-
-constexpr size_t kHeaderBytes = 14;
 
 class Reader {
  public:
@@ -45,7 +47,7 @@ class Reader {
 
   // Reads on until the four bytes "MTrk" have come in a row.
   bool findTrack() {
-    static constexpr uint8_t kMark[4] = {'M', 'T', 'r', 'k'};
+    constexpr std::array<uint8_t, 4> kMark = midi::kTrackMark;
     int matched = 0;
     while (auto b = byte()) {
       if (*b == kMark[matched]) {
@@ -61,10 +63,6 @@ class Reader {
   std::span<const uint8_t> bytes_;
   size_t pos_ = 0;
 };
-
-uint16_t bigEndian16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
-}
 
 MidiError error(size_t offset, std::string message) {
   return MidiError{static_cast<uint32_t>(offset), std::move(message)};
@@ -83,15 +81,17 @@ int dataBytesOf(uint8_t status) {
 // One track from just after its "MTrk" to its end-of-track event.
 std::optional<MidiError> readTrack(Reader& in, int number, MidiTrack& track) {
   // The length is read and not used: the end-of-track event ends the track.
-  if (!in.skip(4)) return error(in.position(), "MIDI file ends in track " + std::to_string(number));
+  if (!in.skip(sizeof(midi::ChunkHeader::length)))
+    return error(in.position(), "MIDI file ends in track " + std::to_string(number));
   uint8_t runningStatus = 0;
   const std::string where = " in track " + std::to_string(number);
   for (;;) {
     const size_t eventStart = in.position();
     bool tooLong = false;
     auto truncated = [&] {
-      return tooLong ? error(eventStart, "MIDI file: number longer than 4 bytes" + where)
-                     : error(in.position(), "MIDI file ends inside track " + std::to_string(number));
+      return tooLong
+                 ? error(eventStart, "MIDI file: number longer than 4 bytes" + where)
+                 : error(in.position(), "MIDI file ends inside track " + std::to_string(number));
     };
     MidiEvent event;
     auto delta = in.readVarLength(tooLong);
@@ -148,25 +148,30 @@ std::optional<MidiError> readTrack(Reader& in, int number, MidiTrack& track) {
 }  // namespace
 
 std::variant<MidiFile, MidiError> parseMidiFile(std::span<const uint8_t> bytes) {
-  static constexpr uint8_t kMark[4] = {'M', 'T', 'h', 'd'};
-  if (bytes.size() < kHeaderBytes || !std::equal(kMark, kMark + 4, bytes.begin())) {
-    return error(0, "Not a MIDI file!");
-  }
+  using midi::HeaderChunk;
+  if (bytes.size() < sizeof(HeaderChunk)) return error(0, "Not a MIDI file!");
+  const HeaderChunk& header = endian::recordAt<HeaderChunk>(bytes.first<sizeof(HeaderChunk)>());
+  if (header.chunk.mark != midi::kHeaderMark) return error(0, "Not a MIDI file!");
   MidiFile file;
   // Only the format's low byte and the track count's high byte are looked at.
-  file.format = bytes[9];
-  if (file.format > 1) return error(8, "MIDI file format " + std::to_string(file.format) + " is not supported");
-  file.trackCount = bigEndian16(bytes, 10);
-  if (file.trackCount == 0 || file.trackCount > 255) {
-    return error(10, "MIDI file with " + std::to_string(file.trackCount) + " tracks is not supported");
+  file.format = static_cast<uint8_t>(header.format.get());
+  if (file.format > 1) {
+    return error(offsetof(HeaderChunk, format),
+                 "MIDI file format " + std::to_string(file.format) + " is not supported");
   }
-  file.division = bigEndian16(bytes, 12);
+  file.trackCount = header.trackCount.get();
+  if (file.trackCount == 0 || file.trackCount > 255) {
+    return error(offsetof(HeaderChunk, trackCount),
+                 "MIDI file with " + std::to_string(file.trackCount) + " tracks is not supported");
+  }
+  file.division = header.division.get();
   if (file.division == 0 || (file.division & 0x8000) != 0) {
-    return error(12, "MIDI file without ticks per quarter note is not supported");
+    return error(offsetof(HeaderChunk, division),
+                 "MIDI file without ticks per quarter note is not supported");
   }
 
   Reader in(bytes);
-  in.skip(kHeaderBytes);
+  in.skip(sizeof(HeaderChunk));
   file.tracks.reserve(file.trackCount);
   for (int number = 1; number <= file.trackCount; ++number) {
     MidiTrack track;

@@ -4,11 +4,14 @@
 // pieces a writer needs. The reader never touches a file, so any bytes at all
 // can be thrown at it.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "platform/endian.h"
 
 namespace tonarc {
 
@@ -23,6 +26,24 @@ constexpr uint8_t kChannelPrefix = 0x20;
 constexpr uint8_t kEndOfTrack = 0x2F;
 constexpr uint8_t kTempo = 0x51;
 constexpr uint8_t kTimeSignature = 0x58;
+
+// Every chunk begins with its mark and the length of what follows.
+struct ChunkHeader {
+  std::array<uint8_t, 4> mark;
+  endian::Be32 length;
+};
+static_assert(sizeof(ChunkHeader) == 8);
+constexpr std::array<uint8_t, 4> kHeaderMark = {'M', 'T', 'h', 'd'};
+constexpr std::array<uint8_t, 4> kTrackMark = {'M', 'T', 'r', 'k'};
+
+// The file's first chunk, "MThd", whole.
+struct HeaderChunk {
+  ChunkHeader chunk;  // length 6
+  endian::Be16 format;
+  endian::Be16 trackCount;
+  endian::Be16 division;  // ticks per quarter note; bit 15 set for time code
+};
+static_assert(sizeof(HeaderChunk) == 14);
 }  // namespace midi
 
 struct MidiEvent {
@@ -56,7 +77,7 @@ struct MidiFile {
   std::vector<uint8_t> bytes;  // the whole file, which the events point into
   uint8_t format = 0;          // the low byte of the header's format word
   uint16_t trackCount = 0;
-  uint16_t division = 0;       // ticks per quarter note
+  uint16_t division = 0;  // ticks per quarter note
   std::vector<MidiTrack> tracks;
 
   std::span<const uint8_t> data(const MidiEvent& event) const {

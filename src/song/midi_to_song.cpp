@@ -1,7 +1,9 @@
 #include "song/midi_to_song.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+
+#include "song/song_records.h"
 
 namespace tonarc {
 
@@ -9,21 +11,12 @@ namespace {
 
 using namespace songfile;
 
-void putLe16(uint8_t* p, uint64_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void putLe32(uint8_t* p, uint64_t v) {
-  putLe16(p, v);
-  putLe16(p + 2, v >> 16);
-}
-
 uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
 struct TimeSignature {
-  uint64_t time = 0;        // file ticks
-  uint8_t beatLength = 96;  // song ticks
-  uint16_t barLength = 384; // song ticks
+  uint64_t time = 0;         // file ticks
+  uint8_t beatLength = 96;   // song ticks
+  uint16_t barLength = 384;  // song ticks
   uint64_t barFileTicks = 0;
 };
 
@@ -68,11 +61,12 @@ class SectorSink {
 void beginRecordSector(SongSector& sector, uint8_t fill, uint8_t song, uint8_t track,
                        uint64_t time) {
   sector.fill(fill);
-  sector[0] = song;
-  sector[1] = track;
-  putLe32(sector.data() + 2, time);
-  sector[6] = 0x00;
-  sector[7] = kRecordsPerSector;
+  RecordSectorHeader& header =
+      endian::recordAt<RecordSectorHeader>(std::span(sector).first<sizeof(RecordSectorHeader)>());
+  header.songNumber = song;
+  header.track = track;
+  header.time.set(static_cast<uint32_t>(time));
+  header.recordCount.set(kRecordsPerSector);
 }
 
 // The step sectors of one W-30 track.
@@ -101,24 +95,19 @@ class TrackWriter {
     while (delta >= 256) {
       // A wait longer than one record holds takes several.
       uint64_t units = std::min<uint64_t>(delta / 256, 0xFFFF);
-      const uint8_t wait[kRecordBytes] = {0xFE, 0, static_cast<uint8_t>(units),
-                                          static_cast<uint8_t>(units >> 8), 0, 0};
-      place(wait);
+      WaitRecord wait{kLongWait, 0, {}, {}};
+      wait.units.set(static_cast<uint16_t>(units));
+      place(std::bit_cast<RecordBytes>(wait));
       delta -= units * 256;
       flushIfFull();
     }
     return static_cast<uint8_t>(delta);
   }
 
-  void place(const uint8_t (&record)[kRecordBytes]) {
-    std::memcpy(sector_.data() + kSectorHeaderBytes + kRecordBytes * records_, record,
-                kRecordBytes);
-    ++records_;
-  }
+  void place(const RecordBytes& record) { steps().records[records_++] = record; }
 
   void finish() {
-    sector_[6] = static_cast<uint8_t>(records_ >> 8);
-    sector_[7] = static_cast<uint8_t>(records_);
+    steps().header.recordCount.set(static_cast<uint16_t>(records_));
     sink_.put(sector_);
   }
 
@@ -132,6 +121,7 @@ class TrackWriter {
     beginRecordSector(sector_, 0xFF, song_, track_, time_);
     records_ = 0;
   }
+  StepSector& steps() { return endian::recordAt<StepSector>(std::span(sector_)); }
 
   SectorSink& sink_;
   const TickScale& scale_;
@@ -142,25 +132,33 @@ class TrackWriter {
   uint64_t fileTime_ = 0;  // file ticks up to the last record written
 };
 
+// Every data byte below 0x80 but a closing 0xF7.
+bool cleanSysEx(std::span<const uint8_t> data) {
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] >= 0x80 && !(i + 1 == data.size() && data[i] == midi::kEscape)) return false;
+  }
+  return true;
+}
+
 void writeSysEx(TrackWriter& writer, uint8_t delta, std::span<const uint8_t> data) {
   // The closing byte (normally 0xF7) is left off; at most 499 bytes are kept.
   size_t kept = std::min<size_t>(data.size(), 500);
   kept = kept == 0 ? 0 : kept - 1;
   size_t pos = 0;
-  auto take = [&](uint8_t (&record)[kRecordBytes], int from) {
+  auto take = [&](RecordBytes& record, int from) {
     for (int i = from; i < kRecordBytes; ++i) record[i] = pos < kept ? data[pos++] : 0xFF;
   };
-  uint8_t first[kRecordBytes] = {midi::kSysEx, delta};
-  take(first, 2);
+  RecordBytes first{midi::kSysEx, delta};
+  take(first, kSysExDataAt);
   writer.place(first);
   while (pos < kept) {
-    uint8_t record[kRecordBytes];
+    RecordBytes record;
     if (writer.full()) {
       // A message that runs into a new sector goes on with F0, 0.
       writer.flush();
       record[0] = midi::kSysEx;
       record[1] = 0;
-      take(record, 2);
+      take(record, kSysExDataAt);
     } else {
       take(record, 0);
     }
@@ -180,6 +178,7 @@ void convertTrack(const MidiFile& file, const MidiTrack& track, TrackWriter& wri
       return;
     }
     if (e.status == midi::kSysEx) {
+      if (!cleanSysEx(file.data(e))) continue;  // left out; its time goes to the next record
       uint8_t delta = writer.advance(pending);
       pending = 0;
       writeSysEx(writer, delta, file.data(e));
@@ -188,23 +187,24 @@ void convertTrack(const MidiFile& file, const MidiTrack& track, TrackWriter& wri
     if (!e.isChannel() || e.isNoteOff()) continue;
     uint8_t delta = writer.advance(pending);
     pending = 0;
-    uint8_t record[kRecordBytes] = {e.status, delta, e.data1, e.data2, 0, 0};
+    StepRecord record{e.status, delta, e.data1, e.data2, {}};
     switch (e.kind()) {
       case 0x90:
-        putLe16(record + 4, std::min<uint64_t>(writer.scale().scale(lengths[i]), 0xFFFF));
+        record.length.set(
+            static_cast<uint16_t>(std::min<uint64_t>(writer.scale().scale(lengths[i]), 0xFFFF)));
         break;
       case 0xA0:
-        record[2] = static_cast<uint8_t>(e.data1 + 12);
+        record.data1 = static_cast<uint8_t>(e.data1 + 12);
         break;
       case 0xC0:
       case 0xD0:
-        record[2] = std::min<uint8_t>(e.data1, 15);
-        record[3] = 0;
+        record.data1 = std::min<uint8_t>(e.data1, 15);
+        record.data2 = 0;
         break;
       default:
         break;
     }
-    writer.place(record);
+    writer.place(std::bit_cast<RecordBytes>(record));
   }
 }
 
@@ -260,51 +260,50 @@ TickScale tickScaleFor(uint16_t division) {
 }
 
 SongSector songHeaderTemplate() {
-  SongSector h{};
-  h[0x000] = 0x3F;
-  h[0x001] = 0x80;
-  h[0x007] = 0x54;
-  std::fill_n(h.begin() + kTitle, songarea::kTitleBytes, ' ');
-  h[kLength] = 2;
-  h[kBarCount + 1] = 0x01;
-  const uint8_t fixed[8] = {0x00, 0x07, 0x25, 0x7F, 0x07, 0x25, 0x40, 0x36};
-  std::copy_n(fixed, 8, h.begin() + 0x02D);
-  h[kBeatLength] = 0x60;
-  putLe16(h.data() + kBarLength, 0x0180);
-  std::fill_n(h.begin() + 0x038, 16, 0x83);
-  std::fill_n(h.begin() + kTrackNames, 8 * kMaxTracks, ' ');
-  for (int i = 0; i < 8; ++i) {
-    h[0x0CC + 4 * i] = 0xFF;
-    h[0x0CD + 4 * i] = 0xFF;
-  }
-  h[0x0F0] = 0x01;
-  std::fill_n(h.begin() + 0x108, 34, 0xFF);
-  h[0x12A] = 0x01;
-  h[0x12C] = 0x01;
-  for (int i = 0; i < kChannelSlots; ++i) h[kChannels + i] = static_cast<uint8_t>(i);
-  std::fill_n(h.begin() + 0x13F, 8, 0x7F);
-  return h;
+  SongHeader h{};
+  h.start.songNumber = 0x3F;
+  h.start.mark = 0x80;
+  h.start.sectorMark = 0x54;
+  h.title.fill(' ');
+  h.lengthSectors.set(2);
+  h.barCount.set(1);
+  h.fixed02D = {0x00, 0x07, 0x25, 0x7F, 0x07, 0x25, 0x40, 0x36};
+  h.beatLength = 0x60;
+  h.barLength.set(0x0180);
+  h.fixed038.fill(0x83);
+  for (auto& name : h.trackNames) name.fill(' ');
+  for (auto& slot : h.fixed0CC) slot = {0xFF, 0xFF, 0x00, 0x00};
+  h.fixed0F0 = 0x01;
+  h.fixed108.fill(0xFF);
+  h.fixed12A = {0x01, 0x00, 0x01};
+  for (int i = 0; i < kChannelSlots; ++i) h.channels[i] = static_cast<uint8_t>(i);
+  h.fixed13F.fill(0x7F);
+  return std::bit_cast<SongSector>(h);
 }
 
 SongSector secondHeaderTemplate() {
-  SongSector h{};
-  h[1] = 0x80;
-  h[7] = 0x54;
-  return h;
+  SecondHeader h{};
+  h.start.mark = 0x80;
+  h.start.sectorMark = 0x54;
+  return std::bit_cast<SongSector>(h);
 }
 
 void setSongLength(SongImage& image, uint32_t sectors) {
-  if (!image.sectors.empty()) putLe32(image.sectors[0].data() + kLength, sectors);
+  if (!image.sectors.empty()) {
+    endian::recordAt<SongHeader>(std::span(image.sectors[0])).lengthSectors.set(sectors);
+  }
 }
 
-std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBuildOptions& options) {
+std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
+                                             const SongBuildOptions& options) {
   SongImage image;
   SongFigures& figures = image.figures;
-  SongSector header = songHeaderTemplate();
-  SongSector second = secondHeaderTemplate();
-  header[0] = options.songNumber;
-  second[0] = options.songNumber;
-  std::copy(options.title.begin(), options.title.end(), header.begin() + kTitle);
+  SongSector headerSector = songHeaderTemplate();
+  SongSector secondSector = secondHeaderTemplate();
+  SongHeader& header = endian::recordAt<SongHeader>(std::span(headerSector));
+  header.start.songNumber = options.songNumber;
+  endian::recordAt<SecondHeader>(std::span(secondSector)).start.songNumber = options.songNumber;
+  header.title = options.title;
 
   // A file of one track (format 0, or format 1 without a second track) has
   // its conductor and its music in it: that track is also W-30 track 0.
@@ -326,6 +325,7 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
     const bool last = f + 1 == file.tracks.size();
     uint64_t now = 0;
     uint32_t events = 0;
+    int skippedSysEx = 0;
     std::array<uint8_t, 8> name;
     name.fill(' ');
     for (const MidiEvent& e : track.events) {
@@ -335,7 +335,11 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
         continue;
       }
       if (e.status == midi::kSysEx) {
-        events += static_cast<uint32_t>(ceilDiv(e.dataLength, 6));
+        if (cleanSysEx(file.data(e))) {
+          events += static_cast<uint32_t>(ceilDiv(e.dataLength, 6));
+        } else {
+          ++skippedSysEx;
+        }
         continue;
       }
       if (e.status != midi::kMeta) continue;
@@ -360,9 +364,10 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
         }
         case midi::kTempo: {
           if (data.size() < 3) return refuse(e, "MIDI file: tempo too short");
-          uint32_t micros = (uint32_t{data[0]} << 16) | (data[1] << 8) | data[2];
+          const uint32_t micros = endian::be24(data.data());
           // The tempo byte holds 1 to 255 quarter notes per minute.
-          tempo = micros == 0 ? 255 : static_cast<int>(std::clamp<uint32_t>(60000000 / micros, 1, 255));
+          tempo =
+              micros == 0 ? 255 : static_cast<int>(std::clamp<uint32_t>(60000000 / micros, 1, 255));
           break;
         }
         case midi::kTrackName:
@@ -375,7 +380,7 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
         case midi::kChannelPrefix:
           if (data.empty()) return refuse(e, "MIDI file: channel prefix too short");
           // The channel table has eight places, one per track of the file.
-          if (f < kChannelSlots) header[kChannels + f] = data[0];
+          if (f < kChannelSlots) header.channels[f] = data[0];
           break;
         default:
           break;
@@ -392,8 +397,9 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
         ++figures.leftOutTracks;
         counted = false;
       } else {
-        std::copy(name.begin(), name.end(), header.begin() + kTrackNames + 8 * plan.w30Track);
+        header.trackNames[plan.w30Track] = name;
         plans.push_back(plan);
+        figures.skippedSysEx += skippedSysEx;
       }
     }
     if (counted) {
@@ -434,15 +440,13 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
   estimate += barSectors;
   figures.estimatedLength = estimate;
 
-  header[kTempo] = static_cast<uint8_t>(tempo == 0 ? 120 : tempo);
-  uint64_t barWord = std::min<uint64_t>(totalBars + 2, 0xFFFF);
-  header[kBarCount] = static_cast<uint8_t>(barWord >> 8);
-  header[kBarCount + 1] = static_cast<uint8_t>(barWord);
-  putLe32(header.data() + kLength, std::min<uint64_t>(estimate, 0xFFFFFFFF));
+  header.tempo = static_cast<uint8_t>(tempo == 0 ? 120 : tempo);
+  header.barCount.set(static_cast<uint16_t>(std::min<uint64_t>(totalBars + 2, 0xFFFF)));
+  header.lengthSectors.set(static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFF)));
 
   SectorSink sink(image.sectors, options.sectorLimit);
-  sink.put(header);
-  sink.put(second);
+  sink.put(headerSector);
+  sink.put(secondSector);
 
   // Bar sectors: 168 records each, zero filler.
   SongSector bars{};
@@ -456,9 +460,9 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file, const SongBui
   for (const BarSegment& segment : segments) {
     if (sink.full()) break;
     for (uint64_t b = 0; b < segment.bars && !sink.full(); ++b) {
-      uint8_t* r = bars.data() + kSectorHeaderBytes + kBarRecordBytes * inSector;
-      r[0] = segment.beatLength;
-      putLe16(r + 1, segment.barLength);
+      BarRecord& r = endian::recordAt<BarSector>(std::span(bars)).bars[inSector];
+      r.beatLength = segment.beatLength;
+      r.barLength.set(segment.barLength);
       if (++inSector == kBarsPerSector) {
         sink.put(bars);
         ++barSectorsPut;
@@ -488,7 +492,8 @@ SongTitle songTitleFromFileName(std::string_view name) {
   size_t dot = text.rfind('.');
   if (text.size() > title.size() && dot != std::string::npos && dot > 0) {
     size_t extension = text.size() - dot;  // with the dot
-    if (extension < title.size()) text = text.substr(0, title.size() - extension) + text.substr(dot);
+    if (extension < title.size())
+      text = text.substr(0, title.size() - extension) + text.substr(dot);
   }
   std::copy_n(text.begin(), std::min(text.size(), title.size()), title.begin());
   return title;
@@ -502,7 +507,6 @@ namespace {
 
 // The header sectors and the first bar sector: less than this is no song.
 constexpr uint32_t kSmallestSong = 3;
-
 
 }  // namespace
 
@@ -540,7 +544,8 @@ MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const Son
 
   // The estimate decides as it always has; a song that comes out longer than
   // its estimate is too long all the same.
-  const bool fits = image.figures.estimatedLength <= freeSectors && image.totalSectors <= freeSectors;
+  const bool fits =
+      image.figures.estimatedLength <= freeSectors && image.totalSectors <= freeSectors;
   if (!fits) {
     if (!prompts.askCut()) {
       result.kind = Kind::Cancelled;
@@ -568,7 +573,8 @@ MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const Son
     if (!written.done()) {
       result.kind = Kind::NotRecorded;
       result.failure = written;
-      result.message = "The song could not be written (" + written.describe() + "): nothing recorded!";
+      result.message =
+          "The song could not be written (" + written.describe() + "): nothing recorded!";
       return result;
     }
   }
@@ -583,6 +589,11 @@ MidiToSongResult convertMidiToSong(std::span<const uint8_t> fileBytes, const Son
     return result;
   }
   result.kind = Kind::Stored;
+  if (const int n = image.figures.skippedSysEx; n > 0) {
+    result.message =
+        n == 1 ? "1 SysEx message with a status byte inside was left out!"
+               : std::to_string(n) + " SysEx messages with status bytes inside were left out!";
+  }
   return result;
 }
 

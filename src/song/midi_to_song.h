@@ -14,28 +14,14 @@
 
 #include "song/midi_file.h"
 #include "song/song_area.h"
+#include "song/song_records.h"
 
 namespace tonarc {
 
 namespace songfile {
-constexpr int kRecordBytes = 6;
-constexpr int kRecordsPerSector = 84;
-constexpr int kBarRecordBytes = 3;
-constexpr int kBarsPerSector = 168;
-constexpr int kSectorHeaderBytes = 8;
-constexpr uint8_t kBarTrack = 0x18;
 constexpr int kMaxTracks = 16;
 constexpr int kSongTicksPerQuarter = 96;
-// SongHeader offsets.
-constexpr int kTitle = 0x008;
-constexpr int kLength = 0x024;
-constexpr int kTempo = 0x028;
-constexpr int kBarCount = 0x02B;
-constexpr int kBeatLength = 0x035;
-constexpr int kBarLength = 0x036;
-constexpr int kTrackNames = 0x048;
-constexpr int kChannels = 0x12F;
-constexpr int kChannelSlots = 8;
+constexpr int kChannelSlots = 8;  // the header's channel table, by track of the file
 }  // namespace songfile
 
 using SongSector = std::array<uint8_t, kSectorBytes>;
@@ -59,10 +45,14 @@ TickScale tickScaleFor(uint16_t division);
 std::vector<uint64_t> noteLengths(const MidiTrack& track);
 
 struct SongFigures {
-  int tracks = 0;             // W-30 tracks
-  uint32_t events = 0;        // the events counted by the first pass
+  int tracks = 0;                // W-30 tracks
+  uint32_t events = 0;           // the events counted by the first pass
   uint64_t estimatedLength = 0;  // sectors
-  int leftOutTracks = 0;      // tracks of the file beyond the 16 a song holds
+  int leftOutTracks = 0;         // tracks of the file beyond the 16 a song holds
+  // System-exclusive messages of the converted tracks left out because a
+  // byte of their data, other than a closing 0xF7, is 0x80 or above: stored,
+  // such a byte would read back as the start of an event.
+  int skippedSysEx = 0;
 };
 
 struct SongImage {
@@ -108,6 +98,8 @@ struct MidiToSongResult {
     NotRecorded,  // a sector could not be written, or the song area read or written
   };
   Kind kind = Kind::Stored;
+  // Why nothing was stored; for a stored song, what of the file it lacks
+  // besides tracks and a cut (empty when nothing).
   std::string message;
   SongFigures figures;
   bool cut = false;

@@ -59,22 +59,29 @@ struct SongAreaState {
   bool full() const { return songCount >= songarea::kMaxSongs; }
 };
 
-// The state from the root directory sector. Songs that the directory places
-// outside the free song space leave no free space rather than a wrong one.
-SongAreaState decodeSongDirectory(std::span<const uint8_t, kSectorBytes> directory,
-                                  DiskType diskType);
-// The titles and lengths of the state's songs, counted from the list's end.
-void decodeSongList(std::span<const uint8_t, songarea::kSongListBytes> list,
-                    SongAreaState& state);
+// The songs of the root directory sector: its entries from entry 2 up to the
+// first deleted one or the first of cluster 0.
+int countSongs(std::span<const uint8_t, kSectorBytes> directory);
 
-// Reads sector 7 and, when it lists songs, the song list. nullopt when the
-// directory sector cannot be read. A song list that cannot be read shows
-// blank titles.
+// The state from the root directory sector and the first FAT sector. The
+// count, the number and the name come from the songs counted; the new song
+// goes after the last of them, and after every cluster of the song space
+// that any song entry names (one listed past a deleted entry too) or that the
+// FAT marks used, so that it never lands on another song. Songs that reach
+// past the free song space leave no free space rather than a wrong one.
+SongAreaState decodeSongDirectory(std::span<const uint8_t, kSectorBytes> directory,
+                                  std::span<const uint8_t, kSectorBytes> fat, DiskType diskType);
+// The titles and lengths of the state's songs, counted from the list's end.
+void decodeSongList(std::span<const uint8_t, songarea::kSongListBytes> list, SongAreaState& state);
+
+// Reads sector 7, the first FAT sector and, when the directory lists songs,
+// the song list. nullopt when the directory sector or the FAT cannot be
+// read. A song list that cannot be read shows blank titles.
 std::optional<SongAreaState> loadSongArea(Volume& io, DiskType diskType);
 
 // Records a song whose sectors are on the disk from state.headerSector on:
-// its directory entry (sector 7), its FAT chain (sectors 1 and 4) and its
-// song list entry (sectors 14-17), written in that order. Every one of those
+// its FAT chain (sectors 1 and 4), its song list entry (sectors 14-17) and
+// its directory entry (sector 7), written in that order. Every one of those
 // sectors is read first; when a read fails nothing is written, so a sector
 // that was not read is never written back. The first failure, read or write,
 // is the result and ends the work.
@@ -82,6 +89,7 @@ SectorOutcome appendSong(Volume& io, const SongAreaState& state, const SongTitle
                          uint32_t lengthSectors, uint32_t sizeBytes);
 
 // The pieces appendSong writes, for the tests and for anyone building a disk.
+// A full directory or a song index past the 14 writes nothing.
 void writeSongEntry(std::span<uint8_t, kSectorBytes> directory, const SongAreaState& state,
                     uint32_t sizeBytes);
 void writeSongChain(std::span<uint8_t, kSectorBytes> fat, int firstCluster, int clusters);

@@ -1,8 +1,10 @@
 #include "song/song_to_midi.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/cp437.h"
+#include "song/song_records.h"
 
 namespace tonarc {
 
@@ -10,20 +12,88 @@ namespace {
 
 using namespace songfile;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return le16(p) | (uint32_t{le16(p + 2)} << 16); }
+// The file as every conversion starts it: the header chunk, and the
+// conductor track with a tempo and a time signature at 0 and its end at
+// four quarter notes.
+struct MidiFileStart {
+  midi::HeaderChunk header;
+  midi::ChunkHeader conductor;
+  uint8_t tempoDelta;
+  std::array<uint8_t, 3> tempoMeta;  // FF 51 03
+  endian::Be24 tempo;                // microseconds per quarter note
+  uint8_t signatureDelta;
+  std::array<uint8_t, 3> signatureMeta;  // FF 58 04
+  uint8_t beats;
+  uint8_t power;  // the note value of a beat: 2 to the power
+  uint8_t clocksPerClick;
+  uint8_t thirtySecondsPerQuarter;
+  std::array<uint8_t, 2> endDelta;  // 384 as a variable-length number
+  std::array<uint8_t, 3> endOfTrack;
+};
+static_assert(sizeof(MidiFileStart) == kMidiTemplateBytes);
+
+MidiFileStart midiFileStart() {
+  MidiFileStart f{};
+  f.header.chunk.mark = midi::kHeaderMark;
+  f.header.chunk.length.set(6);
+  f.header.format.set(1);
+  f.header.trackCount.set(2);
+  f.header.division.set(kSongTicksPerQuarter);
+  f.conductor.mark = midi::kTrackMark;
+  f.conductor.length.set(kMidiTemplateBytes - sizeof(midi::HeaderChunk) -
+                         sizeof(midi::ChunkHeader));
+  f.tempoMeta = {midi::kMeta, midi::kTempo, 3};
+  f.signatureMeta = {midi::kMeta, midi::kTimeSignature, 4};
+  f.beats = 4;
+  f.power = 2;
+  f.clocksPerClick = 24;
+  f.thirtySecondsPerQuarter = 4;
+  f.endDelta = {0x83, 0x00};
+  f.endOfTrack = {midi::kMeta, midi::kEndOfTrack, 0};
+  return f;
+}
 
 // Events at one time go note-offs first, so a note struck again at the
 // moment another ends is not cut short; the end of a note of no length
 // comes after its start.
 enum class Order : uint8_t { NoteOff = 0, Other = 1, ZeroLengthNoteOff = 2 };
 
+// The time above the order: events sorted by key stand as they are written.
+// A time reaches 2^62 only after some 2^38 records, far beyond any memory.
+constexpr uint64_t sortKey(uint64_t time, Order order) {
+  return time << 2 | static_cast<uint64_t>(order);
+}
+
 struct TimedEvent {
-  uint64_t time;
-  Order order;
-  uint32_t sequence;
-  std::vector<uint8_t> bytes;  // status and data; a system exclusive with its length
+  uint64_t key;
+  // Status and data (a system exclusive with its length) in the collector's
+  // one store of bytes.
+  uint32_t offset;
+  uint32_t size;
 };
+
+// Stable, by key, a digit at a time from the lowest: linear in the events,
+// where a comparison sort of a long song costs more per event the longer it
+// is. Events of one key keep the order they were added in.
+void sortByKey(std::vector<TimedEvent>& events) {
+  constexpr int kDigitBits = 11;
+  constexpr uint64_t kDigitMask = (uint64_t{1} << kDigitBits) - 1;
+  uint64_t highest = 0;
+  for (const TimedEvent& e : events) highest = std::max(highest, e.key);
+  std::vector<TimedEvent> sorted(events.size());
+  for (int shift = 0; shift < 64 && (highest >> shift) != 0; shift += kDigitBits) {
+    std::array<uint32_t, kDigitMask + 1> starts{};
+    for (const TimedEvent& e : events) ++starts[(e.key >> shift) & kDigitMask];
+    uint32_t at = 0;
+    for (uint32_t& start : starts) {
+      const uint32_t count = start;
+      start = at;
+      at += count;
+    }
+    for (const TimedEvent& e : events) sorted[starts[(e.key >> shift) & kDigitMask]++] = e;
+    events.swap(sorted);
+  }
+}
 
 struct TrackState {
   uint64_t time = 0;
@@ -36,8 +106,13 @@ struct TrackState {
 
 class EventCollector {
  public:
-  void add(uint64_t time, Order order, std::vector<uint8_t> bytes) {
-    events_.push_back(TimedEvent{time, order, sequence_++, std::move(bytes)});
+  void add(uint64_t time, Order order, std::span<const uint8_t> bytes) {
+    events_.push_back(TimedEvent{sortKey(time, order), static_cast<uint32_t>(bytes_.size()),
+                                 static_cast<uint32_t>(bytes.size())});
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  void add(uint64_t time, Order order, std::initializer_list<uint8_t> bytes) {
+    add(time, order, std::span(bytes.begin(), bytes.size()));
   }
 
   void endSysEx(TrackState& track) {
@@ -53,42 +128,43 @@ class EventCollector {
 
   // Data bytes of an open message; a byte with bit 7 set (the 0xFF filler)
   // ends it.
-  void takeSysEx(TrackState& track, const uint8_t* data, int count) {
-    for (int i = 0; i < count; ++i) {
-      if (data[i] >= 0x80) {
+  void takeSysEx(TrackState& track, std::span<const uint8_t> data) {
+    for (uint8_t b : data) {
+      if (b >= 0x80) {
         endSysEx(track);
         return;
       }
-      track.sysEx.push_back(data[i]);
+      track.sysEx.push_back(b);
     }
   }
 
-  void record(TrackState& track, const uint8_t* r, bool firstInSector) {
+  void record(TrackState& track, const RecordBytes& bytes, bool firstInSector) {
+    const StepRecord& r = endian::recordAt<StepRecord>(std::span(bytes));
     if (track.inSysEx) {
-      if (firstInSector && r[0] == midi::kSysEx && r[1] == 0) {
-        takeSysEx(track, r + 2, 4);
+      if (firstInSector && r.status == midi::kSysEx && r.delta == 0) {
+        takeSysEx(track, std::span(bytes).subspan<kSysExDataAt>());
         return;
       }
-      if (r[0] < 0x80) {
-        takeSysEx(track, r, kRecordBytes);
+      if (r.status < 0x80) {
+        takeSysEx(track, bytes);
         return;
       }
       endSysEx(track);
     }
-    const uint8_t kind = r[0] & 0xF0;
-    if (r[0] == 0xFE) {
-      track.wait += uint64_t{le16(r + 2)} * 256;
+    const uint8_t kind = r.status & 0xF0;
+    if (r.status == kLongWait) {
+      track.wait += uint64_t{endian::recordAt<WaitRecord>(std::span(bytes)).units.get()} * 256;
       return;
     }
-    if (kind < 0x90 || (kind == 0xF0 && r[0] != midi::kSysEx)) return;  // no event of a song
-    track.time += track.wait + r[1];
+    if (kind < 0x90 || (kind == 0xF0 && r.status != midi::kSysEx)) return;  // no event of a song
+    track.time += track.wait + r.delta;
     track.wait = 0;
     const uint64_t at = track.time;
-    const uint8_t status = r[0];
-    const uint8_t a = r[2] & 0x7F, b = r[3] & 0x7F;
+    const uint8_t status = r.status;
+    const uint8_t a = r.data1 & 0x7F, b = r.data2 & 0x7F;
     switch (kind) {
       case 0x90: {
-        uint16_t length = le16(r + 4);
+        uint16_t length = r.length.get();
         add(at, Order::Other, {status, a, std::max<uint8_t>(b, 1)});
         add(at + length, length == 0 ? Order::ZeroLengthNoteOff : Order::NoteOff,
             {static_cast<uint8_t>(0x80 | (status & 0x0F)), a, 0x40});
@@ -96,7 +172,7 @@ class EventCollector {
       }
       case 0xA0:
         add(at, Order::Other,
-            {status, static_cast<uint8_t>((r[2] >= 12 ? r[2] - 12 : r[2]) & 0x7F), b});
+            {status, static_cast<uint8_t>((r.data1 >= 12 ? r.data1 - 12 : r.data1) & 0x7F), b});
         break;
       case 0xB0:
       case 0xE0:
@@ -109,7 +185,7 @@ class EventCollector {
       case 0xF0:
         track.inSysEx = true;
         track.sysExTime = at;
-        takeSysEx(track, r + 2, 4);
+        takeSysEx(track, std::span(bytes).subspan<kSysExDataAt>());
         break;
       default:
         break;
@@ -117,47 +193,51 @@ class EventCollector {
   }
 
   std::vector<uint8_t> trackChunk() {
-    std::sort(events_.begin(), events_.end(), [](const TimedEvent& x, const TimedEvent& y) {
-      if (x.time != y.time) return x.time < y.time;
-      if (x.order != y.order) return x.order < y.order;
-      return x.sequence < y.sequence;
-    });
+    sortByKey(events_);
     std::vector<uint8_t> body;
+    body.reserve(bytes_.size() + 4 * events_.size() + 4);
     uint64_t now = 0;
     for (const TimedEvent& e : events_) {
-      appendVarLength(body, static_cast<uint32_t>(std::min<uint64_t>(e.time - now, 0x0FFFFFFF)));
-      now = e.time;
-      body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+      const uint64_t time = e.key >> 2;
+      appendVarLength(body, static_cast<uint32_t>(std::min<uint64_t>(time - now, 0x0FFFFFFF)));
+      now = time;
+      const auto bytes = bytes_.begin() + e.offset;
+      body.insert(body.end(), bytes, bytes + e.size);
     }
     body.insert(body.end(), {0x00, midi::kMeta, midi::kEndOfTrack, 0x00});
-    std::vector<uint8_t> chunk{'M', 'T', 'r', 'k'};
-    appendBigEndian(chunk, static_cast<uint32_t>(body.size()), 4);
+    midi::ChunkHeader header{midi::kTrackMark, {}};
+    header.length.set(static_cast<uint32_t>(body.size()));
+    const auto headerBytes = std::bit_cast<std::array<uint8_t, sizeof header>>(header);
+    std::vector<uint8_t> chunk(headerBytes.begin(), headerBytes.end());
     chunk.insert(chunk.end(), body.begin(), body.end());
     return chunk;
   }
 
  private:
   std::vector<TimedEvent> events_;
-  uint32_t sequence_ = 0;
+  std::vector<uint8_t> bytes_;
 };
 
 // The note value of a beat length, as a time signature's power of two.
 int powerOfBeat(uint8_t beatLength) {
   switch (beatLength) {
-    case 192: return 1;
-    case 96: return 2;
-    case 48: return 3;
-    case 24: return 4;
-    default: return 0;
+    case 192:
+      return 1;
+    case 96:
+      return 2;
+    case 48:
+      return 3;
+    case 24:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 }  // namespace
 
 std::array<uint8_t, kMidiTemplateBytes> midiFileTemplate() {
-  return {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x60,
-          0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x14, 0x00, 0xFF, 0x51, 0x03, 0x00, 0x00,
-          0x00, 0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x04, 0x83, 0x00, 0xFF, 0x2F, 0x00};
+  return std::bit_cast<std::array<uint8_t, kMidiTemplateBytes>>(midiFileStart());
 }
 
 std::string midiFileName(const SongSector& songHeader) {
@@ -165,8 +245,9 @@ std::string midiFileName(const SongSector& songHeader) {
   // the file may well go to such a stick or share.
   static constexpr std::string_view kRefused = "./\\:*?\"<>|\x7F";
   std::string name;
+  const auto& title = endian::recordAt<SongHeader>(std::span(songHeader)).title;
   for (int i = 0; i < 8; ++i) {
-    uint8_t c = songHeader[kTitle + i];
+    uint8_t c = title[i];
     bool refused = c <= 0x20 || kRefused.find(static_cast<char>(c)) != std::string_view::npos;
     name += refused ? '_' : static_cast<char>(c);
   }
@@ -174,46 +255,45 @@ std::string midiFileName(const SongSector& songHeader) {
 }
 
 std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
-  auto file = midiFileTemplate();
-  SongSector header{};
-  if (!sectors.empty()) header = sectors[0];
+  MidiFileStart file = midiFileStart();
+  SongSector headerSector{};
+  if (!sectors.empty()) headerSector = sectors[0];
+  const SongHeader& header =
+      endian::recordAt<SongHeader>(std::span<const uint8_t, kSectorBytes>(headerSector));
 
-  const uint8_t tempoByte = header[kTempo];
+  const uint8_t tempoByte = header.tempo;
   // A song without a tempo plays at the file format's default; below 4
   // quarter notes a minute the tempo event holds no more than its slowest.
   const uint32_t micros =
       tempoByte == 0 ? 500000 : std::min<uint32_t>(60000000 / tempoByte, 0xFFFFFF);
-  file[26] = static_cast<uint8_t>(micros >> 16);
-  file[27] = static_cast<uint8_t>(micros >> 8);
-  file[28] = static_cast<uint8_t>(micros);
+  file.tempo.set(micros);
 
-  const uint8_t beat = header[kBeatLength];
-  const uint16_t bar = le16(header.data() + kBarLength);
+  const uint8_t beat = header.beatLength;
+  const uint16_t bar = header.barLength.get();
   const int power = powerOfBeat(beat);
   if (power != 0 && bar % beat == 0 && bar / beat >= 1 && bar / beat <= 255) {
-    file[33] = static_cast<uint8_t>(bar / beat);
-    file[34] = static_cast<uint8_t>(power);
+    file.beats = static_cast<uint8_t>(bar / beat);
+    file.power = static_cast<uint8_t>(power);
     // A metronome click per beat: 24 MIDI clocks are a quarter note.
-    file[35] = static_cast<uint8_t>(beat / 4);
+    file.clocksPerClick = static_cast<uint8_t>(beat / 4);
   }
 
   EventCollector events;
   std::array<TrackState, kMaxTracks> tracks{};
-  const uint8_t song = header[0];
+  const uint8_t song = header.start.songNumber;
   int lastTrack = -1;
   for (size_t s = 2; s < sectors.size(); ++s) {
-    const SongSector& sector = sectors[s];
-    if (sector[0] != song || sector[1] == kBarTrack || sector[1] >= kMaxTracks) continue;
-    const int t = sector[1];
+    const StepSector& sector = endian::recordAt<StepSector>(std::span(sectors[s]));
+    const RecordSectorHeader& h = sector.header;
+    if (h.songNumber != song || h.track == kBarTrack || h.track >= kMaxTracks) continue;
+    const int t = h.track;
     TrackState& track = tracks[t];
     // A track's sectors follow each other, and its last one is not full;
     // what comes after that for the same track is left from something else.
     if (track.ended || t < lastTrack) continue;
     lastTrack = t;
-    const int count = std::min<int>((sector[6] << 8) | sector[7], kRecordsPerSector);
-    for (int r = 0; r < count; ++r) {
-      events.record(track, sector.data() + kSectorHeaderBytes + kRecordBytes * r, r == 0);
-    }
+    const int count = std::min<int>(h.recordCount.get(), kRecordsPerSector);
+    for (int r = 0; r < count; ++r) events.record(track, sector.records[r], r == 0);
     if (count < kRecordsPerSector) {
       track.ended = true;
       events.endSysEx(track);
@@ -221,32 +301,35 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   }
   for (TrackState& track : tracks) events.endSysEx(track);
 
-  std::vector<uint8_t> out(file.begin(), file.end());
+  const auto start = std::bit_cast<std::array<uint8_t, kMidiTemplateBytes>>(file);
+  std::vector<uint8_t> out(start.begin(), start.end());
   std::vector<uint8_t> second = events.trackChunk();
   out.insert(out.end(), second.begin(), second.end());
   return out;
 }
 
-std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index,
-                                                       DiskType diskType) {
+std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index, DiskType diskType) {
+  if (index < 0 || index >= songarea::kMaxSongs) return std::nullopt;
   SongSector directory{};
-  if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done) {
+  if (io.readSectors(1, sectors::kRootDirectory, directory) != SectorOutcome::Done ||
+      index >= countSongs(directory)) {
     return std::nullopt;
   }
-  const uint8_t* entry =
-      directory.data() + (songarea::kFirstSongEntry + index) * songarea::kEntryBytes;
-  const int cluster = le16(entry + 26);
-  const uint32_t size = le32(entry + 28);
+  const songarea::DirectoryEntry& entry =
+      endian::recordAt<songarea::RootDirectory>(std::span<const uint8_t, kSectorBytes>(directory))
+          .entries[songarea::kFirstSongEntry + index];
+  const int cluster = entry.firstCluster.get();
+  const uint32_t size = entry.size.get();
   const int clusters = diskType == DiskType::SongOnly ? songarea::kSongOnlyClusters
-                                                       : songarea::kSoundAndSongClusters;
+                                                      : songarea::kSoundAndSongClusters;
   const int first = firstSectorOfCluster(cluster);
   const int areaEnd = firstSectorOfCluster(songarea::kFirstSongCluster + clusters);
 
   std::vector<SongSector> song(1);
   if (io.readSectors(1, first, song[0]) != SectorOutcome::Done) song[0].fill(0);
   if (cluster < songarea::kFirstSongCluster || first >= areaEnd) return song;
-  const int count = static_cast<int>(std::min<uint64_t>((uint64_t{size} + 511) / 512,
-                                                        static_cast<uint64_t>(areaEnd - first)));
+  const int count = static_cast<int>(
+      std::min<uint64_t>((uint64_t{size} + 511) / 512, static_cast<uint64_t>(areaEnd - first)));
   for (int s = 1; s < count; ++s) {
     SongSector sector;
     if (io.readSectors(1, first + s, sector) != SectorOutcome::Done) sector.fill(0xFF);

@@ -31,9 +31,8 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors);
 
 // The sectors of song index (0 for the first in directory order) as far as
 // the directory entry and the song space reach; nullopt when the directory
-// sector cannot be read. A sector that cannot be read comes back as 0xFF
-// bytes, which belong to no song.
-std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index,
-                                                       DiskType diskType);
+// sector cannot be read or counts no song of that index. A sector that
+// cannot be read comes back as 0xFF bytes, which belong to no song.
+std::optional<std::vector<SongSector>> readSongSectors(Volume& io, int index, DiskType diskType);
 
 }  // namespace tonarc

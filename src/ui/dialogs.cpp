@@ -171,4 +171,18 @@ uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& def) {
   return result;
 }
 
+namespace {
+
+Answer answerOf(uint16_t result) {
+  return result == 1 ? Answer::Left : result == 2 ? Answer::Right : Answer::Escape;
+}
+
+}  // namespace
+
+Answer ask(Ui& ui, Choice choice) { return answerOf(runChoiceDialog(ui, choice)); }
+
+Answer ask(Ui& ui, Choice choice, std::string_view question) {
+  return answerOf(runChoiceDialog(ui, choice, question));
+}
+
 }  // namespace tonarc

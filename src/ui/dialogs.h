@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/answer.h"
 #include "ui/ui.h"
 
 namespace tonarc {
@@ -50,5 +51,9 @@ uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& definition);
 // choice's message, which names a file or says why it is asked; the status
 // line is given back as it was.
 uint16_t runChoiceDialog(Ui& ui, Choice choice, std::string_view question);
+
+// The same question, its answer in the words every question shares.
+Answer ask(Ui& ui, Choice choice);
+Answer ask(Ui& ui, Choice choice, std::string_view question);
 
 }  // namespace tonarc

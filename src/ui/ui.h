@@ -17,6 +17,54 @@ namespace keys {
 constexpr uint8_t kEnter = 0x0D, kTab = 0x09, kEsc = 0x1B, kBackspace = 0x08;
 }  // namespace keys
 
+// The status-line texts by what they say, in the order of the message table.
+enum class Message : uint8_t {
+  Title = 0,             // "Tonarchivator for Roland W30 V3.5 Beta"
+  KeyHint = 1,           // "[F]ormat [G]MID>W30 ...": the idle status line
+  ReadingSound = 2,      // "Converting and reading sound!"
+  UserAbort = 3,         // "User Abort!!!"
+  SelectNextWave = 4,    // "Want You select next wavefile ?"
+  UnknownFormat = 5,     // "Unkown format"
+  BadSector = 6,         // "Bad Sektor !!!"
+  Error = 7,             // "Error!"
+  InsertDisk = 8,        // "Please insert W30/S550 disk ..."
+  NotInDirectory = 9,    // "This file is not in current directory!"
+  CopyingTone = 10,      // "Copying tone!!!"
+  MemoryFull = 11,       // "W30 Sample Memory is full!!!"
+  FormatWarning = 12,    // "This function will write W30 blank disk ..."
+  NotAWaveFile = 13,     // "File is not a Microsoft Wavefile!"
+  FileTooBig = 14,       // "File is too big to fit in RAM!!!"
+  ToneNotFree = 15,      // "Tone is not free!!!"
+  WritingSounds = 16,    // "Converting and writing sound(s)!"
+  WriteProtected = 17,   // "Write protected disk!!! ..."
+  SaveChanges = 18,      // "Want you save changes? (ENTER-Y/ESC-N)"
+  MovingToneData = 19,   // "PLEASE WAIT!!! Moving tone data on the disk!"
+  SelectWave = 20,       // "Please select wavefile!!!"
+  Formatting = 21,       // "PLEASE WAIT!!! Formatting disk ..."
+  TransferringImage = 22,  // "Reading or writing Roland disk image."
+  BadTrackZero = 23,     // "Invalid track 0 - cant read header!!!"
+  SelectBank = 24,       // "Select W30 memory bank."
+  TargetNotFree = 25,    // "Target tone is not free!!!"
+  CopyAllOrPart = 26,    // "Want you copy all tone with subtones ..."
+  SelectDevice = 27,     // "Please select which device you want read! ..."
+  ConfirmDelete = 28,    // "Are you sure to delete tone?"
+  WritingToneFile = 29,  // "Writing tone to *.ton file..."
+  MidiTooLong = 30,      // "MIDI file is too long! ..."
+};
+
+// The colours the screen gives its parts (PC text attributes: background
+// in the high nibble, foreground in the low, bit 7 blink).
+namespace colour {
+constexpr uint8_t kPlain = 0x07;        // templates, blanked fields, the status line's resting state
+constexpr uint8_t kBright = 0x0F;       // messages, figures, the fields of a panel
+constexpr uint8_t kName = 0x09;         // tone and patch names in the lists
+constexpr uint8_t kSelection = 0x1B;    // the selection bar, the active drive's title
+constexpr uint8_t kError = 0x8C;        // a failure on the status line (blinking red)
+constexpr uint8_t kDriveError = 0x47;   // "Error!!!" in a drive's status field
+constexpr uint8_t kWindow = 0x1F;       // framed windows
+constexpr uint8_t kTitleBar = 0x70;     // the title row
+}  // namespace colour
+
 class Ui {
  public:
   explicit Ui(Console& console) : console_(console), video(console.screen()) {}
@@ -29,6 +77,15 @@ class Ui {
   // The status line: shows MessageTable entry index on row 24 when
   // rowSelector, as a signed byte, is above 0, else on row 23.
   void showMessage(int index, int8_t rowSelector = 0);
+  void showMessage(Message message, int8_t rowSelector = 0) {
+    showMessage(static_cast<int>(message), rowSelector);
+  }
+  // A message in a colour role: the attribute is set first, as every
+  // command does before it speaks.
+  void say(Message message, uint8_t attribute = colour::kBright) {
+    video.attribute = attribute;
+    showMessage(message);
+  }
   // A text of our own on row 23 (a file name, a system error), in TextAttribute.
   void showStatusText(std::string_view text);
   // Low byte: the message shown last; high byte: the one before it.
@@ -43,6 +100,10 @@ class Ui {
 
 // The status-line texts by number, code page 437.
 std::string_view messageText(int index);
+inline std::string_view messageText(Message message) {
+  return messageText(static_cast<int>(message));
+}
 constexpr int kMessageCount = 31;
+static_assert(static_cast<int>(Message::MidiTooLong) + 1 == kMessageCount);
 
 }  // namespace tonarc

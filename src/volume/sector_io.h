@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/answer.h"
+
 namespace tonarc {
 
 class Volume;
@@ -56,7 +58,7 @@ std::string_view driveStatusText(DriveStatusText index);
 // What the sector layer asks of the user, and the indicator it keeps.
 class SectorPrompts {
  public:
-  enum class Answer { Left, Right, Escape };  // Retry is always the left button
+  using Answer = tonarc::Answer;  // Retry is always the left button
   virtual ~SectorPrompts() = default;
   virtual Answer askInsertDisk(const Volume& volume) = 0;                 // "Retry|Cancel", no disk
   virtual Answer askBadSector(const Volume& volume, int sector) = 0;      // "Retry|Ignore"

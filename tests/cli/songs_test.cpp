@@ -106,7 +106,8 @@ TEST(CliSongOut, RefusalsWriteNoFile) {
       {"no such title", twice, "OTHER", false, 0, "no song is titled \"OTHER\""},
       {"no such number", twice, "3", false, 0, "no song 3: the disk holds songs 1-2"},
       {"a disk without songs", system.bytes(), "1", false, 0, "holds no songs (W-30 System disk)"},
-      {"a song sector unreadable", twice, "1", false, 6, "sector 19: Input/output error"},
+      // The 7th read is sector 19: the song area, its FAT too, is read first.
+      {"a song sector unreadable", twice, "1", false, 7, "sector 19: Input/output error"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -509,3 +509,23 @@ TEST(Hfe, TheSignatureTellsAnHfeFile) {
 
 }  // namespace
 }  // namespace tonarc
+
+namespace tonarc {
+namespace {
+
+// Found by fuzzing: an extent whose stored length leaves out the end of side
+// 1's interleaved bytes read past them. Such a side is now left undecoded.
+TEST(HfeSides, AnExtentThatUnderstatesItsSidesReadsNothingPastTheBytes) {
+  std::vector<uint8_t> stored(1000, 0x4A);  // not a whole number of 512-byte blocks
+  hfe::CylinderExtent extent;
+  extent.length = 1000;       // 500 bytes a side: side 1 reaches byte 756 + 244
+  extent.storedBytes = 1000;  // as a careless caller might put it
+  for (int head = 0; head < 2; ++head) {
+    hfe::SideSectors side = hfe::decodeSide(hfe::Revision::V1, stored, extent, 0, head);
+    for (auto state : side.state) EXPECT_EQ(state, hfe::SectorState::Missing);
+    EXPECT_TRUE(hfe::encodeSide(hfe::Revision::V1, stored, extent, 0, head, side).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace tonarc

@@ -11,6 +11,7 @@
 #include "song/midi_file.h"
 #include "song/song_area.h"
 #include "song/song_support.h"
+#include "song/song_to_midi.h"
 
 namespace tonarc::testing {
 namespace {
@@ -152,7 +153,7 @@ TEST(MidiToSong, TheFourQuarterNotesLandOnTheDiskByteForByte) {
   EXPECT_EQ(prompts.figures.events, 8u);
   EXPECT_EQ(prompts.figures.estimatedLength, 4u);
   EXPECT_EQ(result.sizeBytes, 2048u);
-  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{18, 19, 20, 21, 7, 1, 4, 14}));
+  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{18, 19, 20, 21, 1, 4, 14, 7}));
 
   SongSector header = expectedHeader(0, "DEMO.MID", 4, 120, 3);
   EXPECT_EQ(firstDifference(f.sector(18), header), "");
@@ -406,6 +407,44 @@ TEST(MidiToSong, SystemExclusiveRecords) {
     want.insert(want.end(), {0xFF, 0xFF, 0xFF});
     EXPECT_EQ(kept, want);
     EXPECT_EQ(image.figures.events, 100u);
+  }
+}
+
+TEST(MidiToSong, ASystemExclusiveWithAByteAbove7FIsLeftOut) {
+  std::vector<uint8_t> pastTheKept(550, 0x01);
+  pastTheKept.insert(pastTheKept.end(), {0x80, 0xF7});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+    bool kept;
+  } cases[] = {
+      {"a note-on among the data",
+       {0x41, 0x10, 0x42, 0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0xF7},
+       false},
+      {"an F7 before the end", {0x41, 0xF7, 0x10, 0xF7}, false},
+      {"a last byte that is no F7", {0x41, 0x10, 0xC0}, false},
+      {"past the bytes a song keeps", pastTheKept, false},
+      {"clean, closed by F7", {0x41, 0x10, 0xF7}, true},
+      {"clean, without F7", {0x41, 0x10, 0x42}, true},
+  };
+  for (const Case& c : cases) {
+    TrackBytes t;
+    t.sysEx(96, c.data).raw(0, {0x90, 62, 100}).raw(96, {0x80, 62, 0}).end();
+    SongImage image = build(midiFile(1, 96, {conductor(), t}));
+    std::vector<Record> got = records(image);
+    ASSERT_FALSE(got.empty()) << c.what;
+    EXPECT_EQ(image.figures.skippedSysEx, c.kept ? 0 : 1) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(got.front()[0], 0xF0) << c.what;
+    } else {
+      // The note takes the time of the message left out; nothing else is stored.
+      EXPECT_EQ(got, (std::vector<Record>{{0x90, 96, 62, 100, 96, 0}})) << c.what;
+      EXPECT_EQ(image.figures.events, 2u) << c.what;  // the note-on and the note-off
+    }
+    for (const Record& r : got) {
+      if (r[0] != 0xF0) continue;
+      for (size_t i = 2; i < r.size(); ++i) EXPECT_TRUE(r[i] < 0x80 || r[i] == 0xFF) << c.what;
+    }
   }
 }
 
@@ -804,7 +843,7 @@ TEST(MidiToSong, CutFillsTheFreeSpaceExactlyAndRecordsWhatWasWritten) {
     std::vector<int> written = writtenSectors(f.floppy);
     std::vector<int> want;
     for (int s = first; s < end; ++s) want.push_back(s);
-    want.insert(want.end(), {7, 1, 4, 14});
+    want.insert(want.end(), {1, 4, 14, 7});
     EXPECT_EQ(written, want) << c.what;
     EXPECT_TRUE(
         std::equal(before.begin() + end * 512, before.end(), f.floppy.disk.begin() + end * 512))
@@ -872,6 +911,74 @@ TEST(MidiToSong, NothingIsWrittenWhenTheSongCannotBeStored) {
     EXPECT_NE(result.message.find(c.message), std::string::npos)
         << c.what << ": " << result.message;
     EXPECT_EQ(f.floppy.writes, 0) << c.what;
+  }
+}
+
+TEST(MidiToSong, ANewSongNeverLandsOnASongTheDirectoryLists) {
+  // Entry 2 a 4,096-byte song at cluster 5 (sectors 20-27), entry 3 a
+  // 1,024-byte one at cluster 4 (sectors 18-19): the directory's last song is
+  // not the one that lies last.
+  SongFloppy f;
+  putSongEntry(f.sector(7), 0, 5, 4096);
+  putSongEntry(f.sector(7), 1, 4, 1024);
+  for (int s = 18; s < 28; ++s) std::fill_n(f.sector(s).begin(), 512, static_cast<uint8_t>(s));
+  const std::vector<uint8_t> before = f.floppy.disk;
+  ScriptedConversion p;
+  auto result = convertOn(f, midiFile(1, 96, {conductor(), notes(4, 96)}), p);
+  ASSERT_EQ(result.kind, MidiToSongResult::Kind::Stored) << result.message;
+  EXPECT_EQ(p.freeSectors, 2u * 40u);
+  EXPECT_TRUE(std::equal(before.begin() + 18 * 512, before.begin() + 28 * 512,
+                         f.floppy.disk.begin() + 18 * 512));
+  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{28, 29, 30, 31, 1, 4, 14, 7}));
+  EXPECT_EQ(f.sector(7)[32 * 4 + 26], 9);
+  // The chain is where the song was written, and nowhere else.
+  for (int n = 4; n < 49; ++n) {
+    EXPECT_EQ(fat12(f.sector(1), n), n == 9 ? 10 : n == 10 ? 0xFFF : 0) << "entry " << n;
+  }
+  EXPECT_EQ(f.copyOf(4), f.copyOf(1));
+}
+
+TEST(MidiToSong, ASongSpaceTakenToItsEndTakesNoSong) {
+  // The last song counted ends at cluster 5; one listed after a deleted
+  // entry takes clusters 47 and 48.
+  SongFloppy f;
+  putSongEntry(f.sector(7), 0, 4, 1024);
+  putSongEntry(f.sector(7), 1, 5, 1024, 0xE5);
+  putSongEntry(f.sector(7), 2, 47, 2048);
+  ScriptedConversion p;
+  p.cut = true;
+  f.floppy.log.clear();
+  auto result = convertOn(f, midiFile(1, 96, {conductor(), notes(4, 96)}), p);
+  EXPECT_EQ(result.kind, MidiToSongResult::Kind::NoRoom);
+  EXPECT_EQ(p.freeSectors, 0u);
+  EXPECT_EQ(f.floppy.writes, 0);
+}
+
+TEST(MidiToSong, FilesWithANoteOnInsideASysExComeBackWithoutNotes) {
+  // One SysEx message whose data hold 90 00 3C 7F 60 00: as first reported,
+  // and as the fuzzer minimised it.
+  const std::vector<uint8_t> files[] = {
+      {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60,
+       0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x12, 0x00, 0xF0, 0x0B, 0x41, 0x10, 0x42,
+       0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0x00, 0xF7, 0x00, 0xFF, 0x2F, 0x00},
+      {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60,
+       0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x12, 0x00, 0xF0, 0x0B, 0x41, 0xFA, 0xBD,
+       0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0x00, 0xF7, 0x00, 0xFF, 0x2F, 0x00},
+  };
+  for (const std::vector<uint8_t>& file : files) {
+    SongFloppy f;
+    ScriptedConversion p;
+    auto result = convertOn(f, file, p);
+    ASSERT_EQ(result.kind, MidiToSongResult::Kind::Stored) << result.message;
+    EXPECT_EQ(result.figures.skippedSysEx, 1);
+    EXPECT_NE(result.message.find("SysEx"), std::string::npos) << result.message;
+    auto sectors = readSongSectors(f.io, 0, DiskType::SoundAndSong);
+    ASSERT_TRUE(sectors);
+    auto parsed = parseMidiFile(songToMidi(*sectors));
+    ASSERT_TRUE(std::holds_alternative<MidiFile>(parsed));
+    for (const MidiTrack& track : std::get<MidiFile>(parsed).tracks) {
+      for (const MidiEvent& e : track.events) EXPECT_FALSE(e.isChannel()) << int{e.status};
+    }
   }
 }
 

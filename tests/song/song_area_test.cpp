@@ -53,22 +53,22 @@ TEST(SongArea, TheDirectoryWalkGivesCountFreeSpaceAndTheNextName) {
        28,
        61,
        "61"},
-      {"a deleted entry ends the list",
+      {"a deleted entry ends the list; the song listed after it is kept",
        DiskType::SoundAndSong,
        {{4, 2048}, {6, 1024, 0xE5}, {7, 1024}},
        1,
-       6,
-       43,
-       22,
+       8,
+       41,
+       26,
        62,
        "62"},
-      {"a first cluster of 0 ends the list",
+      {"a first cluster of 0 ends the list; the song listed after it is kept",
        DiskType::SongOnly,
        {{4, 2048}, {0, 1024}, {7, 1024}},
        1,
-       6,
-       88,
-       22,
+       8,
+       86,
+       26,
        62,
        "62"},
       {"fourteen songs", DiskType::SongOnly, fourteen, 14, 18, 76, 46, 49, "49"},
@@ -98,10 +98,96 @@ TEST(SongArea, TheDirectoryWalkGivesCountFreeSpaceAndTheNextName) {
     EXPECT_EQ(state->songNumber, c.number) << c.what;
     EXPECT_EQ(std::string(state->nameDigits.data(), 2), c.digits) << c.what;
     EXPECT_EQ(state->full(), c.count == 14) << c.what;
-    // The song list is read only when there are songs to list.
-    EXPECT_EQ(f.floppy.reads, c.count > 0 ? 2 : 1) << c.what;
+    // The directory and the FAT are read; the song list only when there are
+    // songs to list.
+    EXPECT_EQ(f.floppy.reads, c.count > 0 ? 3 : 2) << c.what;
     EXPECT_EQ(f.floppy.writes, 0) << c.what;
   }
+}
+
+TEST(SongArea, ANewSongGoesAfterEveryClusterThatIsTaken) {
+  struct Case {
+    const char* what;
+    std::vector<SongAt> songs;
+    std::vector<std::pair<int, uint16_t>> fat;  // entries besides the blank FAT's
+    int count, firstFree, freeClusters;
+  } cases[] = {
+      // Entry 2 a 4,096-byte song at cluster 5, entry 3 a 1,024-byte one at 4.
+      {"songs out of directory order", {{5, 4096}, {4, 1024}}, {}, 2, 9, 40},
+      {"a song listed after a deleted entry",
+       {{4, 2048}, {6, 1024, 0xE5}, {10, 3072}},
+       {},
+       1,
+       13,
+       36},
+      // As the fuzzer left it: no songs counted, a song of no size at 9.
+      {"an entry of no size after one of cluster 0", {{0, 0, 0xFF}, {9, 0, 0xFF}}, {}, 0, 10, 39},
+      {"a chain the FAT holds", {{4, 2048}}, {{30, 31}, {31, 0xFFF}}, 1, 32, 17},
+      {"a bad cluster mark", {}, {{12, 0xFF7}}, 0, 13, 36},
+      {"taken up to the end of the song space",
+       {{4, 1024}, {6, 1024, 0xE5}, {46, 3072}},
+       {},
+       1,
+       49,
+       0},
+      {"a song beyond the song space", {{4, 1024}, {6, 1024, 0xE5}, {300, 1024}}, {}, 1, 5, 44},
+      {"a deleted song frees its clusters", {{4, 2048}, {6, 4096, 0xE5}}, {}, 1, 6, 43},
+  };
+  for (const Case& c : cases) {
+    SongFloppy f;
+    for (size_t i = 0; i < c.songs.size(); ++i) {
+      putSongEntry(f.sector(7), static_cast<int>(i), c.songs[i].cluster, c.songs[i].size,
+                   c.songs[i].firstByte);
+    }
+    for (auto [n, value] : c.fat) {
+      setFatEntry(f.sector(1), n, value);
+      setFatEntry(f.sector(4), n, value);
+    }
+    auto state = loadSongArea(f.io, DiskType::SoundAndSong);
+    ASSERT_TRUE(state) << c.what;
+    EXPECT_EQ(state->songCount, c.count) << c.what;
+    EXPECT_EQ(state->songNumber, c.count == 0 ? 0 : 63 - c.count) << c.what;
+    EXPECT_EQ(state->firstFreeCluster, c.firstFree) << c.what;
+    EXPECT_EQ(state->freeClusters, c.freeClusters) << c.what;
+    EXPECT_EQ(state->headerSector, 2 * c.firstFree + 10) << c.what;
+  }
+}
+
+TEST(SongArea, TheFuzzersDirectoryKeepsTheClusterItsSongNames) {
+  // The start of a root directory sector as the fuzzer left it: entry 2 has
+  // cluster 0, so no song is counted, but entry 3 names cluster 9 (with a
+  // size of 0, which still takes the cluster it names).
+  const std::vector<uint8_t> found = {
+      0x54, 0x4F, 0x4E, 0x41, 0x52, 0x43, 0x20, 0x56, 0x33, 0x2E, 0x35, 0x08, 0x01, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x5A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00,
+      0x3E, 0xFF, 0xFF, 0x01, 0x5B, 0xFF, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x09,
+  };
+  std::array<uint8_t, 512> directory{};
+  std::copy(found.begin(), found.end(), directory.begin());
+  const std::array<uint8_t, 512> fat{};  // as in the find: all free
+  for (DiskType type : {DiskType::SoundAndSong, DiskType::SongOnly}) {
+    SongAreaState state = decodeSongDirectory(directory, fat, type);
+    EXPECT_EQ(state.songCount, 0);
+    EXPECT_EQ(state.songNumber, 0);
+    EXPECT_EQ(state.firstFreeCluster, 10);
+  }
+}
+
+TEST(SongArea, AFatThatCannotBeReadFailsTheLoad) {
+  // Read as zeros, it would say every cluster is free.
+  SongFloppy f;
+  putSongEntry(f.sector(7), 0, 4, 2048);
+  f.floppy.failNext(diskstatus::kOk);  // the directory
+  f.floppy.failNext(diskstatus::kBadCrc, 5);
+  f.prompts.answer({Answer::Right});  // Ignore: the buffer holds no disk data
+  EXPECT_FALSE(loadSongArea(f.io, DiskType::SoundAndSong));
+  EXPECT_TRUE(f.prompts.allAnswered());
 }
 
 TEST(SongArea, TitlesAndLengthsComeFromTheEndOfTheSongList) {
@@ -155,18 +241,19 @@ TEST(SongArea, SettingAFatEntryKeepsEveryOtherEntry) {
   }
 }
 
-TEST(SongArea, AppendingTheFirstSongWritesEntryChainAndListInOrder) {
+TEST(SongArea, AppendingTheFirstSongWritesChainListAndEntryInOrder) {
   SongFloppy f;
-  // A neighbour with bits of its own: the chain must leave them alone.
+  auto state = loadSongArea(f.io, DiskType::SoundAndSong);
+  ASSERT_TRUE(state);
+  // A neighbour with bits of its own: the chain must leave them alone. (Set
+  // after the load, which would place the song after a cluster so marked.)
   setFatEntry(f.sector(1), 6, 0xABC);
   setFatEntry(f.sector(4), 6, 0xABC);
   const std::vector<uint8_t> before = f.floppy.disk;
-  auto state = loadSongArea(f.io, DiskType::SoundAndSong);
-  ASSERT_TRUE(state);
   f.floppy.log.clear();
 
   ASSERT_TRUE(appendSong(f.io, *state, title("DEMO.MID"), 4, 2048).done());
-  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{7, 1, 4, 14}));
+  EXPECT_EQ(writtenSectors(f.floppy), (std::vector<int>{1, 4, 14, 7}));
 
   const uint8_t entry[32] = {'S',  'O',  'N',  'G',  '6', '3', ' ',  ' ',  'D', 'A', 'T',
                              0x20, 0,    0,    0,    0,   0,   0,    0,    0,   0,   0,

@@ -24,6 +24,7 @@
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 #include "platform/diskette_blocks.h"
+#include "volume/catalogue.h"
 #include "volume/volume.h"
 
 namespace tonarc::testing {
@@ -100,8 +101,11 @@ inline TrackBytes conductor(uint32_t micros = 500000, uint8_t beats = 4, uint8_t
 }
 
 // The song volume as the blank format writes it: the FAT in both copies,
-// the volume label and the song list's entry, an empty song list.
+// the volume label and the song list's entry, an empty song list. On a disk
+// whose header makes it a Song disk, the FAT leaves that disk's larger song
+// space (clusters 4-93) free.
 inline void blankSongArea(DiskBuilder& disk) {
+  const bool songDisk = decodeHeader(disk.sector(0).first<kSectorBytes>()).diskType == DiskType::SongOnly;
   for (int copy : {1, 4}) {
     uint8_t* fat = disk.sector(copy).data();
     std::memset(fat, 0, 3 * 512);
@@ -110,6 +114,7 @@ inline void blankSongArea(DiskBuilder& disk) {
     fat[73] = 0xF0;
     std::memset(fat + 74, 0xFF, 998);
     fat[1072] = 0x0F;
+    for (int n = 49; songDisk && n < 94; ++n) setFatEntry(disk.sector(copy), n, 0);
   }
   uint8_t* dir = disk.sector(7).data();
   std::memset(dir, 0, 512);

@@ -89,6 +89,39 @@ TEST(SongToMidi, ASmallSongByteForByte) {
   EXPECT_EQ(std::get<MidiFile>(parsed).tracks.size(), 2u);
 }
 
+TEST(SongToMidi, EventsKeepTheirOrderFarIntoASong) {
+  // Times past 2^23 ticks, whose low bits order them otherwise than their
+  // whole values do: track 1's first event comes out first although it is
+  // read after all of track 0. At one time note-offs come first, then the
+  // other events as the tracks hold them, the end of a note of no length last.
+  auto wait = [](uint8_t high) { return Record{0xFE, 0, 0x00, high, 0, 0}; };  // high * 2^16
+  HandMadeSong song;
+  song.track(0, {wait(0x80),                  // 2^23
+                 {0xB0, 16, 1, 2, 0, 0},      //
+                 {0x90, 200, 62, 100, 5, 0},  // struck as track 1's note ends
+                 {0x90, 0, 64, 90, 0, 0}});   // of no length
+  song.track(1, {wait(0x08),                  // 2^19
+                 {0xB0, 200, 3, 4, 0, 0},     //
+                 wait(0x78),                  // 2^23 + 200 in all
+                 {0x90, 0, 62, 80, 16, 0},    //
+                 {0xB0, 16, 7, 99, 0, 0}});
+  const std::vector<uint8_t> file = songToMidi(song.sectors);
+  ASSERT_GT(file.size(), 50u);
+  const std::vector<uint8_t> body(file.begin() + 50, file.end());
+  const std::vector<uint8_t> want = {
+      0xA0, 0x81, 0x48, 0xB0, 3,    4,     // 2^19 + 200: track 1's first control
+      0x83, 0xDF, 0xFE, 0x48, 0xB0, 1, 2,  // 2^23 + 16: track 0's
+      0x81, 0x38, 0x90, 62,   80,          // 2^23 + 200: track 1's note
+      0x10, 0x80, 62,   0x40,              // its end, 16 ticks later
+      0x00, 0x90, 62,   100,               // track 0's notes at that time
+      0x00, 0x90, 64,   90,                //
+      0x00, 0xB0, 7,    99,                // track 1's control
+      0x00, 0x80, 64,   0x40,              // the end of the note of no length
+      0x05, 0x80, 62,   0x40,              //
+      0x00, 0xFF, 0x2F, 0x00};
+  EXPECT_EQ(body, want);
+}
+
 TEST(SongToMidi, DamagedRecordsStillGiveDataBytesBelow0x80) {
   // Bytes a damaged sector may hold where a record keeps its data: the file
   // must still read as MIDI, every message with its data bytes.
@@ -230,6 +263,22 @@ TEST(SongToMidi, SongSectorsAreReadByTheDirectoryEntry) {
   f.floppy.failAlways(diskstatus::kTimeout);
   f.prompts.answer({SectorPrompts::Answer::Right});
   EXPECT_FALSE(readSongSectors(f.io, 0, DiskType::SoundAndSong));
+}
+
+TEST(SongToMidi, OnlyASongTheDirectoryCountsIsRead) {
+  SongFloppy f;
+  putSongEntry(f.sector(7), 0, 4, 2048);
+  putSongEntry(f.sector(7), 1, 6, 2048);
+  putSongEntry(f.sector(7), 2, 8, 2048, 0xE5);
+  putSongEntry(f.sector(7), 3, 10, 2048);  // past the deleted entry: not counted
+  for (int index : {-1, 2, 3, 13, 14, 15, 1000}) {
+    f.floppy.log.clear();
+    EXPECT_FALSE(readSongSectors(f.io, index, DiskType::SoundAndSong)) << index;
+    for (const FakeDiskette::Access& a : f.floppy.log) {
+      EXPECT_EQ(logicalSector(a.at), 7) << index;
+    }
+  }
+  EXPECT_TRUE(readSongSectors(f.io, 1, DiskType::SoundAndSong));
 }
 
 TEST(SongToMidi, ASizeBeyondTheSongSpaceIsNotFollowed) {

@@ -291,3 +291,25 @@ TEST_F(DialogTest, AnOwnQuestionGivesTheStatusLineBack) {
 
 }  // namespace
 }  // namespace tonarc::testing
+
+namespace tonarc {
+namespace {
+
+TEST(Vocabulary, MessagesByNameAreTheTablesTexts) {
+  struct Case {
+    Message message;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {Message::Title, "Tonarchivator for Roland W30 V3.5 Beta"},
+      {Message::UserAbort, "User Abort!!!"},
+      {Message::Error, "Error!"},
+      {Message::SaveChanges, "Want you save changes? (ENTER-Y/ESC-N)"},
+      {Message::MidiTooLong,
+       "MIDI file is too long! Sound&Song max 7000 steps, Song max 15000 steps"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(messageText(c.message), c.text);
+}
+
+}  // namespace
+}  // namespace tonarc
