@@ -99,8 +99,8 @@ struct KeyCommand {
 
 }  // namespace
 
-App::App(Console& console, Diskette& diskette, std::filesystem::path home, std::string floppyName,
-         FileOps& fileOps)
+App::App(Console& console, Diskette& diskette, std::filesystem::path home,
+         std::string floppyName, FileOps& fileOps)
     : console_(console),
       diskette_(diskette),
       home_(std::move(home)),
@@ -170,15 +170,24 @@ namespace {
 // The commands in the order in which they are matched: the first entry whose
 // key bytes fit wins. Commands built elsewhere hang in here as they come.
 constexpr std::array<KeyCommand, 19> kKeyCommandTable = {{
-    {0x0D, 0x0D, &App::editTone},         {0x09, 0x09, &App::switchDrive},
-    {0x7A, 0x5A, &App::dumpSampleMemory}, {0x73, 0x53, &App::showPatchView},
-    {0x64, 0x44, &App::selectSource},     {0x61, 0x41, &App::showAboutPage},
-    {0x66, 0x46, &App::formatBlankDisk},  {0x69, 0x49, &App::transferImage},
-    {0x6D, 0x4D, &App::editMemo},         {0x70, 0x50, &App::putToneToPc},
-    {0x63, 0x43, &App::copyTone},         {0x67, 0x47, &App::convertSong},
-    {0x53, 0x00, &App::deleteTone},       {0x52, 0x00, &App::insertWaves},
-    {0x48, 0x00, &App::selectionUp},      {0x50, 0x00, &App::selectionDown},
-    {0x4B, 0x00, &App::selectionLeft},    {0x4D, 0x00, &App::selectionRight},
+    {0x0D, 0x0D, &App::editTone},
+    {0x09, 0x09, &App::switchDrive},
+    {0x7A, 0x5A, &App::dumpSampleMemory},
+    {0x73, 0x53, &App::showPatchView},
+    {0x64, 0x44, &App::selectSource},
+    {0x61, 0x41, &App::showAboutPage},
+    {0x66, 0x46, &App::formatBlankDisk},
+    {0x69, 0x49, &App::transferImage},
+    {0x6D, 0x4D, &App::editMemo},
+    {0x70, 0x50, &App::putToneToPc},
+    {0x63, 0x43, &App::copyTone},
+    {0x67, 0x47, &App::convertSong},
+    {0x53, 0x00, &App::deleteTone},
+    {0x52, 0x00, &App::insertWaves},
+    {0x48, 0x00, &App::selectionUp},
+    {0x50, 0x00, &App::selectionDown},
+    {0x4B, 0x00, &App::selectionLeft},
+    {0x4D, 0x00, &App::selectionRight},
     {0x1B, 0x1B, &App::quitDialog},
 }};
 
@@ -187,8 +196,8 @@ constexpr std::array<KeyCommand, 19> kKeyCommandTable = {{
 int App::findKeyCommand(uint8_t key, uint8_t scanCode) {
   for (size_t i = 0; i < kKeyCommandTable.size(); ++i) {
     const KeyCommand& entry = kKeyCommandTable[i];
-    bool matches =
-        key != 0 ? entry.firstKey == key || entry.secondKey == key : entry.firstKey == scanCode;
+    bool matches = key != 0 ? entry.firstKey == key || entry.secondKey == key
+                            : entry.firstKey == scanCode;
     if (matches) return static_cast<int>(i);
   }
   return -1;
