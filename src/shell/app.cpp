@@ -67,7 +67,7 @@ class App::Prompts : public SectorPrompts {
   void show(const Panel& panel, DriveStatusText text) {
     Video& video = ui_.video;
     uint16_t saved = video.cursor;
-    video.attribute = text == DriveStatusText::Error ? 0x47 : 0x0F;
+    video.attribute = text == DriveStatusText::Error ? colour::kDriveError : colour::kBright;
     video.cursor = panel.statusPosition;
     video.printString(driveStatusText(text));
     video.cursor = saved;
@@ -248,9 +248,9 @@ void App::showWriteFailure(const SectorOutcome& outcome) {
 }
 
 void App::showStatus(std::string_view cp437, StatusKind kind) {
-  ui_.video.attribute = kind == StatusKind::Error ? 0x8C : 0x0F;
+  ui_.video.attribute = kind == StatusKind::Error ? colour::kError : colour::kBright;
   ui_.showStatusText(fitToCells(cp437, kScreenCols - 1));
-  ui_.video.attribute = 0x07;
+  ui_.video.attribute = colour::kPlain;
 }
 
 std::string App::shownPath(const std::filesystem::path& file) const {

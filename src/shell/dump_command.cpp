@@ -52,8 +52,7 @@ void App::dumpSampleMemory() {
     }
     case DumpReport::Status::Cancelled:
       // At the disk: the user gave up; at the question: nothing was done.
-      ui_.video.attribute = 0x0F;
-      ui_.showMessage(report.outcome.givenUp() ? 3 : 1);
+      ui_.say(report.outcome.givenUp() ? Message::UserAbort : Message::KeyHint);
       return;
     case DumpReport::Status::FileFailed:
       break;

@@ -53,8 +53,7 @@ bool App::refuseImageOfOtherSize(Panel& drive) {
   const std::string question = name + (shape == ImageShape::Empty ? " is empty" : " is gone") +
                                ": make it a blank disk of " + groupedNumber(kDiskBytes) + " bytes?";
   if (runChoiceDialog(ui_, Choice::CancelOrFormat, question) != 2) {
-    ui_.video.attribute = 0x0F;
-    ui_.showMessage(3);
+    ui_.say(Message::UserAbort);
     return true;
   }
   if (std::optional<std::string> reason = saveFile(path, blankImage())) {
@@ -93,8 +92,7 @@ void App::formatBlankDisk() {
     const std::string question =
         "Not a W-30 disk: " + fitToCells(other, 32) + "! Format it all the same?";
     if (runChoiceDialog(ui_, Choice::CancelOrFormat, question) != 2) {
-      video.attribute = 0x0F;
-      ui_.showMessage(3);
+      ui_.say(Message::UserAbort);
       return;
     }
   }

@@ -81,9 +81,8 @@ void App::leavePatchView() {
   drawSelectionNumbers();
   markSelection(0x1B);
   drawMemoBoxes();
-  ui_.video.attribute = 0x0F;
-  ui_.showMessage(1);
-  ui_.video.attribute = 0x07;
+  ui_.say(Message::KeyHint);
+  ui_.video.attribute = colour::kPlain;
 }
 
 void App::drawSelectionNumbers() {

@@ -40,7 +40,8 @@ class ScreenExport : public ExportQuestions {
   void showFailure(const FileProblem& problem) {
     ui_.video.attribute = kErrorAttr;
     ui_.showMessage(6);
-    app_.showStatus(std::string(messageText(6)) + " " + describe(problem), App::StatusKind::Error);
+    app_.showStatus(std::string(messageText(Message::BadSector)) + " " + describe(problem),
+                    App::StatusKind::Error);
   }
 
  private:
@@ -63,7 +64,7 @@ void App::putToneToPc() {
   switch (report.status) {
     case ExportReport::Status::Cancelled:
       if (report.cancelledAt == ExportQuestion::Disk) screen.show(3);
-      if (report.cancelledAt == ExportQuestion::Overwrite) screen.show(1);
+      if (report.cancelledAt == ExportQuestion::Overwrite) ui_.say(Message::KeyHint);
       return;
     case ExportReport::Status::Exported:
       return showStatus("Wrote " + shownPath(report.wavePath) + " and " +

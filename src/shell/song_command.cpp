@@ -223,8 +223,7 @@ class SongCommand {
         case OverwriteChoice::Replace:
           break;
         case OverwriteChoice::Keep:
-          video_.attribute = kMessageAttr;
-          ui_.showMessage(3);
+          ui_.say(Message::UserAbort);
           return;
         case OverwriteChoice::NewName: {
           const std::string extension = path.extension().string();

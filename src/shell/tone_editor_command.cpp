@@ -107,8 +107,7 @@ void App::editTone() {
   // Nothing to save: no question, and the disk is not touched.
   if (std::memcmp(block, volume.toneBlock(edit.slot), kToneBlockBytes) == 0) {
     video.closeWindow();
-    video.attribute = 0x0F;
-    ui_.showMessage(1);
+    ui_.say(Message::KeyHint);
     return;
   }
 

@@ -87,7 +87,7 @@ uint16_t runChoiceDialog(Ui& ui, Choice choice, std::string_view question) {
   const auto row = screen.cells.begin() + 23 * kScreenCols;
   const std::vector<Cell> status(row, row + kScreenCols);
   const uint8_t savedAttribute = video.attribute;
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   ui.showStatusText(question);
   ChoiceDefinition definition = choiceDefinition(choice);
   definition.messageIndex = 0xFF;
