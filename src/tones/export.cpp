@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
+#include "tones/free_name.h"
 #include "tones/listing.h"
 #include "wave/tone_file.h"
 
@@ -41,12 +42,29 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
     if (extent == ExtentChoice::All) mode = ExportMode::WholeArea;
   }
   const std::string base = utf8FromCp437(exportBaseName(block));
-  report.wavePath = directory / (base + ".wav");
-  report.tonePath = directory / (base + ".ton");
-  for (const fs::path& file : {report.wavePath, report.tonePath}) {
-    std::error_code ignored;
-    if (fs::exists(file, ignored) && questions.askOverwrite(file) == OverwriteChoice::Keep) {
-      return ended(std::move(report), Status::Cancelled, ExportQuestion::Overwrite);
+  auto name = [&](const std::string& chosen) {
+    report.wavePath = directory / (chosen + ".wav");
+    report.tonePath = directory / (chosen + ".ton");
+  };
+  name(base);
+  // The two files are asked about once and named together, so that an
+  // import finds the tone file beside its WAVE file.
+  const bool waveTaken = nameTaken(report.wavePath);
+  if (waveTaken || nameTaken(report.tonePath)) {
+    switch (questions.askOverwrite(waveTaken ? report.wavePath : report.tonePath)) {
+      case OverwriteChoice::Replace:
+        break;
+      case OverwriteChoice::Keep:
+        return ended(std::move(report), Status::Cancelled, ExportQuestion::Overwrite);
+      case OverwriteChoice::NewName:
+        std::optional<std::string> other = freeNumberedName(directory, base, {".wav", ".ton"});
+        if (!other) {
+          report.wave = FileProblem{report.wavePath, FileProblem::Step::Create,
+                                    noFreeNameReason()};
+          return ended(std::move(report), Status::FileFailed);
+        }
+        name(*other);
+        break;
     }
   }
 

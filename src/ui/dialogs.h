@@ -1,6 +1,6 @@
 #pragma once
-// Questions of two or three buttons: a small framed window with its question
-// on row 23.
+// Questions with two or three buttons: a small framed window with its
+// question on row 23.
 
 #include <cstdint>
 #include <string_view>
@@ -31,8 +31,12 @@ enum class Choice : uint8_t {
   FirstOrMix,        // "First channel|Mix all", a file of more than one channel
   GoOnOrStop,        // "Go on|Stop!", a file left out of the import
   CutOrCancelSound,  // "Cut|Cancel", the file that does not fit, and what a Cut keeps
+  // "Replace|New name|Cancel", a file of the name exists; New name is lit
+  // first, so that Enter never replaces a file.
+  ReplaceNewNameOrCancel,
+  CancelOrWrite,  // "Cancel|Write!", a file that is not a whole disk goes onto the floppy
 };
-constexpr int kChoiceCount = 18;
+constexpr int kChoiceCount = 20;
 
 struct ChoiceDefinition {
   uint8_t buttonCount;
@@ -41,15 +45,21 @@ struct ChoiceDefinition {
   uint8_t highlightAttr;
   uint16_t position;     // row high, column low
   std::string_view labels;
+  uint8_t firstButton = 1;  // lit when the dialog opens
 };
 
 const ChoiceDefinition& choiceDefinition(Choice choice);
 
-// The button chosen, 1 for the left one, or kCancelled for Esc.
+// The button chosen, 1 for the leftmost, or kCancelled for Esc.
 uint16_t runChoiceDialog(Ui& ui, Choice choice);
 uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& definition);
+// With a question of our own (code page 437) on row 23 in place of the
+// choice's message, which names a file or says why it is asked; the status
+// line is given back as it was.
+uint16_t runChoiceDialog(Ui& ui, Choice choice, std::string_view question);
 
 // The same question, its answer in the words every question shares.
 Answer ask(Ui& ui, Choice choice);
+Answer ask(Ui& ui, Choice choice, std::string_view question);
 
 }  // namespace tonarc

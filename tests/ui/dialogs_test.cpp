@@ -46,8 +46,11 @@ constexpr DefinitionCase kDefinitions[] = {
     {Choice::FirstOrMix, "First channel", "Mix all", -1, 0x70, 0x07, 9, 27},
     {Choice::GoOnOrStop, "Go on", "Stop!", -1, 0x47, 0x0F, 9, 32},
     {Choice::CutOrCancelSound, "Cut", "Cancel", -1, 0x70, 0x07, 9, 32},
+    {Choice::CancelOrWrite, "Cancel", "Write!", -1, 0x47, 0x0F, 9, 32},
 };
-static_assert(std::size(kDefinitions) == kChoiceCount);
+// Every two-button choice; ReplaceNewNameOrCancel, the one with three, has
+// its own test below.
+static_assert(std::size(kDefinitions) == kChoiceCount - 1);
 
 TEST_F(DialogTest, EveryDefinitionHoldsItsLabelsMessageColoursAndPlace) {
   for (const DefinitionCase& c : kDefinitions) {
@@ -277,6 +280,72 @@ TEST_F(DialogTest, ADialogWithoutMessageLeavesTheStatusLineAndItsColour) {
   EXPECT_EQ(screen().cells, before.cells);
   EXPECT_EQ(ui.messageHistory, 24);
   EXPECT_EQ(ui.video.attribute, 0x19);
+}
+
+// Inner row " Replace  New name  Cancel " from column 27: which of its cells
+// are lit, '#' or '.'.
+std::string litReplaceCells(const CellScreen& s) {
+  std::string out;
+  for (int col = 27; col <= 53; ++col) out += s.at(10, col).attr == 0x0F ? '#' : '.';
+  return out;
+}
+
+// The overwrite question opens on New name, so that Enter never replaces a
+// file; the arrows reach Replace and Cancel, and the results count from the left.
+TEST_F(DialogTest, ReplaceNewNameOrCancelOpensOnNewName) {
+  const ChoiceDefinition& d = choiceDefinition(Choice::ReplaceNewNameOrCancel);
+  EXPECT_EQ(d.buttonCount, 3);
+  EXPECT_EQ(d.firstButton, 2);
+  const std::string replace = "#########..................";
+  const std::string newName = ".........##########........";
+  const std::string cancel = "...................########";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> arrows;  // then Enter
+    std::vector<std::string> lit;  // before each key
+    uint16_t result;
+  };
+  const Case cases[] = {
+      {"Enter at once", {}, {newName}, 2},
+      {"Left: Replace", {scan::kLeft}, {newName, replace}, 1},
+      {"Right: Cancel", {scan::kRight}, {newName, cancel}, 3},
+      {"Right twice stays", {scan::kRight, scan::kRight}, {newName, cancel, cancel}, 3},
+      {"Left, Right back", {scan::kLeft, scan::kRight}, {newName, replace, newName}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen().clear();
+    console.shots.clear();
+    for (uint8_t arrow : c.arrows) console.extended(arrow);
+    console.type("\r");
+    EXPECT_EQ(runChoiceDialog(ui, Choice::ReplaceNewNameOrCancel, "A.wav exists"), c.result);
+    EXPECT_EQ(textOf(console.shots.at(0), 10, 26, 29), "║ Replace  New name  Cancel ║");
+    std::vector<std::string> lit;
+    // An arrow is two keys, 0 and its scan code: one shot of each pair.
+    for (size_t i = 0; i < console.shots.size(); i += 2) lit.push_back(litReplaceCells(console.shots[i]));
+    EXPECT_EQ(lit, c.lit);
+  }
+  console.type("\x1b");
+  EXPECT_EQ(runChoiceDialog(ui, Choice::ReplaceNewNameOrCancel, "A.wav exists"), kCancelled);
+}
+
+// A question of our own stands on row 23 while the dialog is open; the
+// status line is given back whole afterwards, text, colours and history.
+TEST_F(DialogTest, AnOwnQuestionGivesTheStatusLineBack) {
+  fillPattern();
+  ui.video.attribute = 0x0F;
+  ui.showMessage(1);
+  ui.video.attribute = 0x8C;
+  ui.showStatusText("Wrote WAVES/A.wav");
+  const CellScreen before = screen();
+  console.extended(scan::kRight);
+  console.type("\r");
+  EXPECT_EQ(runChoiceDialog(ui, Choice::RetryOrIgnore, "Bad Sektor !!! sector 9: why"), 2);
+  EXPECT_EQ(textOf(console.shots.at(0), 23, 0, 30), " Bad Sektor !!! sector 9: why ");
+  EXPECT_EQ(console.shots.at(0).at(23, 1).attr, 0x0F);
+  EXPECT_EQ(screen().cells, before.cells);
+  EXPECT_EQ(ui.messageHistory, 1);
+  EXPECT_EQ(ui.video.attribute, 0x8C);
 }
 
 }  // namespace

@@ -226,5 +226,50 @@ TEST_F(TextEntryTest, ALongLineShowsItsEndAndKeepsItAll) {
   }
 }
 
+// A line longer than its field: the field shows its last cells - 1
+// characters with the cursor after them, nothing past the field is touched,
+// and the whole line comes back.
+TEST_F(TextEntryTest, ALongLineInAShortFieldShowsItsEnd) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string typed;
+    std::vector<std::string> shown;  // the 6 cells before each key is read
+    std::vector<int> cursor;         // and the cursor's column in the field
+  };
+  const Case cases[] = {
+      {"fits", "ABC\r", "ABC", {"      ", "A     ", "AB    ", "ABC   "}, {0, 1, 2, 3}},
+      {"longer", "my backup\r", "my backup",
+       {"      ", "m     ", "my    ", "my    ", "my b  ", "my ba ", "y bac ", " back ", "backu ",
+        "ackup "},
+       {0, 1, 2, 3, 4, 5, 5, 5, 5, 5}},
+      {"Backspace brings the start back", "ABCDEFG\b\b\r", "ABCDE",
+       {"      ", "A     ", "AB    ", "ABC   ", "ABCD  ", "ABCDE ", "BCDEF ", "CDEFG ", "BCDEF ",
+        "ABCDE "},
+       {0, 1, 2, 3, 4, 5, 5, 5, 5, 5}},
+      {"Esc starts over", "ABCDEFGH\x1bX\r", "X",
+       {"      ", "A     ", "AB    ", "ABC   ", "ABCD  ", "ABCDE ", "BCDEF ", "CDEFG ", "DEFGH ",
+        "      ", "X     "},
+       {0, 1, 2, 3, 4, 5, 5, 5, 5, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    console.shots.clear();
+    console.type(c.keys);
+    TextEntryResult result = textEntry(ui, 240, EntryMode::Line, 6);
+    EXPECT_EQ(result.text, c.typed);
+    std::vector<std::string> shown;
+    std::vector<int> cursor;
+    for (const CellScreen& shot : console.shots) {
+      shown.push_back(textOf(shot, kRow, kCol, 6));
+      cursor.push_back(shot.cursorCol - kCol);
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(cursor, c.cursor);
+    expectOnlyFieldTouched(6);
+  }
+}
+
 }  // namespace
 }  // namespace tonarc::testing
