@@ -51,13 +51,20 @@ int main(int argc, char** argv) {
     std::cout.flush();
     return std::cout.good() ? *status : fail("cannot write the output", 1);
   }
-  const std::string floppy = std::get<tonarc::cli::StartFullScreen>(parsed).floppy;
+  const auto& start = std::get<tonarc::cli::StartFullScreen>(parsed);
+  const std::string floppy = start.floppy;
 
   std::setlocale(LC_ALL, "");
   // The screen is drawn for a UTF-8 terminal; where the locale does not say
-  // so (LANG unset, "C"), take UTF-8 for characters all the same, or every
-  // box and line glyph would turn into '?'.
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // so (LANG unset, "C", a Latin-1 locale), take UTF-8 for characters all the
+  // same, or every box and line glyph would turn into '?', and say so once:
+  // on a terminal that is not UTF-8 the frames come out garbled.
+  std::string localeNote;
+  if (const std::string codeset = nl_langinfo(CODESET); codeset != "UTF-8") {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    localeNote = "The locale is not UTF-8 (" + codeset.substr(0, 16) +
+                 "): the screen needs a UTF-8 terminal!";
+  }
   std::error_code error;
   std::filesystem::path home = std::filesystem::current_path(error);
   if (error) return fail("cannot tell the current directory: " + error.message(), 1);
@@ -71,6 +78,8 @@ int main(int argc, char** argv) {
     try {
       auto diskette = tonarc::makeBlockDeviceDiskette(floppy);
       tonarc::App app(console, *diskette, home, floppy, fileOps);
+      if (!start.image.empty()) app.openAtStart(start.image);
+      if (!localeNote.empty()) app.noteAtStart(localeNote);
       exitCode = app.run();
     } catch (const std::exception& e) {
       // Reported once the terminal is back to normal, where it can be read.

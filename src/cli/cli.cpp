@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::string_view kProgramUsage = R"(
 Without a subcommand, tonarc starts the full-screen disk manager (a UTF-8
-terminal of at least 80 x 25), on the floppy drive given with --floppy.
+terminal of at least 80 x 25), on the floppy drive given with --floppy, and
+with the image FILE, if given, in DRIVE 1.
 With one, it does that job on disks and image files and exits.
 
 IMAGE is a raw disk image file (737,280 bytes) or a floppy block device.
@@ -43,6 +44,8 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   program.add_option("--floppy", fullScreen.floppy,
                      "the floppy drive of the full-screen program (default /dev/fd0)")
       ->type_name("PATH");
+  program.add_option("file", fullScreen.image, "an image file the full-screen program opens in DRIVE 1")
+      ->type_name("FILE");
 
   std::vector<std::unique_ptr<Command>> commands;
   for (auto make :

@@ -11,9 +11,11 @@
 
 namespace tonarc::cli {
 
-// No subcommand was given: the full-screen program is to start on this floppy.
+// No subcommand was given: the full-screen program is to start on this
+// floppy, with this image file (if any) in DRIVE 1.
 struct StartFullScreen {
   std::string floppy = "/dev/fd0";
+  std::string image;
 };
 
 // Parses args (without the program name) and runs the subcommand they name:

@@ -36,7 +36,10 @@ class BlockDeviceDiskette final : public Diskette {
   // itself, and a disk put in meanwhile is seen.
   void reset() override { release(); }
 
+  int lastError() const override { return error_; }
+
   uint8_t read(Chs at, int count, std::span<uint8_t> buffer) override {
+    error_ = 0;
     off_t offset = 0;
     if (!validRequest(at, count, buffer.size(), offset)) return diskstatus::kSectorNotFound;
     if (uint8_t status = acquire(false); status != diskstatus::kOk) return status;
@@ -55,6 +58,7 @@ class BlockDeviceDiskette final : public Diskette {
   }
 
   uint8_t write(Chs at, int count, std::span<const uint8_t> buffer) override {
+    error_ = 0;
     off_t offset = 0;
     if (!validRequest(at, count, buffer.size(), offset)) return diskstatus::kSectorNotFound;
     if (uint8_t status = acquire(true); status != diskstatus::kOk) return status;
@@ -75,12 +79,14 @@ class BlockDeviceDiskette final : public Diskette {
   }
 
   uint8_t flush() override {
+    error_ = 0;
     uint8_t status = diskstatus::kOk;
     // The floppy driver caches writes; only fsync tells whether they reached the disk.
     if (fd_ >= 0 && dirty_) {
       while (::fsync(fd_) != 0) {
         if (errno == EINTR) continue;
-        status = biosStatusForErrno(errno, true);
+        error_ = errno;
+        status = biosStatusForErrno(error_, true);
         break;
       }
     }
@@ -97,7 +103,10 @@ class BlockDeviceDiskette final : public Diskette {
     if (fd < 0 && !forWriting && (errno == EROFS || errno == EACCES || errno == EPERM)) {
       fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     }
-    if (fd < 0) return biosStatusForErrno(errno, forWriting);
+    if (fd < 0) {
+      error_ = errno;
+      return biosStatusForErrno(error_, forWriting);
+    }
     if (holdsNoMedium(fd)) {
       ::close(fd);
       return diskstatus::kTimeout;
@@ -109,6 +118,7 @@ class BlockDeviceDiskette final : public Diskette {
 
   // A failed transfer lets the device go, so the retry starts afresh.
   uint8_t failed(int error, bool writing) {
+    error_ = error;
     uint8_t status = biosStatusForErrno(error, writing);
     release();
     return status;
@@ -138,6 +148,7 @@ class BlockDeviceDiskette final : public Diskette {
   int fd_ = -1;
   bool writable_ = false;
   bool dirty_ = false;
+  int error_ = 0;
 };
 
 }  // namespace

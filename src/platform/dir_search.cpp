@@ -45,9 +45,7 @@ bool lessCaseInsensitive(const std::string& a, const std::string& b) {
   return equalFolded && a < b;
 }
 
-}  // namespace
-
-bool matchesMask(std::string_view name, std::string_view mask) {
+bool matchesOne(std::string_view name, std::string_view mask) {
   if (globMatch(name, mask)) return true;
   // DOS lets ".*" match an empty extension: "*.*" finds "README" too.
   if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
@@ -55,6 +53,17 @@ bool matchesMask(std::string_view name, std::string_view mask) {
     return globMatch(name, mask.substr(0, mask.size() - 2));
   }
   return false;
+}
+
+}  // namespace
+
+bool matchesMask(std::string_view name, std::string_view mask) {
+  for (;;) {
+    const size_t end = mask.find(';');
+    if (matchesOne(name, mask.substr(0, end))) return true;
+    if (end == std::string_view::npos) return false;
+    mask.remove_prefix(end + 1);
+  }
 }
 
 std::vector<std::string> findFiles(const std::filesystem::path& dir, std::string_view mask) {

@@ -38,6 +38,9 @@ class Diskette {
   // next operation sees a disk changed meanwhile. A drive that writes
   // through has nothing to do.
   virtual uint8_t flush() { return diskstatus::kOk; }
+  // The errno behind the last operation's failure (ENOENT: no such device),
+  // 0 when it succeeded or the drive gave no reason; for the messages.
+  virtual int lastError() const { return 0; }
 };
 
 // A 720 KB floppy reached through a block device such as /dev/fd0. The

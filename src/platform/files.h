@@ -79,7 +79,8 @@ class ImageFile final : public BlockSource {
 };
 
 // Case-insensitive match of a name against a DOS-style mask ("*.*", "*.WAV",
-// "SONG?.MID"). As in DOS, "*.*" also matches names without an extension.
+// "SONG?.MID"), or against any of several joined by ";" ("*.WAV;*.AIFF").
+// As in DOS, "*.*" also matches names without an extension.
 bool matchesMask(std::string_view name, std::string_view mask);
 
 // Ordinary files (no directories, no dot files) in dir whose names match the

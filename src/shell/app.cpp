@@ -1,34 +1,74 @@
 #include "shell/app.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
+#include "volume/open_volume.h"
 
 namespace tonarc {
 
 // The sector layer's questions, asked with the status-line dialogs, and its
 // indicator, written into the Status field of the panel that shows the
 // volume. A volume no panel shows (the floppy during an image transfer) has
-// no indicator.
+// no indicator. Where the floppy device gave a reason, the question says it.
 class App::Prompts : public SectorPrompts {
  public:
-  Prompts(Ui& ui, Panels& panels) : ui_(ui), panels_(panels) {}
+  Prompts(Ui& ui, Panels& panels, Diskette& diskette)
+      : ui_(ui), panels_(panels), diskette_(diskette) {}
 
-  Answer askInsertDisk(const Volume&) override { return tonarc::ask(ui_, Choice::RetryOrCancelDisk); }
-  Answer askBadSector(const Volume&, int) override { return tonarc::ask(ui_, Choice::RetryOrIgnore); }
+  Answer askInsertDisk(const Volume& volume) override {
+    const int error = floppyError(volume);
+    if (error == ENOENT || error == ENODEV || error == ENXIO) {
+      // No disk can be put into a drive that is not there.
+      constexpr std::string_view kStart = "No such device ";
+      constexpr std::string_view kEnd = "! Connect the drive and press [Retry]";
+      const size_t room = kScreenCols - 1 - kStart.size() - kEnd.size();
+      return tonarc::ask(ui_, Choice::RetryOrCancelDisk,
+                         std::string(kStart) +
+                             fitToCells(cp437FromUtf8(volume.source().name()), room) +
+                             std::string(kEnd));
+    }
+    return tonarc::ask(ui_, Choice::RetryOrCancelDisk);
+  }
+  Answer askBadSector(const Volume& volume, int sector) override {
+    if (int error = floppyError(volume); error != 0) {
+      return tonarc::ask(ui_, Choice::RetryOrIgnore,
+                         std::string(messageText(Message::BadSector)) + " sector " +
+                             std::to_string(sector) + ": " + std::strerror(error));
+    }
+    return tonarc::ask(ui_, Choice::RetryOrIgnore);
+  }
   Answer askWriteProtected(const Volume&) override {
     return tonarc::ask(ui_, Choice::RetryOrCancelProtect);
   }
 
   void showDriveStatus(const Volume& volume, DriveStatusText text) override {
+    if (text == DriveStatusText::Error) failed_ = &volume;
     const Panel* panel = panels_.showing(volume);
     if (panel == nullptr) return;
+    show(*panel, text);
+  }
+
+  // Before each command: no transfer of it has failed yet.
+  void forgetFailure() { failed_ = nullptr; }
+  // The panel whose volume last showed "Error!!!" in this command, if a
+  // panel still shows it.
+  Panel* failedPanel() {
+    for (Panel* panel : {&panels_.drive1(), &panels_.drive2()}) {
+      if (failed_ != nullptr && panel->volume.get() == failed_) return panel;
+    }
+    return nullptr;
+  }
+
+  void show(const Panel& panel, DriveStatusText text) {
     Video& video = ui_.video;
     uint16_t saved = video.cursor;
-    video.attribute = text == DriveStatusText::Error ? 0x47 : 0x0F;
-    video.cursor = panel->statusPosition;
+    video.attribute = text == DriveStatusText::Error ? colour::kDriveError : colour::kBright;
+    video.cursor = panel.statusPosition;
     video.printString(driveStatusText(text));
     video.cursor = saved;
     video.attribute = 0x0F;
@@ -37,8 +77,14 @@ class App::Prompts : public SectorPrompts {
   }
 
  private:
+  // The errno behind the floppy's last failure, 0 for an image or none.
+  int floppyError(const Volume& volume) const {
+    return volume.isFloppy() ? diskette_.lastError() : 0;
+  }
   Ui& ui_;
   Panels& panels_;
+  Diskette& diskette_;
+  const Volume* failed_ = nullptr;  // only compared, never followed
 };
 
 namespace {
@@ -61,7 +107,7 @@ App::App(Console& console, Diskette& diskette, std::filesystem::path home,
       ui_(console),
       floppyName_(std::move(floppyName)),
       fileOps_(fileOps),
-      prompts_(std::make_unique<Prompts>(ui_, drives_)) {}
+      prompts_(std::make_unique<Prompts>(ui_, drives_, diskette_)) {}
 
 App::~App() = default;
 
@@ -84,12 +130,32 @@ void App::startUp() {
   drawMainScreen();
   std::string problem = setUpWorkingDirectories(home_, diskette_);
   markDrive1Active();
-  // Said once, or every chooser would show an empty list without a reason.
-  if (!problem.empty()) {
-    ui_.video.attribute = 0x8C;
-    ui_.showStatusText(cp437FromUtf8(problem));
-    ui_.video.attribute = 0x07;
+  // Each said once, or every chooser would show an empty list without a
+  // reason, or the frames would be garbled without one.
+  std::string said = problem;
+  for (const std::string& more :
+       {startImage_.empty() ? std::string() : openInDrive1(startImage_), startNote_}) {
+    if (!more.empty()) said += (said.empty() ? "" : " ") + more;
   }
+  if (!said.empty()) showStatus(cp437FromUtf8(said), StatusKind::Error);
+}
+
+std::string App::openInDrive1(const std::filesystem::path& image) {
+  drives_.setActive(drives_.drive1());
+  Panel& drive = drives_.drive1();
+  const std::string name = image.filename().string();
+  auto opened = openImageFile(image, fileOps_);
+  if (auto* error = std::get_if<std::string>(&opened)) return name + ": " + *error;
+  drive.volume = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)),
+                                          *prompts_);
+  drive.imageName = name;
+  // Identifies the disk and reads its catalogue; one that cannot be read
+  // leaves the panel blank.
+  readSourceAgain();
+  refreshToneLists();
+  drawSelectionNumber();
+  drawMemoBoxes();
+  return drive.volume ? std::string() : "Cannot read the disk in " + name + "!";
 }
 
 void App::commandLoop() {
@@ -143,8 +209,13 @@ bool App::dispatch(uint8_t key) {
   if (index < 0) return false;
 
   markSelection(0x09);
+  prompts_->forgetFailure();
+  writeFailedOn_ = nullptr;
   (this->*kKeyCommandTable[index].handler)();
   finishWrites();
+  // A drive whose write failed says so to the end, whatever the command
+  // read from it afterwards.
+  if (writeFailedOn_ != nullptr) prompts_->show(*writeFailedOn_, DriveStatusText::Error);
   if (!quit_) markSelection(0x1B);
   return true;
 }
@@ -161,15 +232,45 @@ void App::finishWrites() {
       drives_.setActive(active);
       countUnits();
       refreshToneLists();
+      prompts_->showDriveStatus(*panel->volume, DriveStatusText::Error);
       showWriteFailure(flushed);
     }
   }
 }
 
 void App::showWriteFailure(const SectorOutcome& outcome) {
-  ui_.video.attribute = 0x8C;
-  ui_.showStatusText("Error! " + outcome.describe());
-  ui_.video.attribute = 0x07;
+  showStatus("Error! " + outcome.describe(), StatusKind::Error);
+  // A read after the failed write (the catalogue read back) showed
+  // "All Right!" in its place.
+  Panel* failed = prompts_->failedPanel();
+  writeFailedOn_ = failed != nullptr ? failed : &drives_.active();
+  prompts_->show(*writeFailedOn_, DriveStatusText::Error);
+}
+
+void App::showStatus(std::string_view cp437, StatusKind kind) {
+  ui_.video.attribute = kind == StatusKind::Error ? colour::kError : colour::kBright;
+  ui_.showStatusText(fitToCells(cp437, kScreenCols - 1));
+  ui_.video.attribute = colour::kPlain;
+}
+
+std::string App::shownPath(const std::filesystem::path& file) const {
+  std::filesystem::path relative = file.lexically_relative(home_);
+  const bool below = !relative.empty() && *relative.begin() != "..";
+  return cp437FromUtf8((below ? relative : file).string());
+}
+
+OverwriteChoice App::askOverwrite(const std::filesystem::path& file) {
+  constexpr std::string_view kAsk = " exists: Replace, New name or Cancel?";
+  std::string question = fitToCells(shownPath(file), kScreenCols - 1 - kAsk.size());
+  question += kAsk;
+  switch (runChoiceDialog(ui_, Choice::ReplaceNewNameOrCancel, question)) {
+    case 1:
+      return OverwriteChoice::Replace;
+    case 2:
+      return OverwriteChoice::NewName;
+    default:
+      return OverwriteChoice::Keep;
+  }
 }
 
 void App::quitDialog() {

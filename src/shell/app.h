@@ -15,6 +15,7 @@
 #include "platform/file_ops.h"
 #include "ui/ui.h"
 #include "shell/panels.h"
+#include "tones/answers.h"
 #include "volume/catalogue.h"
 #include "volume/volume.h"
 
@@ -30,6 +31,11 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
+  // The image file start-up opens in DRIVE 1 (the command line's argument).
+  void openAtStart(std::filesystem::path image) { startImage_ = std::move(image); }
+  // A note start-up shows once on the status line (UTF-8), after what it
+  // has to say of the working folders.
+  void noteAtStart(std::string utf8) { startNote_ = std::move(utf8); }
   // Start-up, then the command loop until the user quits; the exit code.
   int run();
   void startUp();
@@ -70,8 +76,18 @@ class App {
   // The end of every command: what it wrote is put on both panels' disks.
   void finishWrites();
   // "Error!" and what went wrong on the status line, after a write that did
-  // not reach the disk.
+  // not reach the disk; the Status field of the drive that failed says
+  // "Error!!!" too, whatever a read after it showed.
   void showWriteFailure(const SectorOutcome& outcome);
+  // A file's name as the status line shows it (code page 437): from the
+  // start directory when it lies below it, "WAVES/PIANO.wav".
+  std::string shownPath(const std::filesystem::path& file) const;
+  // "WAVES/A.wav exists: Replace, New name or Cancel?"; New name is lit first.
+  OverwriteChoice askOverwrite(const std::filesystem::path& file);
+  // A text of our own on the status line, in the colour of a message or of
+  // an error.
+  enum class StatusKind : uint8_t { Message, Error };
+  void showStatus(std::string_view cp437, StatusKind kind = StatusKind::Message);
 
   // Drive panels: identification, free memory, tone lists, memo.
   // Identifies the active panel's new volume and shows its fields; a volume
@@ -133,6 +149,12 @@ class App {
  private:
   class Prompts;
   void moveSelection(bool canMove, int delta);
+  // F on an image file that is not 737,280 bytes: refused, or made a whole
+  // blank image when empty or gone, once asked. True when F is done with it.
+  bool refuseImageOfOtherSize(Panel& drive);
+  // DRIVE 1 shows this image file, as D and FILE would show it; else why
+  // not (UTF-8).
+  std::string openInDrive1(const std::filesystem::path& image);
   // Blanks every field of the ActiveDrive's panel: a drive without a source.
   void clearPanel();
   void dropSource(Panel& drive);
@@ -161,6 +183,9 @@ class App {
   bool memoEditActive_ = false;
   bool memoReadOk_ = false;  // the active panel's memo sector was last read whole
   bool quit_ = false;
+  Panel* writeFailedOn_ = nullptr;  // the drive of this command's failed write
+  std::filesystem::path startImage_;
+  std::string startNote_;
 };
 
 }  // namespace tonarc

@@ -1,16 +1,23 @@
 // The drive panels: choosing a drive's source, identifying its disk, and
 // showing its free memory, tone list and memo.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "volume/open_volume.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
+#include "ui/text_entry.h"
+#include "volume/format_volume.h"
+#include "volume/open_volume.h"
 #include "wave/tone_block.h"
 
 namespace tonarc {
@@ -28,6 +35,84 @@ std::string fieldText(std::string_view text) {
 
 int panelTop(const Panels& drives, const Panel& drive) {
   return drives.isDrive2(drive) ? 8 : 1;
+}
+
+constexpr std::string_view kNewImageOffer = "<new image>";
+constexpr int kNewNameCells = 31;
+constexpr uint8_t kNewImageWindowAttr = 0x1B;  // the I command's window, for the same kind of name
+
+// The longest name the file system takes in a directory, in bytes.
+size_t nameLimit(const std::filesystem::path& dir) {
+  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// The file a typed name makes in D_IMAGES, or the words that refuse it: a
+// name with no extension gets a W-30 image's ".sdk"; ".hfe" makes an HFE image.
+std::variant<std::filesystem::path, std::string> newImagePath(const std::filesystem::path& dir,
+                                                              const std::string& typed) {
+  std::string name = utf8FromCp437(typed);
+  if (name.find('/') != std::string::npos) return std::string("A file name cannot hold a \"/\"!");
+  // A name with a leading dot would hide the image from the chooser.
+  if (name.front() == '.') return std::string("A file name cannot begin with a \".\"!");
+  if (name.find('.', 1) == std::string::npos) name += ".sdk";
+  if (name.size() > nameLimit(dir)) {
+    return "The name is too long: this folder takes " + std::to_string(nameLimit(dir)) +
+           " bytes at most!";
+  }
+  const std::filesystem::path path = dir / name;
+  std::error_code error;
+  if (std::filesystem::symlink_status(path, error).type() !=
+      std::filesystem::file_type::not_found) {
+    return name + " exists already: give another name!";
+  }
+  return path;
+}
+
+// "<new image>" of D's chooser: a name asked for in a window, and a blank
+// W-30 image of that name made in D_IMAGES. The file made, or none with the
+// reason on the status line.
+std::optional<ChosenFile> makeNewImage(Ui& ui, const std::filesystem::path& home) {
+  Video& video = ui.video;
+  video.attribute = colour::kBright;
+  ui.showStatusText("Name of the new image (no extension: .sdk is added; name.hfe: an HFE image)");
+  video.attribute = kNewImageWindowAttr;
+  video.cursor = at(7, 20);
+  video.openWindow(40, 1);
+  video.cursor = at(7, 22);
+  video.printString(cp437FromUtf8("╣ New image ╠"));
+  video.cursor = at(8, 22);
+  video.printString("Name:");
+  video.cursor = at(8, 28);
+  const std::filesystem::path dir = workingDirectory(home, masks::kImages);
+  const std::string typed = longLineEntry(ui, kNewNameCells, static_cast<int>(nameLimit(dir))).text;
+  video.closeWindow();
+
+  video.attribute = colour::kBright;
+  if (typed.empty()) {
+    ui.showMessage(Message::UserAbort);
+    return std::nullopt;
+  }
+  auto path = newImagePath(dir, typed);
+  if (auto* refused = std::get_if<std::string>(&path)) {
+    ui.showStatusText(cp437FromUtf8(*refused));
+    return std::nullopt;
+  }
+  const std::filesystem::path& file = std::get<std::filesystem::path>(path);
+  const std::string name = file.filename().string();
+  auto bytes = imageFileBytes(imageFormatFor(file), blankImage());
+  std::optional<std::string> failed;
+  if (auto* error = std::get_if<std::string>(&bytes)) {
+    failed = *error;
+  } else {
+    failed = saveFile(file, std::get<std::vector<uint8_t>>(bytes));
+  }
+  if (failed) {
+    ui.showStatusText(
+        fitToCells(cp437FromUtf8("Cannot create " + name + ": " + *failed), kScreenCols - 1));
+    return std::nullopt;
+  }
+  return ChosenFile{file, name};
 }
 
 }  // namespace
@@ -57,6 +142,7 @@ void App::selectSource() {
   };
   std::unique_ptr<Volume> previous;
   std::string previousName = drive.imageName;
+  std::string created;  // the name of an image made here
   auto tryNew = [&](std::unique_ptr<Volume> fresh, std::string name) {
     previous = std::move(drive.volume);
     drive.volume = std::move(fresh);
@@ -76,8 +162,13 @@ void App::selectSource() {
     if (!tryNew(openFloppy(), "")) return;
   } else {
     ui_.video.cursor = at(6, 21);
-    auto chosen = chooseFile(ui_, home_, masks::kImages);
+    auto chosen = chooseFile(ui_, home_, masks::kImages, kNewImageOffer);
     if (!chosen) return;
+    if (chosen->offer) {
+      chosen = makeNewImage(ui_, home_);
+      if (!chosen) return;
+      created = chosen->name;
+    }
     if (other.sourceKind() == SourceKind::Image && other.volume->source().isFile(chosen->path)) {
       return keepPanel(chosen->name + " is already shown in " + otherName + "!");
     }
@@ -120,6 +211,11 @@ void App::selectSource() {
   drawMemoBoxes();
   refreshToneLists();
   drawSelectionNumber();
+  if (!created.empty()) {
+    ui_.video.attribute = colour::kBright;
+    ui_.showStatusText(fitToCells(cp437FromUtf8(created + " created in D_IMAGES."), kScreenCols - 1,
+                                  Shortening::KeepBothEnds));
+  }
 }
 
 void App::dropSource(Panel& drive) {
@@ -256,7 +352,7 @@ void App::refreshToneLists() {
     for (int slot = 0; slot < kToneSlots; ++slot) {
       const uint8_t* entry = volume.directoryEntry(slot);
       std::string name;
-      if (entry[tone::kBank] == tone::kFreeBank) {
+      if (isFreeSlot(directoryEntryAt(entry))) {
         name.assign(8, ' ');
       } else {
         for (int i = 0; i < 8 && entry[i] != 0; ++i) name += static_cast<char>(entry[i]);

@@ -13,25 +13,24 @@ namespace tonarc {
 
 namespace {
 
-constexpr uint8_t kErrorAttr = 0x8C;
-
-// The last dump is replaced, as it always was.
-class ReplaceDump : public DumpQuestions {
+// A dump of the name there already is asked about, as every file is.
+class ScreenDump : public DumpQuestions {
  public:
-  OverwriteChoice askOverwrite(const std::filesystem::path&) override {
-    return OverwriteChoice::Replace;
+  explicit ScreenDump(App& app) : app_(app) {}
+  OverwriteChoice askOverwrite(const std::filesystem::path& file) override {
+    return app_.askOverwrite(file);
   }
+
+ private:
+  App& app_;
 };
 
 }  // namespace
 
 void App::dumpSampleMemory() {
   Panel& drive = drives_.active();
-  Video& video = ui_.video;
   auto fail = [&](std::string_view utf8Message) {
-    video.attribute = kErrorAttr;
-    ui_.showStatusText(cp437FromUtf8(utf8Message));
-    video.attribute = 0x07;
+    showStatus(cp437FromUtf8(utf8Message), StatusKind::Error);
   };
   // Without a source there is nothing to read, and a file of silence would
   // replace the last good dump.
@@ -39,23 +38,32 @@ void App::dumpSampleMemory() {
     return fail("No disk to dump: choose this drive's source with D first!");
   }
 
-  ReplaceDump questions;
+  ScreenDump questions(*this);
   DumpReport report =
       dumpBanks(*drive.volume, workingDirectory(home_, masks::kWaves) / "repair.wav", questions);
   switch (report.status) {
-    case DumpReport::Status::Written:
-      return;
+    case DumpReport::Status::Written: {
+      std::string wrote = "Wrote " + shownPath(report.path);
+      if (report.zeroBlocks > 0) {
+        wrote += "; " + std::to_string(report.zeroBlocks) + " of " + std::to_string(kDumpBlocks) +
+                 " blocks unreadable, written as silence";
+      }
+      return showStatus(wrote);
+    }
     case DumpReport::Status::Cancelled:
-      video.attribute = 0x0F;
-      ui_.showMessage(3);
+      // At the disk: the user gave up; at the question: nothing was done.
+      ui_.say(report.outcome.givenUp() ? Message::UserAbort : Message::KeyHint);
       return;
     case DumpReport::Status::FileFailed:
       break;
   }
+  const std::string file = shownPath(report.file->path);
   if (report.file->step == FileProblem::Step::Create) {
-    return fail("Cannot create WAVES/repair.wav: " + report.file->reason);
+    return showStatus("Cannot create " + file + ": " + cp437FromUtf8(report.file->reason),
+                      StatusKind::Error);
   }
-  fail("Could not write WAVES/repair.wav: " + report.file->reason);
+  showStatus("Could not write " + file + ": " + cp437FromUtf8(report.file->reason),
+             StatusKind::Error);
 }
 
 }  // namespace tonarc

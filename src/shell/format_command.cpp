@@ -1,9 +1,17 @@
 // The F command: the ActiveDrive's floppy or image becomes an empty W-30
-// Sound & Song disk, and is then read back as a new source.
+// Sound & Song disk, and is then read back as a new source. An image file
+// that is no whole disk is refused, or made a whole blank one when it is
+// empty; a disk of another instrument is named and asked about again.
 
+#include <variant>
+
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/safe_file.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
 #include "volume/format_volume.h"
+#include "volume/open_volume.h"
 
 namespace tonarc {
 
@@ -15,13 +23,79 @@ class NoFormatProgress : public FormatProgress {
   void sectorsWritten(int, int) override {}
 };
 
+// A raw image file that is no whole disk, as F finds it.
+enum class ImageShape : uint8_t { WholeDisk, Empty, Gone, OtherSize };
+
+ImageShape shapeOf(const ImageFile& image) {
+  if (!image.sameFileAs(image.path())) return ImageShape::Gone;
+  if (image.size() == 0) return ImageShape::Empty;
+  return image.size() == kDiskBytes ? ImageShape::WholeDisk : ImageShape::OtherSize;
+}
+
 }  // namespace
+
+bool App::refuseImageOfOtherSize(Panel& drive) {
+  const auto* image = dynamic_cast<const ImageFile*>(&drive.volume->source());
+  if (image == nullptr) return false;  // the floppy, or an HFE image of its own size
+  const ImageShape shape = shapeOf(*image);
+  if (shape == ImageShape::WholeDisk) return false;
+  const std::filesystem::path path = image->path();
+  const std::string name = fitToCells(shownPath(path), 28);
+  if (shape == ImageShape::OtherSize) {
+    // Formatting would leave a file of that size, which is no W-30 image.
+    showStatus(name + " is " + groupedNumber(image->size()) + " bytes, not a disk's " +
+                   groupedNumber(kDiskBytes) + ": not formatted!",
+               StatusKind::Error);
+    return true;
+  }
+  // A file with nothing in it, or gone from its folder: only a whole blank
+  // image makes it a disk again.
+  const std::string question = name + (shape == ImageShape::Empty ? " is empty" : " is gone") +
+                               ": make it a blank disk of " + groupedNumber(kDiskBytes) + " bytes?";
+  if (runChoiceDialog(ui_, Choice::CancelOrFormat, question) != 2) {
+    ui_.say(Message::UserAbort);
+    return true;
+  }
+  if (std::optional<std::string> reason = saveFile(path, blankImage())) {
+    showStatus("Cannot write " + shownPath(path) + ": " + cp437FromUtf8(*reason),
+               StatusKind::Error);
+    return true;
+  }
+  auto opened = openImageFile(path, fileOps());
+  if (auto* error = std::get_if<std::string>(&opened)) {
+    dropSource(drive);
+    clearPanel();
+    showStatus(cp437FromUtf8(*error), StatusKind::Error);
+    return true;
+  }
+  drive.volume = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)),
+                                          prompts());
+  readSourceAgain();
+  refreshToneLists();
+  drawSelectionNumber();
+  drawMemoBoxes();
+  showStatus("Wrote " + shownPath(path) + ", a blank W-30 disk of " + groupedNumber(kDiskBytes) +
+             " bytes");
+  return true;
+}
 
 void App::formatBlankDisk() {
   Panel& drive = drives_.active();
   if (drive.sourceKind() == SourceKind::NoSource) return;
+  if (refuseImageOfOtherSize(drive)) return;
   Volume& volume = *drive.volume;
   Video& video = ui_.video;
+  // A disk whose header names another instrument is named, and asked about
+  // once more, before the usual warning.
+  const std::string other = volume.model() == ModelKind::W30 ? "" : headerDiskName(volume.header);
+  if (!other.empty()) {
+    const std::string question =
+        "Not a W-30 disk: " + fitToCells(other, 32) + "! Format it all the same?";
+    if (runChoiceDialog(ui_, Choice::CancelOrFormat, question) != 2) {
+      ui_.say(Message::UserAbort);
+      return;
+    }
+  }
   if (runChoiceDialog(ui_, Choice::CancelOrFormat) != 2) {
     video.attribute = 0x0F;
     ui_.showMessage(3);

@@ -1,12 +1,16 @@
 // The I command: a whole floppy copied into a disk image file, or an image
 // file written onto the floppy.
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "shell/app.h"
+#include "tones/free_name.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
 #include "ui/text_entry.h"
@@ -22,8 +26,10 @@ constexpr int kBarCells = 20;
 constexpr int kSectorsPerCell = kDiskSectors / kBarCells;  // 72
 constexpr uint16_t kBarStart = at(9, 28);
 constexpr uint16_t kNameField = at(8, 37);
-constexpr int kNameChars = 8;
-constexpr int kNameCells = 12;  // up to the window's right edge
+// As long as a Linux file name may be (NAME_MAX, 255 bytes), less the
+// extension and what the hidden name a new file grows under adds.
+constexpr int kNameChars = 255 - 4 - 8;
+constexpr int kNameCells = 12;  // up to the window's right edge; a longer name scrolls
 
 // The Disk Image lamp lit and the Tone lamp out while the command runs.
 void showTransferLamp(Video& video, bool on) {
@@ -64,6 +70,15 @@ struct Ending {
 
 Ending said(std::string text) { return {-1, std::move(text)}; }
 
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
 Ending endingOf(const CopyResult& result) {
   switch (result.end) {
     case CopyEnd::Complete:
@@ -97,7 +112,7 @@ Ending floppyToImage(App& app) {
   Video& video = ui.video;
   video.attribute = kWindowAttr;
   video.cursor = kNameField;
-  std::string typed = textEntry(ui, kNameChars, EntryMode::Line).text;
+  std::string typed = textEntry(ui, kNameChars, EntryMode::Line, kNameCells).text;
   if (typed.empty()) return {3, {}};
   // A name is one file in D_IMAGES, never a way into another folder.
   if (typed.find('/') != std::string::npos) return said("A file name cannot hold a \"/\"!");
@@ -112,18 +127,64 @@ Ending floppyToImage(App& app) {
     if (outcome == SectorOutcome::BadSectorEscaped) return {23, {}};
   }
   // A name that ends in .hfe asks for an HFE image for a floppy emulator;
-  // any other gets the extension the disk's model gives.
+  // any other gets the extension the disk's model gives, unless it was typed.
   std::string name = utf8FromCp437(typed);
-  if (imageFormatFor(name) != ImageFormat::Hfe) name += std::string(imageExtension(header));
-  std::filesystem::path target = workingDirectory(app.home(), masks::kImages) / name;
+  if (imageFormatFor(name) != ImageFormat::Hfe) {
+    const std::string_view extension = imageExtension(header);
+    if (!endsWithIgnoringCase(name, extension)) name += std::string(extension);
+  }
+  const std::filesystem::path images = workingDirectory(app.home(), masks::kImages);
+  std::filesystem::path target = images / name;
   // Replacing it would leave the panel reading a file that is gone.
   if (Panel* panel = panelShowing(drives, target)) {
     return said(cp437FromUtf8(name) + " is shown in " + panelName(drives, *panel) +
                 " and cannot be replaced!");
   }
+  if (nameTaken(target)) {
+    switch (app.askOverwrite(target)) {
+      case OverwriteChoice::Replace:
+        break;
+      case OverwriteChoice::Keep:
+        return {3, {}};
+      case OverwriteChoice::NewName: {
+        const std::string extension = target.extension().string();
+        std::optional<std::string> other =
+            freeNumberedName(images, target.stem().string(), {extension});
+        if (!other) return said(cp437FromUtf8(name + ": " + noFreeNameReason()));
+        target = images / (*other + extension);
+        break;
+      }
+    }
+  }
 
   TransferWindowProgress progress(ui);
-  return endingOf(copyFloppyToImage(*floppy, target, progress));
+  CopyResult result = copyFloppyToImage(*floppy, target, progress);
+  if (result.end != CopyEnd::Complete) return endingOf(result);
+  std::string wrote = "Wrote " + app.shownPath(target);
+  if (result.zeroSectors > 0) {
+    wrote += "; " + std::to_string(result.zeroSectors) + " unreadable sectors written as zeros";
+  }
+  return said(wrote);
+}
+
+// A raw image file that is not a whole disk: a longer one is refused, a
+// shorter one goes with zeros past its end once the user says so. An HFE
+// image has its own size.
+std::optional<Ending> checkImageSize(App& app, const Volume& image, const std::string& name) {
+  const auto* raw = dynamic_cast<const ImageFile*>(&image.source());
+  if (raw == nullptr) return std::nullopt;
+  const uint64_t size = raw->size();
+  if (size == kDiskBytes) return std::nullopt;
+  const std::string shownName = fitToCells(cp437FromUtf8(name), 24);
+  const std::string bytes = groupedNumber(size);
+  if (size > kDiskBytes) {
+    return said(shownName + " is " + bytes + " bytes, more than a disk's " +
+                groupedNumber(kDiskBytes) + ": not written!");
+  }
+  const std::string question = shownName + " is " + bytes + " of " + groupedNumber(kDiskBytes) +
+                               " bytes: write zeros for the rest?";
+  if (runChoiceDialog(app.ui(), Choice::CancelOrWrite, question) != 2) return Ending{3, {}};
+  return std::nullopt;
 }
 
 Ending imageToFloppy(App& app) {
@@ -149,6 +210,7 @@ Ending imageToFloppy(App& app) {
                                       app.prompts());
     source = opened.get();
   }
+  if (std::optional<Ending> refused = checkImageSize(app, *source, chosen->name)) return *refused;
 
   TransferWindowProgress progress(ui);
   std::unique_ptr<Volume> floppy = app.openFloppy();
@@ -211,7 +273,7 @@ void App::transferImage() {
   if (ending.message >= 0) {
     ui_.showMessage(ending.message);
   } else {
-    ui_.showStatusText(ending.text);
+    showStatus(ending.text);
   }
   showTransferLamp(video, false);
 }

@@ -1,9 +1,11 @@
-// Ins: WAVE files from WAVES become one main tone and its subtones in the
+// Ins: sound files from WAVES become one main tone and its subtones in the
 // first free units of bank A or B, with a tone file's parameters where one
-// lies beside a WAVE file.
+// lies beside a sound file.
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "platform/cp437.h"
 #include "shell/app.h"
@@ -35,7 +37,7 @@ class ProgressWindow {
     Video& video = ui_.video;
     video.attribute = kProgressTextAttr;
     video.cursor = at(7, 64);
-    std::string shown = fitToCells(cp437FromUtf8(name), kNameCells);
+    std::string shown = fitToCells(cp437FromUtf8(name), kNameCells, Shortening::KeepBothEnds);
     shown.resize(kNameCells, ' ');
     video.printString(shown);
     ui_.present();
@@ -52,6 +54,22 @@ class ProgressWindow {
  private:
   Ui& ui_;
 };
+
+// Seconds of `samples` at `rate`, as the status line says them: "2.4 s".
+std::string secondsText(uint64_t samples, uint32_t rate) {
+  const double seconds = rate == 0 ? 0.0 : static_cast<double>(samples) / rate;
+  char text[32];
+  std::snprintf(text, sizeof text, seconds < 1.0 ? "%.2f s" : "%.1f s", seconds);
+  return text;
+}
+
+// A file's name and what is said of it, within the status line: as much of
+// the name as leaves room for the rest.
+std::string aboutFile(const std::filesystem::path& file, std::string_view rest) {
+  const size_t room = kScreenCols - 1 > rest.size() ? kScreenCols - 1 - rest.size() : 0;
+  return fitToCells(cp437FromUtf8(file.filename().string()), room, Shortening::KeepBothEnds) +
+         std::string(rest);
+}
 
 // The import's questions as the dialogs and the file chooser, the files
 // chosen in a list window, and the writing in a progress window.
@@ -71,10 +89,34 @@ class ScreenImport : public ImportQuestions {
     video_.cursor = at(5, 1);
     std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, home_, masks::kWaves);
     if (!chosen) return std::nullopt;
-    video_.attribute = kEntryAttr;
-    video_.cursor = at(rowOf(index), colOf(index));
-    video_.printString(fitToCells(cp437FromUtf8(chosen->name), kNameCells));
+    showListName(index, chosen->name);
     return chosen->path;
+  }
+
+  RateChoice chooseRate(const std::filesystem::path& file, const SoundInfo& info) override {
+    showText(aboutFile(file, ": " + std::to_string(info.sampleRate) +
+                                 " Hz - resample it to a tone's rate, or keep its samples?"));
+    switch (runChoiceDialog(ui_, Choice::ResampleOrKeep)) {
+      case 1:
+        return RateChoice::To30k;
+      case 2:
+        return RateChoice::To15k;
+      case 3:
+        return RateChoice::Keep;
+    }
+    return RateChoice::Cancel;
+  }
+
+  ChannelChoice chooseChannels(const std::filesystem::path& file, const SoundInfo& info) override {
+    showText(aboutFile(file, ": " + std::to_string(info.channels) +
+                                 " channels - take the first one, or a mix of all?"));
+    switch (runChoiceDialog(ui_, Choice::FirstOrMix)) {
+      case 1:
+        return ChannelChoice::First;
+      case 2:
+        return ChannelChoice::Mix;
+    }
+    return ChannelChoice::Cancel;
   }
 
   void fileSized(int index, const ImportEntry& entry) override {
@@ -83,25 +125,45 @@ class ScreenImport : public ImportQuestions {
     video_.printNumber(static_cast<uint32_t>(std::min<uint64_t>(entry.sizing.fileSize, 99999999)),
                        8);
     video_.cursor = at(rowOf(index), colOf(index) + 15);
-    video_.printNumber(entry.info.bitsPerSample, 2);
+    // A codec without a depth of its own (Vorbis, MP3) shows none.
+    if (entry.info.bitsPerSample == 0) {
+      video_.printString("  ");
+    } else {
+      video_.printNumber(entry.info.bitsPerSample, 2);
+    }
   }
 
-  CutChoice askCut(const ImportEntry&, uint64_t) override {
-    return runChoiceDialog(ui_, Choice::CutOrCancelWave) == 1 ? CutChoice::Cut : CutChoice::Cancel;
+  CutChoice askCut(const ImportEntry& entry, uint64_t bytesThatFit) override {
+    std::string text(messageText(Message::FileTooBig));
+    const uint32_t rate = entry.sizing.rate;
+    if (bytesThatFit == 0) {
+      text += " Nothing of it fits.";
+    } else {
+      text += " Cut keeps " + secondsText(bytesThatFit / 2, rate) + " of " +
+              secondsText(entry.sizing.size / 2, rate) + ".";
+    }
+    showText(text);
+    return runChoiceDialog(ui_, Choice::CutOrCancelSound) == 1 ? CutChoice::Cut : CutChoice::Cancel;
   }
-  void fileCut(int, const ImportEntry&) override { showMessage(16); }
+  void fileCut(int, const ImportEntry&) override { showMessage(Message::WritingSounds); }
 
   NextChoice askNextOrCreate(int) override {
     uint16_t answer = runChoiceDialog(ui_, Choice::NextOrCreate);
     if (answer == kCancelled) return NextChoice::Cancel;
     return answer == 2 ? NextChoice::Create : NextChoice::Next;
   }
-  // A file that cannot be imported ends the import; its message follows.
-  BadFileChoice askBadFile(const ImportFileProblem&) override { return BadFileChoice::Stop; }
+
+  // Which file is left out and why; Go on leaves its row in the list empty.
+  BadFileChoice askBadFile(const ImportFileProblem& problem) override {
+    showText(aboutFile(problem.file.path, " left out: " + problem.reason() + ". Go on?"));
+    if (runChoiceDialog(ui_, Choice::GoOnOrStop) != 1) return BadFileChoice::Stop;
+    clearListRow(lastIndex_);
+    return BadFileChoice::Skip;
+  }
 
   void writingSamples() override {
     closeList();
-    showMessage(16);
+    showMessage(Message::WritingSounds);
     progress_.emplace(ui_);
   }
   void readingFile(std::string_view name) override { progress_->readingFile(name); }
@@ -114,19 +176,20 @@ class ScreenImport : public ImportQuestions {
     if (progress_) progress_->close();
     switch (report.status) {
       case Status::Imported:
-        return showMessage(1);
+        return report.skipped.empty() ? showMessage(Message::KeyHint) : showLeftOut(report);
       case Status::NotSoundDisk:
       case Status::SlotNotFree:
         return;
       case Status::Cancelled:
-        return showMessage(report.cancelledAt == ImportQuestion::Cut ? 3 : 1);
+        return showMessage(report.cancelledAt == ImportQuestion::Cut ? Message::UserAbort
+                                                                     : Message::KeyHint);
       case Status::MemoryFull:
-        return showMessage(11);
+        return showMessage(Message::MemoryFull);
       case Status::BadFile:
-        return showBadFile(*report.badFile);
+        return showText(aboutFile(report.badFile->file.path, ": " + report.badFile->reason()));
       case Status::SamplesFailed:
         // Every block not written gives the import up, as Cancel does.
-        return showMessage(3);
+        return showMessage(Message::UserAbort);
       case Status::CatalogueFailed:
         return;  // the caller shows the failure
     }
@@ -151,30 +214,37 @@ class ScreenImport : public ImportQuestions {
     }
     line(21, "═════════════╧════╧═════════╩═════════════╧════╧═════════");
     listOpen_ = true;
-    showMessage(20);
+    showMessage(Message::SelectWave);
+  }
+  void showListName(int index, const std::string& name) {
+    lastIndex_ = index;
+    std::string shown = fitToCells(cp437FromUtf8(name), kNameCells, Shortening::KeepBothEnds);
+    shown.resize(kNameCells, ' ');
+    video_.attribute = kEntryAttr;
+    video_.cursor = at(rowOf(index), colOf(index));
+    video_.printString(shown);
+  }
+  void clearListRow(int index) {
+    video_.attribute = kWindowAttr;
+    video_.cursor = at(rowOf(index), colOf(index));
+    video_.printString(cp437FromUtf8("             │    │         "));
   }
   void closeList() {
     if (listOpen_) video_.closeWindow();
     listOpen_ = false;
   }
-  void showBadFile(const ImportFileProblem& problem) {
-    switch (problem.kind) {
-      case ImportFileProblem::Kind::CannotOpen:
-        return showMessage(9);
-      case ImportFileProblem::Kind::NotWave:
-        return showMessage(13);
-      case ImportFileProblem::Kind::BadWave:
-        return showText(problem.message);
-      case ImportFileProblem::Kind::NoSamples:
-        return showText("Wave file holds no samples!");
+  void showLeftOut(const ImportReport& report) {
+    const size_t made = report.tones.size();
+    std::string text =
+        std::to_string(made) + (made == 1 ? " tone" : " tones") + " imported; left out:";
+    for (const ImportFileProblem& problem : report.skipped) {
+      text += " " + cp437FromUtf8(problem.file.path.filename().string());
     }
+    showText(fitToCells(text, kScreenCols - 1));
   }
-  void showMessage(int message) {
-    video_.attribute = 0x0F;
-    ui_.showMessage(message);
-  }
+  void showMessage(Message message) { ui_.say(message); }
   void showText(std::string_view text) {
-    video_.attribute = 0x0F;
+    video_.attribute = colour::kBright;
     ui_.showStatusText(text);
   }
 
@@ -182,6 +252,7 @@ class ScreenImport : public ImportQuestions {
   Video& video_;
   const std::filesystem::path& home_;
   bool listOpen_ = false;
+  int lastIndex_ = 0;
   std::optional<ProgressWindow> progress_;
 };
 
@@ -189,11 +260,10 @@ class ScreenImport : public ImportQuestions {
 
 void App::insertWaves() {
   if (requireSoundDisk() == kCancelled) return;
-  ui_.video.attribute = 0x0F;
-  ui_.showMessage(15);
+  ui_.say(Message::ToneNotFree);
   Panel& drive = drives_.active();
-  if (drive.selectedBlock()[tone::kBank] != tone::kFreeBank) return;
-  ui_.showMessage(24);
+  if (!isFreeSlot(toneRecordAt(drive.selectedBlock()))) return;
+  ui_.showMessage(Message::SelectBank);
   ScreenImport screen(ui_, home_);
   ImportReport report = importWaveFiles(*drive.volume, drive.selectedTone, screen);
   screen.finish(report);

@@ -96,7 +96,7 @@ void App::drawToneDetails() {
     video.printNumber(value, 2);
   };
   const uint8_t* block = drive.holdsSoundDisk() ? drive.selectedBlock() : nullptr;
-  if (block == nullptr || block[tone::kBank] == tone::kFreeBank) {
+  if (block == nullptr || isFreeSlot(toneRecordAt(block))) {
     put(19, 56, "  ");
     put(20, 45, "      ");
     put(20, 56, "  ");

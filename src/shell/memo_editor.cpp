@@ -10,7 +10,9 @@ namespace tonarc {
 
 namespace {
 constexpr uint8_t kMarker = 0x10;
-}
+// The status line while a memo is edited. Code page 437 arrows.
+constexpr std::string_view kMemoKeys = "Memo: [\x18\x19] line  [Enter] type the line  [Esc] done";
+}  // namespace
 
 void App::drawMemoBoxes() {
   Video& video = ui_.video;
@@ -53,6 +55,7 @@ void App::editMemo() {
   int markerCol = drives_.isDrive2(drive) ? 25 : 10;
   int line = 1;
   auto marker = [&](uint8_t ch) { video.putCell(at(16 + line, markerCol), ch, 0x0F); };
+  showStatus(kMemoKeys);
   video.attribute = 0x0F;
   marker(kMarker);
   for (bool editing = true; editing;) {

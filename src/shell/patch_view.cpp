@@ -1,10 +1,10 @@
 // The S command: both lists show their disks' 16 patches instead of the 32
-// tones, with the selected patch's sample size below. The view only reads.
+// tones, with the selected patch's sample size below. The view only reads;
+// T and Esc go back to the tones.
 
 #include "shell/app.h"
 #include "shell/screen_template.h"
 #include "tones/patches.h"
-#include "ui/dialogs.h"
 
 namespace tonarc {
 
@@ -12,6 +12,10 @@ namespace {
 
 constexpr uint8_t kLampLit = 0xDD;
 constexpr uint8_t kLampOut = 0xB3;
+// The status line while the view is up: the tone commands of message 1 do
+// not work here. Code page 437 arrows.
+constexpr std::string_view kPatchKeys =
+    "Patches: [\x18\x19] patch  [Tab] other drive  [A]bout  [T] or [Esc] back to tones";
 
 }  // namespace
 
@@ -43,6 +47,7 @@ void App::showPatchView() {
   showViewFrame(ViewMode::PatchView);
   drawPatchLists();
   markSelection(0x1B);
+  showStatus(kPatchKeys);
 
   for (;;) {
     uint8_t key = ui_.readKey();
@@ -53,14 +58,9 @@ void App::showPatchView() {
       // Tone commands must not run while the lists show patches.
       leavePatchView();
       return;
-    } else if (key == 't' || key == 'T') {
+    } else if (key == 't' || key == 'T' || key == keys::kEsc) {
       leavePatchView();
       return;
-    } else if (key == keys::kEsc) {
-      if (runChoiceDialog(ui_, Choice::ContinueOrQuit) == 2) {
-        requestQuit();
-        return;
-      }
     } else if (key == 0) {
       uint8_t scanCode = ui_.readKey();
       Panel& drive = drives_.active();
@@ -81,6 +81,8 @@ void App::leavePatchView() {
   drawSelectionNumbers();
   markSelection(0x1B);
   drawMemoBoxes();
+  ui_.say(Message::KeyHint);
+  ui_.video.attribute = colour::kPlain;
 }
 
 void App::drawSelectionNumbers() {

@@ -12,23 +12,22 @@ namespace {
 
 constexpr uint8_t kErrorAttr = 0x8C;
 
-// The export's questions as dialogs, its steps on the status line. Files of
-// the same name are replaced, as they always were.
+// The export's questions as dialogs, its steps on the status line.
 class ScreenExport : public ExportQuestions {
  public:
-  explicit ScreenExport(Ui& ui) : ui_(ui) {}
+  explicit ScreenExport(App& app) : app_(app), ui_(app.ui()) {}
 
   ExtentChoice chooseExtent() override {
     uint16_t answer = runChoiceDialog(ui_, Choice::AllOrTone);
     if (answer == kCancelled) return ExtentChoice::Cancel;
     return answer == 1 ? ExtentChoice::All : ExtentChoice::ThisTone;
   }
-  OverwriteChoice askOverwrite(const std::filesystem::path&) override {
-    return OverwriteChoice::Replace;
+  OverwriteChoice askOverwrite(const std::filesystem::path& file) override {
+    return app_.askOverwrite(file);
   }
   void writingWave(const std::filesystem::path&) override { show(2); }
   void waveFinished(const std::optional<FileProblem>& problem) override {
-    problem ? showFailure() : show(1);
+    problem ? showFailure(*problem) : show(1);
   }
   void writingToneFile(const std::filesystem::path&) override { show(29); }
 
@@ -36,12 +35,21 @@ class ScreenExport : public ExportQuestions {
     ui_.video.attribute = 0x0F;
     ui_.showMessage(message);
   }
-  void showFailure() {
+  // "Bad Sektor !!!", the instrument's word for a transfer that failed, and
+  // which file and why.
+  void showFailure(const FileProblem& problem) {
     ui_.video.attribute = kErrorAttr;
     ui_.showMessage(6);
+    app_.showStatus(std::string(messageText(Message::BadSector)) + " " + describe(problem),
+                    App::StatusKind::Error);
   }
 
  private:
+  std::string describe(const FileProblem& problem) const {
+    const char* what = problem.step == FileProblem::Step::Create ? "cannot create" : "cannot write";
+    return app_.shownPath(problem.path) + ": " + what + ": " + problem.reason;
+  }
+  App& app_;
   Ui& ui_;
 };
 
@@ -50,20 +58,25 @@ class ScreenExport : public ExportQuestions {
 void App::putToneToPc() {
   if (requireSoundDisk() == kCancelled) return;
   Panel& drive = drives_.active();
-  ScreenExport screen(ui_);
+  ScreenExport screen(*this);
   ExportReport report = exportToneFiles(*drive.volume, drive.selectedTone,
                                         workingDirectory(home_, masks::kWaves), screen);
-  if (report.status == ExportReport::Status::Cancelled) {
-    if (report.cancelledAt == ExportQuestion::Disk) screen.show(3);
-    return;
+  switch (report.status) {
+    case ExportReport::Status::Cancelled:
+      if (report.cancelledAt == ExportQuestion::Disk) screen.show(3);
+      if (report.cancelledAt == ExportQuestion::Overwrite) ui_.say(Message::KeyHint);
+      return;
+    case ExportReport::Status::Exported:
+      return showStatus("Wrote " + shownPath(report.wavePath) + " and " +
+                        shownPath(report.tonePath));
+    case ExportReport::Status::FileFailed:
+      // A WAVE file that could not be written is said last, so that the
+      // tone file's messages do not hide it.
+      return screen.showFailure(report.wave ? *report.wave : *report.toneFile);
+    case ExportReport::Status::NotSoundDisk:
+    case ExportReport::Status::NoTone:
+      return;
   }
-  if (report.status != ExportReport::Status::FileFailed) {
-    if (report.done()) screen.show(1);
-    return;
-  }
-  // A WAVE file that could not be written is said last, so that the tone
-  // file's messages do not hide it.
-  screen.showFailure();
 }
 
 }  // namespace tonarc

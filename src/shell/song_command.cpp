@@ -1,6 +1,7 @@
 // The song exchange (G): the disk's songs and free song space in the
-// SongListWindow, MID>>W30 from a file in SEQUENCE, W30>>MID into the home
-// directory.
+// SongListWindow, MID>>W30 from a file in SEQUENCE, W30>>MID into SEQUENCE.
+// The window stays up for more conversions; one Esc, at the choice or at
+// the song bar, goes back to the panels, as the window's lower frame says.
 
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
 #include "shell/app.h"
+#include "tones/free_name.h"
 #include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
@@ -89,6 +91,8 @@ class SongCommand {
     video_.printString(cp437FromUtf8("╣ Song Info ╠"));
     video_.cursor = at(2, 58);
     video_.printString(cp437FromUtf8("╣ Free space:     ╠"));
+    video_.cursor = at(18, 41);
+    video_.printString(cp437FromUtf8("╣ Esc: back to the panels ╠"));
 
     for (;;) {
       auto state = loadSongArea(drive_, drive_.diskType());
@@ -98,7 +102,7 @@ class SongCommand {
       if (choice == 1) {
         if (!midiToSong(*state)) break;
       } else if (choice == 2) {
-        if (state->songCount > 0) convertSongToMidi(*state);
+        if (state->songCount > 0 && !convertSongToMidi(*state)) break;
       } else {
         break;
       }
@@ -180,8 +184,9 @@ class SongCommand {
     return true;
   }
 
-  // W30>>MID: the highlight bar picks a song, Enter writes it, Esc returns.
-  void convertSongToMidi(const SongAreaState& state) {
+  // W30>>MID: the highlight bar picks a song, Enter writes it, Esc ends the
+  // command (false).
+  bool convertSongToMidi(const SongAreaState& state) {
     int row = kFirstSongRow;
     const int lastRow = kFirstSongRow + state.songCount - 1;
     auto paint = [&](uint8_t attr) { video_.fillAttributes(at(row, 41), kListInnerCols, attr); };
@@ -190,7 +195,7 @@ class SongCommand {
       uint8_t key = ui_.readKey();
       if (key == keys::kEsc) {
         paint(kSongAttr);
-        return;
+        return false;
       }
       if (key == keys::kEnter) {
         writeMidiFile(row - kFirstSongRow);
@@ -206,14 +211,39 @@ class SongCommand {
     }
   }
 
+  // Into SEQUENCE, where MID>>W30 looks for files; a file of the name there
+  // is asked about.
   void writeMidiFile(int index) {
     auto sectors = readSongSectors(drive_, index, drive_.diskType());
     if (!sectors) return;
-    const std::string name = midiFileName(sectors->front());
-    const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    if (saveFile(app_.home() / name, bytes) != std::nullopt) {
-      showStatus(cp437FromUtf8(name + " could not be written!"));
+    const std::filesystem::path folder = workingDirectory(app_.home(), masks::kSequences);
+    std::filesystem::path path = folder / midiFileName(sectors->front());
+    if (nameTaken(path)) {
+      switch (app_.askOverwrite(path)) {
+        case OverwriteChoice::Replace:
+          break;
+        case OverwriteChoice::Keep:
+          ui_.say(Message::UserAbort);
+          return;
+        case OverwriteChoice::NewName: {
+          const std::string extension = path.extension().string();
+          std::optional<std::string> other =
+              freeNumberedName(folder, path.stem().string(), {extension});
+          if (!other) {
+            return app_.showStatus(app_.shownPath(path) + ": " + noFreeNameReason(),
+                                   App::StatusKind::Error);
+          }
+          path = folder / (*other + extension);
+          break;
+        }
+      }
     }
+    const std::vector<uint8_t> bytes = songToMidi(*sectors);
+    if (std::optional<std::string> reason = saveFile(path, bytes)) {
+      return app_.showStatus("Cannot write " + app_.shownPath(path) + ": " + cp437FromUtf8(*reason),
+                             App::StatusKind::Error);
+    }
+    app_.showStatus("Wrote " + app_.shownPath(path));
   }
 
   App& app_;

@@ -2,6 +2,8 @@
 // window, stepped with the arrow keys or typed, then saved to the disk or
 // read back from it.
 
+#include <cstring>
+
 #include "shell/app.h"
 #include "tones/tone_edit.h"
 #include "ui/text_entry.h"
@@ -20,6 +22,9 @@ constexpr uint8_t kLabelAttr = 0x19;
 constexpr uint8_t kValueAttr = 0x1B;
 constexpr uint8_t kHighlightAttr = 0x31;
 constexpr uint8_t kBarAttr = 0x1B;
+// The status line while the window is open. Code page 437 arrows.
+constexpr std::string_view kEditorKeys =
+    "Tone: [\x18\x19] field  [\x1b\x1a] step value  [Enter] type value or name  [Esc] done";
 
 void drawValues(Video& video, const uint8_t* block) {
   uint16_t saved = video.cursor;
@@ -58,6 +63,7 @@ void App::editTone() {
     video.cursor = at(kFirstRow + i, kLabelCol);
     video.printString(kToneFields[i].label);
   }
+  showStatus(kEditorKeys);
   int current = 0;
   auto redraw = [&] {
     drawValues(video, block);
@@ -96,6 +102,13 @@ void App::editTone() {
     } else if (key == keys::kEsc) {
       editing = false;
     }
+  }
+
+  // Nothing to save: no question, and the disk is not touched.
+  if (std::memcmp(block, volume.toneBlock(edit.slot), kToneBlockBytes) == 0) {
+    video.closeWindow();
+    ui_.say(Message::KeyHint);
+    return;
   }
 
   video.attribute = 0x0F;

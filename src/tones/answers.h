@@ -28,8 +28,10 @@ enum class RateChoice : uint8_t { To30k, To15k, Keep, Cancel };
 // Which samples a file of more than one channel gives its tone.
 enum class ChannelChoice : uint8_t { First, Mix, Cancel };
 
-// A PC file of the name about to be written already exists.
-enum class OverwriteChoice : uint8_t { Replace, Keep };
+// A PC file of the name about to be written already exists: write over it,
+// write under the first numbered name that is free (numberedName), or keep
+// it and write nothing (the screen's Cancel).
+enum class OverwriteChoice : uint8_t { Replace, Keep, NewName };
 
 // A bank (0 A, 1 B), or none for Cancel.
 constexpr std::optional<int> bankOf(BankChoice choice) {

@@ -3,18 +3,36 @@
 #include <array>
 
 #include "platform/safe_file.h"
+#include "tones/free_name.h"
 #include "wave/sample_conversion.h"
 #include "wave/wave_writer.h"
 
 namespace tonarc {
 
-DumpReport dumpBanks(Volume& volume, const std::filesystem::path& path, DumpQuestions& questions) {
+DumpReport dumpBanks(Volume& volume, const std::filesystem::path& asked, DumpQuestions& questions) {
   DumpReport report;
-  std::error_code ignored;
-  if (std::filesystem::exists(path, ignored) &&
-      questions.askOverwrite(path) == OverwriteChoice::Keep) {
-    report.status = DumpReport::Status::Cancelled;
-    return report;
+  report.path = asked;
+  const std::filesystem::path& path = report.path;
+  if (nameTaken(asked)) {
+    switch (questions.askOverwrite(asked)) {
+      case OverwriteChoice::Replace:
+        break;
+      case OverwriteChoice::Keep:
+        report.status = DumpReport::Status::Cancelled;
+        return report;
+      case OverwriteChoice::NewName:
+        const std::string extension = asked.extension().string();
+        std::optional<std::string> other =
+            freeNumberedName(asked.parent_path(), asked.stem().string(), {extension});
+        if (!other) {
+          report.status = DumpReport::Status::FileFailed;
+          report.file = FileProblem{asked, FileProblem::Step::Create,
+                                    noFreeNameReason()};
+          return report;
+        }
+        report.path = asked.parent_path() / (*other + extension);
+        break;
+    }
   }
   auto created = SafeFile::create(path);
   if (auto* reason = std::get_if<std::string>(&created)) {

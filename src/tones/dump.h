@@ -33,6 +33,8 @@ struct DumpReport {
     FileFailed,  // `file` says why; an earlier file of the name stays
   };
   Status status = Status::Written;
+  // The file written (or meant to be): a numbered name after NewName.
+  std::filesystem::path path;
   SectorOutcome outcome;
   std::optional<FileProblem> file;
   int zeroBlocks = 0;  // blocks that could not be read, written as silence
@@ -40,7 +42,9 @@ struct DumpReport {
   bool done() const { return status == Status::Written; }
 };
 
-// Writes the dump to `path`, growing under a hidden name beside it.
+// Writes the dump to `path`, growing under a hidden name beside it; when
+// `path` is taken, asks whether to replace it, write under the first free
+// numbered name beside it (repair-2.wav) or keep it.
 DumpReport dumpBanks(Volume& volume, const std::filesystem::path& path, DumpQuestions& questions);
 
 }  // namespace tonarc

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
+#include "tones/free_name.h"
 #include "tones/listing.h"
 #include "wave/tone_file.h"
 
@@ -27,11 +28,10 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   using Status = ExportReport::Status;
   ExportReport report;
   if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
-  if (!isToneSlot(slot)) return ended(std::move(report), Status::NoTone);
+  // A bank above B is no tone either: it has no samples on this disk.
+  if (!holdsTone(volume, slot)) return ended(std::move(report), Status::NoTone);
   const uint8_t* block = volume.toneBlock(slot);
   const ToneDirectoryEntry& entry = toneIn(volume, slot).entry;
-  // A bank above B is no tone either: it has no samples on this disk.
-  if (entry.bank >= tone::kFreeBank) return ended(std::move(report), Status::NoTone);
 
   ExportMode mode = ExportMode::OwnRange;
   if (entry.subtone == 0) {
@@ -42,12 +42,29 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
     if (extent == ExtentChoice::All) mode = ExportMode::WholeArea;
   }
   const std::string base = utf8FromCp437(exportBaseName(block));
-  report.wavePath = directory / (base + ".wav");
-  report.tonePath = directory / (base + ".ton");
-  for (const fs::path& file : {report.wavePath, report.tonePath}) {
-    std::error_code ignored;
-    if (fs::exists(file, ignored) && questions.askOverwrite(file) == OverwriteChoice::Keep) {
-      return ended(std::move(report), Status::Cancelled, ExportQuestion::Overwrite);
+  auto name = [&](const std::string& chosen) {
+    report.wavePath = directory / (chosen + ".wav");
+    report.tonePath = directory / (chosen + ".ton");
+  };
+  name(base);
+  // The two files are asked about once and named together, so that an
+  // import finds the tone file beside its WAVE file.
+  const bool waveTaken = nameTaken(report.wavePath);
+  if (waveTaken || nameTaken(report.tonePath)) {
+    switch (questions.askOverwrite(waveTaken ? report.wavePath : report.tonePath)) {
+      case OverwriteChoice::Replace:
+        break;
+      case OverwriteChoice::Keep:
+        return ended(std::move(report), Status::Cancelled, ExportQuestion::Overwrite);
+      case OverwriteChoice::NewName:
+        std::optional<std::string> other = freeNumberedName(directory, base, {".wav", ".ton"});
+        if (!other) {
+          report.wave = FileProblem{report.wavePath, FileProblem::Step::Create,
+                                    noFreeNameReason()};
+          return ended(std::move(report), Status::FileFailed);
+        }
+        name(*other);
+        break;
     }
   }
 

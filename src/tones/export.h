@@ -13,8 +13,9 @@
 
 namespace tonarc {
 
-// The export asks these in this order: the extent (a main tone only), then
-// for each of the two files that exists already whether to replace it.
+// The export asks these in this order: the extent (a main tone only), then,
+// once, when either of the two files exists already (naming the first that
+// does): replace them, write both under a new name, or keep them.
 class ExportQuestions {
  public:
   virtual ~ExportQuestions() = default;
@@ -41,6 +42,7 @@ struct ExportReport {
   ExportQuestion cancelledAt = ExportQuestion::None;
   // Disk: the transfer the user gave up at.
   SectorOutcome outcome;
+  // The files written (or meant to be): numbered names after NewName.
   std::filesystem::path wavePath;
   std::filesystem::path tonePath;
   std::optional<FileProblem> wave;
@@ -52,7 +54,8 @@ struct ExportReport {
 
 // The tone of `slot` into `directory`: BASE.wav (its whole area or its own
 // range) and BASE.ton (the parameters of its main tone), BASE made from the
-// tone's name (exportBaseName). The WAVE file grows under a hidden name and
+// tone's name (exportBaseName), or the first free numbered name
+// (numberedName) after NewName. The WAVE file grows under a hidden name and
 // takes its name only when complete; when it fails, the tone file is still
 // written.
 ExportReport exportToneFiles(Volume& volume, int slot, const std::filesystem::path& directory,

@@ -10,6 +10,7 @@
 #include "tones/catalogue_commit.h"
 #include "tones/listing.h"
 #include "wave/pc_file.h"
+#include "wave/sound_file.h"
 #include "wave/tone_block.h"
 #include "wave/tone_file.h"
 
@@ -59,6 +60,22 @@ int nextFreeSlot(const Volume& volume) {
   return slot;
 }
 
+enum class Fitting : uint8_t { Fits, Cut, TooBig, NoRoom };
+
+// Whether a file fits in the bank's room beside the files before it, and
+// if not, whether a Cut keeps some of it (the entry is then cut).
+Fitting fitIntoBudget(ImportEntry& entry, const ImportBudget& budget, ImportQuestions& questions,
+                      int index) {
+  if (budget.fits(entry.sizing.size)) return Fitting::Fits;
+  std::optional<uint64_t> cut = budget.cutSize();
+  if (questions.askCut(entry, cut.value_or(0)) != CutChoice::Cut) return Fitting::TooBig;
+  if (!cut) return Fitting::NoRoom;
+  entry.sizing.cutTo(*cut);
+  entry.cut = true;
+  questions.fileCut(index, entry);
+  return Fitting::Cut;
+}
+
 ImportReport ended(ImportReport report, ImportReport::Status status,
                    ImportQuestion question = ImportQuestion::None) {
   report.status = status;
@@ -68,77 +85,62 @@ ImportReport ended(ImportReport report, ImportReport::Status status,
 
 }  // namespace
 
-std::string ImportFileProblem::describe() const {
+std::string ImportFileProblem::reason() const {
   switch (kind) {
     case Kind::CannotOpen:
-      return file.describe();
-    case Kind::NotWave:
-      return file.path.string() + ": not a WAVE file";
-    case Kind::BadWave:
-      return file.path.string() + ": " + message;
+      return "cannot open: " + file.reason;
+    case Kind::NotSound: {
+      // The library's words end in a full stop, which the parenthesis closes.
+      std::string_view why = message;
+      if (!why.empty() && why.back() == '.') why.remove_suffix(1);
+      return "not a sound file (" + std::string(why) + ")";
+    }
+    case Kind::CannotDecode:
+      return message;
+    case Kind::TooBig:
+      return "too big for the room left in the bank";
+    case Kind::NoRoom:
+      return "no room is left for it in the bank";
     case Kind::NoSamples:
       break;
   }
-  return file.path.string() + ": the WAVE file holds no samples";
+  return "the file holds no samples";
 }
 
-namespace {
+std::string ImportFileProblem::describe() const { return file.path.string() + ": " + reason(); }
 
-// The import's reading of a WAVE file: what it holds, as a sound file's
-// description, or why it is none.
-std::variant<WaveInfo, ImportFileProblem> readWave(const fs::path& path) {
+std::variant<SoundInfo, ImportFileProblem> readImportInfo(const fs::path& path) {
   ImportFileProblem problem;
   problem.file = {path, FileProblem::Step::Open, {}};
   errno = 0;
-  std::optional<PcFile> file = PcFile::openForReading(path);
-  if (!file) {
+  if (!PcFile::openForReading(path)) {
     // A name that is no regular file opens, but is refused without an errno.
     problem.file.reason = errno != 0 ? std::strerror(errno) : "not a regular file";
     return problem;
   }
-  WaveReadResult read = readWaveInfo(*file);
-  if (auto* error = std::get_if<WaveError>(&read)) {
-    bool notWave =
-        error->kind == WaveError::Kind::NotRiff || error->kind == WaveError::Kind::NotWave;
-    problem.kind = notWave ? ImportFileProblem::Kind::NotWave : ImportFileProblem::Kind::BadWave;
+  auto read = readSoundInfo(path);
+  if (auto* error = std::get_if<SoundError>(&read)) {
+    switch (error->kind) {
+      case SoundError::Kind::CannotOpen:
+        problem.file.reason = error->message;
+        break;
+      case SoundError::Kind::NotSound:
+        problem.kind = ImportFileProblem::Kind::NotSound;
+        break;
+      case SoundError::Kind::Unsupported:
+      case SoundError::Kind::Damaged:
+        problem.kind = ImportFileProblem::Kind::CannotDecode;
+        break;
+    }
     problem.message = error->message;
     return problem;
   }
-  return std::get<WaveInfo>(read);
-}
-
-SoundInfo soundInfoOf(const WaveInfo& wave) {
-  SoundInfo info;
-  info.format = "WAVE " + std::to_string(wave.bitsPerSample) + "-bit";
-  info.bitsPerSample = wave.bitsPerSample;
-  info.sampleRate = wave.sampleRate;
-  info.channels = wave.channels;
-  info.frames = wave.frames;
-  info.loop = wave.loop;
-  return info;
-}
-
-// The entry of a file read, sized with its options; a file that keeps no
-// sample at the tone's rate is refused.
-std::variant<ImportEntry, ImportFileProblem> sizedEntry(const fs::path& path, const WaveInfo& wave,
-                                                        const ImportOptions& options) {
-  ImportEntry entry{path, wave, options, {}, false};
-  entry.sizing = sizeForImport(soundInfoOf(wave), options);
-  if (entry.sizing.size == 0) {
-    ImportFileProblem problem;
+  SoundInfo& info = std::get<SoundInfo>(read);
+  if (info.frames == 0) {
     problem.kind = ImportFileProblem::Kind::NoSamples;
-    problem.file = {path, FileProblem::Step::Open, {}};
     return problem;
   }
-  return entry;
-}
-
-}  // namespace
-
-std::variant<SoundInfo, ImportFileProblem> readImportInfo(const fs::path& path) {
-  auto read = readWave(path);
-  if (auto* problem = std::get_if<ImportFileProblem>(&read)) return std::move(*problem);
-  return soundInfoOf(std::get<WaveInfo>(read));
+  return std::move(info);
 }
 
 ImportOptions importOptionsFor(const SoundInfo& info, std::optional<RateChoice> rate,
@@ -152,11 +154,30 @@ ImportOptions importOptionsFor(const SoundInfo& info, std::optional<RateChoice> 
   return options;
 }
 
+namespace {
+
+// The entry of a file read, sized with its options; a file that keeps no
+// sample at the tone's rate is refused.
+std::variant<ImportEntry, ImportFileProblem> sizedEntry(const fs::path& path, SoundInfo info,
+                                                        const ImportOptions& options) {
+  ImportEntry entry{path, std::move(info), options, {}, false};
+  entry.sizing = sizeForImport(entry.info, options);
+  if (entry.sizing.size == 0) {
+    ImportFileProblem problem;
+    problem.kind = ImportFileProblem::Kind::NoSamples;
+    problem.file = {path, FileProblem::Step::Open, {}};
+    return problem;
+  }
+  return entry;
+}
+
+}  // namespace
+
 std::variant<ImportEntry, ImportFileProblem> readImportEntry(const fs::path& path,
                                                              const ImportOptions& options) {
-  auto read = readWave(path);
+  auto read = readImportInfo(path);
   if (auto* problem = std::get_if<ImportFileProblem>(&read)) return std::move(*problem);
-  return sizedEntry(path, std::get<WaveInfo>(read), options);
+  return sizedEntry(path, std::move(std::get<SoundInfo>(read)), options);
 }
 
 ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions) {
@@ -184,9 +205,9 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
   // that were not yet given; or the question the user gave up at.
   auto readEntry =
       [&](const fs::path& path) -> std::variant<ImportEntry, ImportFileProblem, ImportQuestion> {
-    auto wave = readWave(path);
-    if (auto* problem = std::get_if<ImportFileProblem>(&wave)) return std::move(*problem);
-    const SoundInfo sound = soundInfoOf(std::get<WaveInfo>(wave));
+    auto info = readImportInfo(path);
+    if (auto* problem = std::get_if<ImportFileProblem>(&info)) return std::move(*problem);
+    SoundInfo& sound = std::get<SoundInfo>(info);
     if (!rate && !isToneRate(sound.sampleRate)) {
       rate = questions.chooseRate(path, sound);
       if (rate == RateChoice::Cancel) return ImportQuestion::Rate;
@@ -195,13 +216,13 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
       channels = questions.chooseChannels(path, sound);
       if (channels == ChannelChoice::Cancel) return ImportQuestion::Channels;
     }
-    auto sized =
-        sizedEntry(path, std::get<WaveInfo>(wave), importOptionsFor(sound, rate, channels));
+    const ImportOptions options = importOptionsFor(sound, rate, channels);
+    auto sized = sizedEntry(path, std::move(sound), options);
     if (auto* problem = std::get_if<ImportFileProblem>(&sized)) return std::move(*problem);
     return std::move(std::get<ImportEntry>(sized));
   };
 
-  for (bool roomUsedUp = false;;) {
+  for (;;) {
     const int index = static_cast<int>(entries.size());
     std::optional<fs::path> path = questions.chooseFile(index);
     if (!path) return ended(std::move(report), Status::Cancelled, ImportQuestion::File);
@@ -210,31 +231,38 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
       return ended(std::move(report), Status::Cancelled, *question);
     }
     if (auto* problem = std::get_if<ImportFileProblem>(&read)) {
-      if (questions.askBadFile(*problem) == BadFileChoice::Skip) {
-        report.skipped.push_back(std::move(*problem));
-        continue;
+      if (questions.askBadFile(*problem) == BadFileChoice::Stop) {
+        report.badFile = std::move(*problem);
+        return ended(std::move(report), Status::BadFile);
       }
-      report.badFile = std::move(*problem);
-      return ended(std::move(report), Status::BadFile);
-    }
-    ImportEntry entry = std::move(std::get<ImportEntry>(read));
-    questions.fileSized(index, entry);
-    if (!budget.fits(entry.sizing.size)) {
-      std::optional<uint64_t> cut = budget.cutSize();
-      if (questions.askCut(entry, cut.value_or(0)) != CutChoice::Cut) {
-        return ended(std::move(report), Status::Cancelled, ImportQuestion::Cut);
+      report.skipped.push_back(std::move(*problem));
+      // Nothing chosen yet: the next file takes its place at once.
+      if (entries.empty()) continue;
+    } else {
+      ImportEntry entry = std::move(std::get<ImportEntry>(read));
+      questions.fileSized(index, entry);
+      const Fitting fitting = fitIntoBudget(entry, budget, questions, index);
+      if (fitting == Fitting::Fits || fitting == Fitting::Cut) {
+        budget.add(entry.sizing.size);
+        entries.push_back(std::move(entry));
+        if (fitting == Fitting::Cut || static_cast<int>(entries.size()) >= freeSlots) break;
+      } else {
+        // The file is left out: the user would not cut it, or nothing of it
+        // fits beside the earlier ones, which may go on alone.
+        const bool noRoom = fitting == Fitting::NoRoom;
+        ImportFileProblem problem;
+        problem.kind = noRoom ? ImportFileProblem::Kind::NoRoom : ImportFileProblem::Kind::TooBig;
+        problem.file = {*path, FileProblem::Step::Open, {}};
+        if ((noRoom && entries.empty()) || questions.askBadFile(problem) == BadFileChoice::Stop) {
+          return noRoom ? ended(std::move(report), Status::MemoryFull)
+                        : ended(std::move(report), Status::Cancelled, ImportQuestion::Cut);
+        }
+        report.skipped.push_back(std::move(problem));
+        if (noRoom) break;  // the room is used up
+        if (entries.empty()) continue;
       }
-      // Not one sample of this file fits beside the earlier ones.
-      if (!cut) return ended(std::move(report), Status::MemoryFull);
-      entry.sizing.cutTo(*cut);
-      entry.cut = true;
-      questions.fileCut(index, entry);
-      roomUsedUp = true;
     }
-    budget.add(entry.sizing.size);
-    entries.push_back(std::move(entry));
 
-    if (roomUsedUp || static_cast<int>(entries.size()) >= freeSlots) break;
     NextChoice next = questions.askNextOrCreate(static_cast<int>(entries.size()));
     if (next == NextChoice::Cancel) {
       return ended(std::move(report), Status::Cancelled, ImportQuestion::NextOrCreate);

@@ -1,7 +1,7 @@
 #pragma once
-// Ins without a screen: WAVE files become one main tone and its subtones in
+// Ins without a screen: sound files become one main tone and its subtones in
 // the first free units of bank A or B, the samples one stream from there,
-// with a tone file's parameters where one lies beside a WAVE file. The
+// with a tone file's parameters where one lies beside a sound file. The
 // catalogue reaches the disk only after every sample block has.
 
 #include <cstdint>
@@ -17,14 +17,13 @@
 #include "wave/sound_file.h"
 #include "wave/sound_samples.h"
 #include "wave/wave_import.h"
-#include "wave/wave_reader.h"
 
 namespace tonarc {
 
 // One file as the import sizes it.
 struct ImportEntry {
   std::filesystem::path path;
-  WaveInfo info;
+  SoundInfo info;
   ImportOptions options;  // how its samples become the tone's
   ImportSizing sizing;
   bool cut = false;  // sizing keeps only what fitted
@@ -33,14 +32,19 @@ struct ImportEntry {
 // A file that cannot become a tone.
 struct ImportFileProblem {
   enum class Kind : uint8_t {
-    CannotOpen,  // file.error says why
-    NotWave,     // not RIFF, or RIFF of another form
-    BadWave,     // a WAVE file this program cannot read: message says why
+    CannotOpen,    // file.reason says why
+    NotSound,      // no sound file format the reader knows
+    CannotDecode,  // a sound file the reader cannot decode: message says why
     NoSamples,
+    TooBig,  // it does not fit beside the files before it, and the user would not cut it
+    NoRoom,  // not one sample of it fits beside the files before it
   };
   Kind kind = Kind::CannotOpen;
   FileProblem file;
-  std::string message;  // the WAVE reader's words, for BadWave
+  std::string message;  // the reader's words, for NotSound and CannotDecode
+  // Why, without the file's name: "not a sound file (...)".
+  std::string reason() const;
+  // The file's path and why.
   std::string describe() const;
 };
 
@@ -64,22 +68,20 @@ class ImportQuestions : public ImportProgress {
   // import up.
   virtual std::optional<std::filesystem::path> chooseFile(int index) = 0;
   // At the first file whose rate is no tone rate; the answer holds for every
-  // such file of the import. The screen keeps the samples as they are.
-  virtual RateChoice chooseRate(const std::filesystem::path& file, const SoundInfo& info) {
-    (void)file, (void)info;
-    return RateChoice::Keep;
-  }
+  // such file of the import.
+  virtual RateChoice chooseRate(const std::filesystem::path& file, const SoundInfo& info) = 0;
   // At the first file of more than one channel; the answer holds for every
-  // such file of the import. The screen takes the first channel.
-  virtual ChannelChoice chooseChannels(const std::filesystem::path& file, const SoundInfo& info) {
-    (void)file, (void)info;
-    return ChannelChoice::First;
-  }
+  // such file of the import.
+  virtual ChannelChoice chooseChannels(const std::filesystem::path& file,
+                                       const SoundInfo& info) = 0;
   // The file does not fit beside the earlier ones; `bytesThatFit` (0: not one
   // sample) is what a Cut keeps of it.
   virtual CutChoice askCut(const ImportEntry& entry, uint64_t bytesThatFit) = 0;
   virtual NextChoice askNextOrCreate(int filesChosen) = 0;
-  // Skip leaves the file out and asks for the next one in its place.
+  // A file that cannot be imported, or one left out at the cut: Skip goes
+  // on without it, to the next file in its place, or with files already
+  // chosen to the question whether another follows (straight to the
+  // writing, when no room is left).
   virtual BadFileChoice askBadFile(const ImportFileProblem& problem) = 0;
 
   // The file of tone `index` was read and sized.

@@ -20,8 +20,6 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
-bool isFree(const ToneRecord& record) { return record.entry.bank == tone::kFreeBank; }
-
 // 1-32 written in digits alone, as a slot number.
 std::optional<int> slotNumber(std::string_view query) {
   if (query.empty() || query.size() > 2) return std::nullopt;
@@ -60,7 +58,7 @@ ToneListing listTones(const Volume& volume) {
   listing.memory = volume.memoryCount();
   for (int slot = 0; slot < kToneSlots; ++slot) {
     const ToneRecord& record = toneIn(volume, slot);
-    if (isFree(record)) continue;
+    if (isFreeSlot(record)) continue;
     ToneEntry entry;
     entry.slot = slot;
     entry.name = storedName(record);
@@ -81,7 +79,7 @@ ToneListing listTones(const Volume& volume) {
 
 std::optional<int> firstFreeSlot(const Volume& volume) {
   for (int slot = 0; slot < kToneSlots; ++slot) {
-    if (isFree(toneIn(volume, slot))) return slot;
+    if (isFreeSlot(volume, slot)) return slot;
   }
   return std::nullopt;
 }
@@ -98,7 +96,7 @@ ToneLookup findTone(const Volume& volume, std::string_view query) {
   for (int slot = 0; slot < kToneSlots && !name.empty(); ++slot) {
     const ToneRecord& record = toneIn(volume, slot);
     const std::string stored = storedName(record);
-    if (!isFree(record) && withoutTrailingBlanks(stored) == name) lookup.slots.push_back(slot);
+    if (!isFreeSlot(record) && withoutTrailingBlanks(stored) == name) lookup.slots.push_back(slot);
   }
   if (lookup.slots.size() == 1) {
     lookup.slot = lookup.slots.front();

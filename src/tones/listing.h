@@ -21,9 +21,15 @@ inline const ToneRecord& toneIn(const Volume& volume, int slot) {
   return toneRecordAt(volume.toneBlock(slot));
 }
 inline ToneRecord& toneIn(Volume& volume, int slot) { return toneRecordAt(volume.toneBlock(slot)); }
-// A slot of a valid number whose bank byte marks it free.
+// A slot of a valid number that holds no tone: marked free, or all zero as
+// the instrument leaves it.
 inline bool isFreeSlot(const Volume& volume, int slot) {
-  return isToneSlot(slot) && toneIn(volume, slot).entry.bank == tone::kFreeBank;
+  return isToneSlot(slot) && isFreeSlot(toneIn(volume, slot));
+}
+// A slot of a valid number with a tone of bank A or B: one whose samples lie
+// on this disk.
+inline bool holdsTone(const Volume& volume, int slot) {
+  return isToneSlot(slot) && !isFreeSlot(volume, slot) && toneIn(volume, slot).entry.bank < 2;
 }
 
 struct ToneEntry {

@@ -20,7 +20,7 @@ uint32_t patchUnits(std::span<const uint8_t, kPatchBytes> patch,
   uint32_t units = 0;
   for (int t = 0; t < kToneSlots; ++t) {
     const ToneDirectoryEntry& entry = entries[t];
-    if (!named[t] || entry.bank == tone::kFreeBank || entry.subtone == 1) continue;
+    if (!named[t] || isFreeSlot(entry) || entry.subtone == 1) continue;
     units += entry.unitCount;
   }
   return units;

@@ -37,7 +37,7 @@ ToneEdit beginToneEdit(const Volume& volume, int slot) {
     edit.problem = ToneEdit::Problem::NotSoundDisk;
     return edit;
   }
-  if (!isToneSlot(slot) || toneIn(volume, slot).entry.bank >= tone::kFreeBank) {
+  if (!holdsTone(volume, slot)) {
     edit.problem = ToneEdit::Problem::NoTone;
     return edit;
   }

@@ -168,12 +168,12 @@ int placeCopiedTone(const Volume& source, int sourceSlot, Volume& target, const 
   const uint8_t mainTone = original[tone::kMainTone];
   for (int slot = 0; slot < kToneSlots; ++slot) {
     const uint8_t* sub = source.toneBlock(slot);
-    // A free slot also carries subtone 1; it is no tone to copy.
+    // A free slot of the template also carries subtone 1; it is no tone to copy.
     if (sub[tone::kSubtone] != 1 || sub[tone::kMainTone] != mainTone ||
-        sub[tone::kBank] == tone::kFreeBank) {
+        isFreeSlot(toneRecordAt(sub))) {
       continue;
     }
-    while (nextSlot < kToneSlots && !(target.toneBlock(nextSlot)[tone::kBank] == tone::kFreeBank &&
+    while (nextSlot < kToneSlots && !(isFreeSlot(toneRecordAt(target.toneBlock(nextSlot))) &&
                                       target.toneBlock(nextSlot)[tone::kFirstUnit] == 0)) {
       ++nextSlot;
     }
@@ -239,8 +239,8 @@ DeleteResult deleteToneSlot(Volume& volume, int slot, CompactionNotices& notices
     int found = -1;
     for (int s = 0; s < kToneSlots && found < 0; ++s) {
       const uint8_t* b = volume.toneBlock(s);
-      if (s != slot && b[tone::kSubtone] != 1 && b[tone::kBank] == bank &&
-          b[tone::kFirstUnit] == next) {
+      if (s != slot && !isFreeSlot(toneRecordAt(b)) && b[tone::kSubtone] != 1 &&
+          b[tone::kBank] == bank && b[tone::kFirstUnit] == next) {
         found = s;
       }
     }
@@ -265,7 +265,7 @@ DeleteResult deleteToneSlot(Volume& volume, int slot, CompactionNotices& notices
   resetToFreeSlot(volume, slot);
   for (int s = 0; s < kToneSlots; ++s) {
     const uint8_t* b = volume.toneBlock(s);
-    if (b[tone::kBank] != tone::kFreeBank && b[tone::kSubtone] == 1 && b[tone::kMainTone] == slot) {
+    if (!isFreeSlot(toneRecordAt(b)) && b[tone::kSubtone] == 1 && b[tone::kMainTone] == slot) {
       resetToFreeSlot(volume, s);
     }
   }

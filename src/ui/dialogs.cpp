@@ -1,6 +1,8 @@
 #include "ui/dialogs.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace tonarc {
 
@@ -21,6 +23,12 @@ constexpr std::array<ChoiceDefinition, kChoiceCount> kDefinitions = {{
     {2, 17, 0x47, 0x0F, at(9, 32), "Retry|Cancel"},
     {2, 30, 0x47, 0x0F, at(9, 32), "Cut|Cancel"},
     {2, 0xFF, 0x19, 0x1B, at(9, 26), "MID>>W30|W30>>MID"},
+    {3, 0xFF, 0x70, 0x07, at(9, 21), "To 30 kHz|To 15 kHz|Keep samples"},
+    {2, 0xFF, 0x70, 0x07, at(9, 27), "First channel|Mix all"},
+    {2, 0xFF, 0x47, 0x0F, at(9, 32), "Go on|Stop!"},
+    {2, 0xFF, 0x70, 0x07, at(9, 32), "Cut|Cancel"},
+    {3, 0xFF, 0x47, 0x0F, at(9, 26), "Replace|New name|Cancel", 2},
+    {2, 0xFF, 0x47, 0x0F, at(9, 32), "Cancel|Write!"},
 }};
 
 constexpr uint8_t kFrameSide = 0xBA;
@@ -77,6 +85,22 @@ uint16_t runChoiceDialog(Ui& ui, Choice choice) {
   return runChoiceDialog(ui, choiceDefinition(choice));
 }
 
+uint16_t runChoiceDialog(Ui& ui, Choice choice, std::string_view question) {
+  Video& video = ui.video;
+  CellScreen& screen = video.screen();
+  const auto row = screen.cells.begin() + 23 * kScreenCols;
+  const std::vector<Cell> status(row, row + kScreenCols);
+  const uint8_t savedAttribute = video.attribute;
+  video.attribute = colour::kBright;
+  ui.showStatusText(question);
+  ChoiceDefinition definition = choiceDefinition(choice);
+  definition.messageIndex = 0xFF;
+  uint16_t result = runChoiceDialog(ui, definition);
+  std::copy(status.begin(), status.end(), row);
+  video.attribute = savedAttribute;
+  return result;
+}
+
 uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& def) {
   Video& video = ui.video;
   uint16_t savedCursor = video.cursor;
@@ -105,11 +129,18 @@ uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& def) {
 
   CellScreen& screen = video.screen();
   int innerOffset = rowOf(inner) * kScreenCols + colOf(inner);
-  // Button starts, found as the paint walks; button 1 starts at the first inner cell.
+  // Button starts, found as the paint walks; button 1 starts at the first
+  // inner cell. The walk passes the buttons before the first lit one.
   std::array<int, 8> starts{};
   starts[1] = innerOffset;
-  int stopped = paintRight(screen, starts[1], def.highlightAttr);
   int current = 1;
+  int stopped = paintRight(screen, starts[1], def.firstButton == 1 ? def.highlightAttr : def.normalAttr);
+  while (current < def.firstButton && current < def.buttonCount) {
+    starts[current + 1] = stopped;
+    ++current;
+    stopped = paintRight(screen, starts[current],
+                         current == def.firstButton ? def.highlightAttr : def.normalAttr);
+  }
 
   uint16_t result = kCancelled;
   for (;;) {
@@ -144,9 +175,18 @@ uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& def) {
   return result;
 }
 
-Answer ask(Ui& ui, Choice choice) {
-  uint16_t result = runChoiceDialog(ui, choice);
+namespace {
+
+Answer answerOf(uint16_t result) {
   return result == 1 ? Answer::Left : result == 2 ? Answer::Right : Answer::Escape;
+}
+
+}  // namespace
+
+Answer ask(Ui& ui, Choice choice) { return answerOf(runChoiceDialog(ui, choice)); }
+
+Answer ask(Ui& ui, Choice choice, std::string_view question) {
+  return answerOf(runChoiceDialog(ui, choice, question));
 }
 
 }  // namespace tonarc

@@ -1,5 +1,6 @@
 #include "ui/file_chooser.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace tonarc {
 
 namespace {
 
-constexpr int kNameCells = 12;
+constexpr int kMinNameCells = 12;
 constexpr int kVisibleRows = 8;
 constexpr size_t kMaxFiles = 255;
 constexpr uint8_t kWindowAttr = 0x70, kNameAttr = 0x09, kBarAttr = 0x3B;
@@ -22,11 +23,11 @@ std::string_view pattern(std::string_view mask) {
   return slash == std::string_view::npos ? mask : mask.substr(slash + 1);
 }
 
-// A name as the 12 cells of its list row: code page 437, and a name too long
-// for the row shows its first 11 characters and a "~".
-void appendListEntry(std::vector<uint8_t>& list, const std::string& name) {
-  std::string shown = fitToCells(cp437FromUtf8(name), kNameCells);
-  shown.resize(kNameCells, '\0');
+// A name as the cells of its list row, code page 437, shortened around a
+// "~" so that names alike but for their ends stay apart.
+void appendListEntry(std::vector<uint8_t>& list, const std::string& cp437, int cells) {
+  std::string shown = fitToCells(cp437, static_cast<size_t>(cells), Shortening::KeepBothEnds);
+  shown.resize(static_cast<size_t>(cells), '\0');
   list.insert(list.end(), shown.begin(), shown.end());
 }
 
@@ -56,7 +57,7 @@ std::filesystem::path workingDirectory(const std::filesystem::path& home, std::s
 }
 
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
-                                     std::string_view mask) {
+                                     std::string_view mask, std::string_view offer) {
   Video& video = ui.video;
   const uint8_t savedAttr = video.attribute;
   const uint16_t savedCursor = video.cursor;
@@ -70,22 +71,32 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
   const std::filesystem::path dir = workingDirectory(home, mask);
   std::vector<std::string> names = findFiles(dir, pattern(mask));
   if (names.size() > kMaxFiles) names.resize(kMaxFiles);
+  std::vector<std::string> shown;
+  for (const std::string& name : names) shown.push_back(cp437FromUtf8(name));
+  if (!offer.empty()) shown.emplace_back(offer);
+  const int count = static_cast<int>(shown.size());
+
+  // A blank either side of the names, and the frame, up to the screen's edge.
+  const uint16_t frame = video.cursor;
+  const int room = std::max(kMinNameCells, kScreenCols - colOf(frame) - 4);
+  int nameCells = kMinNameCells;
+  for (const std::string& name : shown)
+    nameCells = std::max(nameCells, static_cast<int>(name.size()));
+  nameCells = std::min(nameCells, room);
   std::vector<uint8_t> list;
-  for (const std::string& name : names) appendListEntry(list, name);
-  const int count = static_cast<int>(names.size());
+  for (const std::string& name : shown) appendListEntry(list, name, nameCells);
 
   video.attribute = kWindowAttr;
-  const uint16_t frame = video.cursor;
-  video.openWindow(kNameCells + 2, kVisibleRows);
+  video.openWindow(nameCells + 2, kVisibleRows);
   const uint16_t firstName = static_cast<uint16_t>(video.cursor + 1);
 
   int top = 0;
   auto printRows = [&] {
     video.attribute = kNameAttr;
     video.cursor = firstName;
-    auto rest = std::span<const uint8_t>(list).subspan(static_cast<size_t>(top) * kNameCells);
+    auto rest = std::span<const uint8_t>(list).subspan(static_cast<size_t>(top) * nameCells);
     // Rows past the last name print as blanks, so nothing of an earlier list stays.
-    video.printNameList(rest, kVisibleRows);
+    video.printNameList(rest, kVisibleRows, nameCells);
   };
   printRows();
 
@@ -95,7 +106,7 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
 
   // fieldPosition counts its column from 1.
   video.fieldPosition = static_cast<uint16_t>(firstName + 1);
-  video.fillAttributes(video.fieldPosition, kNameCells, kBarAttr);
+  video.fillAttributes(video.fieldPosition, nameCells, kBarAttr);
   int selected = 0;
 
   for (;;) {
@@ -109,6 +120,7 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
       if (count == 0) continue;  // no file to return
       video.closeWindow();
       restore();
+      if (selected == static_cast<int>(names.size())) return ChosenFile{{}, {}, true};
       const std::string& name = names[static_cast<size_t>(selected)];
       return ChosenFile{dir / name, name};
     }
@@ -117,7 +129,7 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
     const int barRow = rowOf(video.fieldPosition) - rowOf(firstName);
     if (scanCode == scan::kUp) {
       if (selected == 0) continue;
-      video.fillAttributes(video.fieldPosition, kNameCells, kNameAttr);
+      video.fillAttributes(video.fieldPosition, nameCells, kNameAttr);
       if (barRow == 0) {
         --top;
         printRows();
@@ -125,10 +137,10 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
         video.fieldPosition = static_cast<uint16_t>(video.fieldPosition - 0x100);
       }
       --selected;
-      video.fillAttributes(video.fieldPosition, kNameCells, kBarAttr);
+      video.fillAttributes(video.fieldPosition, nameCells, kBarAttr);
     } else if (scanCode == scan::kDown) {
       if (selected >= count - 1) continue;
-      video.fillAttributes(video.fieldPosition, kNameCells, kNameAttr);
+      video.fillAttributes(video.fieldPosition, nameCells, kNameAttr);
       if (barRow == kVisibleRows - 1) {
         ++top;
         printRows();
@@ -136,7 +148,7 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
         video.fieldPosition = static_cast<uint16_t>(video.fieldPosition + 0x100);
       }
       ++selected;
-      video.fillAttributes(video.fieldPosition, kNameCells, kBarAttr);
+      video.fillAttributes(video.fieldPosition, nameCells, kBarAttr);
     }
   }
 }

@@ -14,7 +14,10 @@ namespace tonarc {
 
 namespace masks {
 constexpr std::string_view kImages = "D_IMAGES\\*.*";
-constexpr std::string_view kWaves = "WAVES\\*.WAV";
+// Every extension of the sound files the import reads.
+constexpr std::string_view kWaves =
+    "WAVES\\*.WAV;*.WAVE;*.BWF;*.RF64;*.W64;*.AIF;*.AIFF;*.AIFC;*.FLAC;*.OGG;*.OGA;*.OPUS;"
+    "*.MP3;*.CAF;*.AU;*.SND";
 constexpr std::string_view kSequences = "SEQUENCE\\*.MID";
 }  // namespace masks
 
@@ -29,12 +32,16 @@ std::filesystem::path workingDirectory(const std::filesystem::path& home, std::s
 struct ChosenFile {
   std::filesystem::path path;  // full path of the chosen file
   std::string name;            // its name, whole, as the directory holds it
+  bool offer = false;          // the entry before the files was chosen: no path, no name
 };
 
 // Lists the files matching the mask in a window whose top-left frame cell is
-// TextCursor; nullopt when Esc was pressed. TextAttribute, TextCursor and
-// fieldPosition are as before on return.
+// TextCursor; nullopt when Esc was pressed. The window is as wide as the
+// longest name, from 12 cells up to the screen's right edge; a name longer
+// than that keeps its start and its end. An `offer` (code page 437, "<new
+// image>") stands after the files, for something that is no file yet.
+// TextAttribute, TextCursor and fieldPosition are as before on return.
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
-                                     std::string_view mask);
+                                     std::string_view mask, std::string_view offer = {});
 
 }  // namespace tonarc

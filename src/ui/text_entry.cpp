@@ -65,14 +65,26 @@ TextEntryResult numberEntry(Ui& ui, int n, uint16_t fieldStart) {
 }
 
 // Our stand-in for the DOS buffered line input: printable characters up to
-// n, Backspace, Enter to end, Esc to start the line over.
-TextEntryResult lineEntry(Ui& ui, int n, uint16_t fieldStart) {
+// n, Backspace, Enter to end, Esc to start the line over. In a field of
+// fewer than n cells the line shows its last cells - 1 characters, with
+// the cursor after them.
+TextEntryResult lineEntry(Ui& ui, int n, int cells, uint16_t fieldStart) {
   Video& video = ui.video;
   TextEntryResult result;
   std::string& text = result.text;
+  const bool scrolls = cells < n;
+  auto shown = [&] {
+    const size_t room = static_cast<size_t>(cells - 1);
+    return text.size() > room ? std::string_view(text).substr(text.size() - room) : std::string_view(text);
+  };
   auto cursorAtEnd = [&] {
-    video.cursor = static_cast<uint16_t>(fieldStart + text.size());
+    video.cursor = static_cast<uint16_t>(fieldStart + (scrolls ? shown().size() : text.size()));
     video.placeCursor();
+  };
+  auto redraw = [&] {
+    video.cursor = fieldStart;
+    video.printString(shown());
+    video.repeatChar(' ', cells - static_cast<int>(shown().size()));
   };
   for (;;) {
     uint8_t key = ui.readKey();
@@ -82,17 +94,26 @@ TextEntryResult lineEntry(Ui& ui, int n, uint16_t fieldStart) {
     } else if (key == keys::kEsc) {
       text.clear();
       video.cursor = fieldStart;
-      video.repeatChar(' ', n);
+      video.repeatChar(' ', cells);
     } else if (key == keys::kBackspace) {
       if (text.empty()) continue;
       text.pop_back();
-      cursorAtEnd();
-      echo(video, ' ');
+      if (scrolls) {
+        redraw();
+      } else {
+        cursorAtEnd();
+        echo(video, ' ');
+      }
     } else if (key >= 0x20 && key != 0x7F && key != 0xFF) {
       if (static_cast<int>(text.size()) >= n) continue;
-      cursorAtEnd();
-      echo(video, key);
-      text.push_back(static_cast<char>(key));
+      if (scrolls) {
+        text.push_back(static_cast<char>(key));
+        redraw();
+      } else {
+        cursorAtEnd();
+        echo(video, key);
+        text.push_back(static_cast<char>(key));
+      }
     }
     cursorAtEnd();
   }
@@ -101,16 +122,56 @@ TextEntryResult lineEntry(Ui& ui, int n, uint16_t fieldStart) {
   return result;
 }
 
+// The end of `text` as the field shows it: all of it while it leaves the
+// last cell for the cursor, else its last cells - 1 characters.
+void showLineEnd(Video& video, uint16_t fieldStart, int cells, const std::string& text) {
+  const size_t room = static_cast<size_t>(cells - 1);
+  const std::string_view shown = text.size() <= room
+                                     ? std::string_view(text)
+                                     : std::string_view(text).substr(text.size() - room);
+  video.cursor = fieldStart;
+  video.repeatChar(' ', cells);
+  video.cursor = fieldStart;
+  video.printString(shown);
+}
+
 }  // namespace
 
-TextEntryResult textEntry(Ui& ui, int n, EntryMode mode) {
+TextEntryResult textEntry(Ui& ui, int n, EntryMode mode, int cells) {
   Video& video = ui.video;
+  if (cells <= 0 || cells > n || mode == EntryMode::Number) cells = n;
   uint16_t fieldStart = video.cursor;
-  video.repeatChar(' ', n);
+  video.repeatChar(' ', cells);
   video.cursor = fieldStart;
   video.placeCursor();
   video.showCursor(true);
-  return mode == EntryMode::Number ? numberEntry(ui, n, fieldStart) : lineEntry(ui, n, fieldStart);
+  return mode == EntryMode::Number ? numberEntry(ui, n, fieldStart)
+                                   : lineEntry(ui, n, cells, fieldStart);
+}
+
+TextEntryResult longLineEntry(Ui& ui, int cells, int maxChars) {
+  Video& video = ui.video;
+  const uint16_t fieldStart = video.cursor;
+  TextEntryResult result;
+  std::string& text = result.text;
+  video.showCursor(true);
+  for (;;) {
+    showLineEnd(video, fieldStart, cells, text);
+    uint8_t key = ui.readKey();
+    if (key == keys::kEnter) break;
+    if (key == 0) {
+      ui.readKey();  // the scan code; extended keys do not edit the line
+    } else if (key == keys::kEsc) {
+      text.clear();
+    } else if (key == keys::kBackspace) {
+      if (!text.empty()) text.pop_back();
+    } else if (key >= 0x20 && key != 0x7F && key != 0xFF) {
+      if (static_cast<int>(text.size()) < maxChars) text.push_back(static_cast<char>(key));
+    }
+  }
+  video.cursor = fieldStart;
+  video.showCursor(false);
+  return result;
 }
 
 }  // namespace tonarc

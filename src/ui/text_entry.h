@@ -22,7 +22,16 @@ struct TextEntryResult {
   bool cancelled = false;
 };
 
-// The field starts at TextCursor, n cells long, in TextAttribute.
-TextEntryResult textEntry(Ui& ui, int n, EntryMode mode);
+// The field starts at TextCursor, n cells long, in TextAttribute. A line
+// of up to n characters may have a field of fewer cells: it then shows the
+// end of what is typed, where the typing goes on.
+TextEntryResult textEntry(Ui& ui, int n, EntryMode mode, int cells = 0);
+
+// A line of up to maxChars characters in a field of `cells` cells, at
+// TextCursor in TextAttribute, for names longer than any field: once the
+// text reaches the field's last cell it moves left, so that its end and the
+// cursor after it stay in view. The keys of LineMode; Enter with nothing
+// typed gives an empty text.
+TextEntryResult longLineEntry(Ui& ui, int cells, int maxChars);
 
 }  // namespace tonarc

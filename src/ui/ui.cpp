@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, kMessageCount> kMessages = {
     "Unkown format",
     "Bad Sektor !!!",
     "Error!",
-    "Please insert W30/S550 disk in drive A:\\ and press [OK]",
+    "Please insert W30/S550 disk in drive A:\\ and press [Retry]",
     "This file is not in current directory!",
     "Copying tone!!!",
     "W30 Sample Memory is full!!!",

@@ -8,10 +8,14 @@ namespace {
 int linear(uint16_t position) { return rowOf(position) * kScreenCols + colOf(position); }
 }  // namespace
 
-std::string fitToCells(std::string_view cp437, size_t cells) {
+std::string fitToCells(std::string_view cp437, size_t cells, Shortening how) {
   if (cp437.size() <= cells) return std::string(cp437);
   if (cells == 0) return {};
-  return std::string(cp437.substr(0, cells - 1)) + "~";
+  // The end gets the larger part, three fifths: it holds the extension and
+  // what tells the names of one recording apart.
+  const size_t head = how == Shortening::KeepBothEnds ? (cells - 1) * 2 / 5 : cells - 1;
+  const size_t tail = cells - 1 - head;
+  return std::string(cp437.substr(0, head)) + "~" + std::string(cp437.substr(cp437.size() - tail));
 }
 
 void Video::initVideo() {
@@ -79,18 +83,18 @@ void Video::fillAttributes(uint16_t position, int n, uint8_t attr) {
   }
 }
 
-void Video::printNameList(std::span<const uint8_t> names, int count) {
+void Video::printNameList(std::span<const uint8_t> names, int count, int cells) {
   uint16_t saved = cursor;
+  std::string line(static_cast<size_t>(cells), ' ');
   for (int k = 0; k < count; ++k) {
-    std::array<char, 13> line{};
     bool ended = false;
-    for (int i = 0; i < 12; ++i) {
-      size_t index = static_cast<size_t>(k) * 12 + i;
+    for (int i = 0; i < cells; ++i) {
+      size_t index = static_cast<size_t>(k) * static_cast<size_t>(cells) + static_cast<size_t>(i);
       uint8_t b = index < names.size() ? names[index] : 0;
       if (b == 0) ended = true;
-      line[i] = ended ? ' ' : static_cast<char>(b);
+      line[static_cast<size_t>(i)] = ended ? ' ' : static_cast<char>(b);
     }
-    printString(std::string_view(line.data(), 12));
+    printString(line);
     cursor = static_cast<uint16_t>(saved + (k + 1) * 0x100);
   }
   cursor = saved;

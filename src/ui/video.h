@@ -18,10 +18,16 @@ constexpr uint16_t at(int row, int col) { return static_cast<uint16_t>((row << 8
 constexpr int rowOf(uint16_t position) { return position >> 8; }
 constexpr int colOf(uint16_t position) { return position & 0xFF; }
 
+// How a text too long for its field is shortened around the "~" that marks
+// every shortened name on the screen: its first cells - 1 characters and the
+// mark, or its start, the mark and its end, for names that differ only at
+// their ends ("take-44100Hz-left.wav", "take-44100Hz-right.wav").
+enum class Shortening : uint8_t { KeepStart, KeepBothEnds };
+
 // Code page 437 text for a field of `cells` cells: as it is when it fits,
-// otherwise its first cells - 1 characters and a "~", the mark every
-// shortened name on the screen ends in.
-std::string fitToCells(std::string_view cp437, size_t cells);
+// otherwise shortened.
+std::string fitToCells(std::string_view cp437, size_t cells,
+                       Shortening how = Shortening::KeepStart);
 
 class Video {
  public:
@@ -47,8 +53,8 @@ class Video {
   // Neither cursor moves.
   void printNumber(uint32_t value, int width);
   void fillAttributes(uint16_t position, int n, uint8_t attr);
-  // count names of 12 bytes each (a NUL ends one early), one per row.
-  void printNameList(std::span<const uint8_t> names, int count);
+  // count names of `cells` bytes each (a NUL ends one early), one per row.
+  void printNameList(std::span<const uint8_t> names, int count, int cells = 12);
   void blankBox(int width, int height);
 
   void openWindow(int width, int height);

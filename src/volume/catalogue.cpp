@@ -16,11 +16,37 @@ DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> sector) {
   return id;
 }
 
+namespace {
+
+// The text with runs of blanks made one and none at either end; empty when
+// a byte is no printable ASCII (a NUL ends it).
+std::string printableText(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    if (c == '\0') break;
+    if (c < 0x20 || c > 0x7E) return {};
+    if (c == ' ' && (text.empty() || text.back() == ' ')) continue;
+    text += c;
+  }
+  if (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string headerDiskName(std::span<const uint8_t, kSectorBytes> sector) {
+  const DiskHeader& header = endian::recordAt<DiskHeader>(sector);
+  std::string name = printableText({header.diskName.text.data(), header.diskName.text.size()});
+  if (!name.empty()) return name;
+  return printableText({header.modelName.data(), header.modelName.size()});
+}
+
 MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> sector) {
   int used[2] = {0, 0};
   int extent[2] = {0, 0};
   for (const ToneDirectoryEntry& entry : endian::recordAt<ToneDirectory>(sector)) {
-    if (entry.subtone != 0) continue;  // subtones use their main tone's units
+    // Subtones use their main tone's units; a free slot has none.
+    if (entry.subtone != 0 || isFreeSlot(entry)) continue;
     if (entry.bank > 1) continue;
     used[entry.bank] += entry.unitCount;
     if (entry.unitCount > 0) {

@@ -20,6 +20,10 @@ struct DiskIdentity {
 
 // Decodes logical sector 0.
 DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> header);
+// What a header calls its disk, for a warning that names it: the disk name
+// line ("S-760 Sound Disk Ver. 2.24"), else the model name, with runs of
+// blanks made one; empty when neither holds printable text only.
+std::string headerDiskName(std::span<const uint8_t, kSectorBytes> header);
 // The 16-bit word at header offset 4; 0 makes identification read again.
 inline uint16_t headerModelWord(std::span<const uint8_t, kSectorBytes> header) {
   return endian::recordAt<DiskHeader>(header).modelWord();

@@ -1,6 +1,26 @@
 #include "volume/tone_record.h"
 
+#include <algorithm>
+
 namespace tonarc {
+
+namespace {
+
+template <typename Record>
+bool allZero(const Record& record) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  return std::all_of(bytes, bytes + sizeof record, [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+bool isFreeSlot(const ToneRecord& record) {
+  return record.entry.bank == tone::kFreeBank || allZero(record);
+}
+
+bool isFreeSlot(const ToneDirectoryEntry& entry) {
+  return entry.bank == tone::kFreeBank || allZero(entry);
+}
 
 ToneRecord freeSlotRecord(int slot) {
   ToneRecord r{};

@@ -111,10 +111,23 @@ inline const ToneRecord& toneRecordAt(const uint8_t* block) {
   return endian::recordAt<ToneRecord>(
       std::span<const uint8_t, kToneBlockBytes>(block, kToneBlockBytes));
 }
+// The same for a directory entry of 16 bytes (Volume::directoryEntry).
+inline const ToneDirectoryEntry& directoryEntryAt(const uint8_t* entry) {
+  return endian::recordAt<ToneDirectoryEntry>(
+      std::span<const uint8_t, kDirectoryEntryBytes>(entry, kDirectoryEntryBytes));
+}
 
 // A free slot as a blank disk holds it: a blank name, no samples, the
 // default parameters, and its own slot as its main tone.
 ToneRecord freeSlotRecord(int slot);
+
+// Whether a slot holds no tone. A disk this program formats marks a free
+// slot by its bank byte (the template above); the W-30's own format leaves
+// every byte of a free slot zero, which read as a tone would be a main tone
+// of bank A without a unit or a name.
+bool isFreeSlot(const ToneRecord& record);
+// The directory's 16 bytes of the same slot: the bank byte, or all zero.
+bool isFreeSlot(const ToneDirectoryEntry& entry);
 
 // 24-bit big-endian sample addresses at a field offset of a block.
 uint32_t readSampleAddress(const uint8_t* block, int field);

@@ -130,7 +130,10 @@ SectorOutcome Volume::writeSectors(int count, int firstSector, std::span<const u
 
 SectorOutcome Volume::flush() {
   BlockStatus status = source_->flush();
-  return status.ok() ? SectorOutcome::Done : failedWith(SectorOutcome::Failed, status);
+  if (status.ok()) return SectorOutcome::Done;
+  // The writes it was to put on the medium failed after all.
+  prompts_->showDriveStatus(*this, DriveStatusText::Error);
+  return failedWith(SectorOutcome::Failed, status);
 }
 
 SectorOutcome Volume::identify() {

@@ -35,4 +35,8 @@ std::string exportBaseName(const uint8_t* name) {
   return base.empty() ? "nameless" : base;
 }
 
+std::string numberedName(std::string_view base, int number) {
+  return std::string(base) + "-" + std::to_string(number);
+}
+
 }  // namespace tonarc

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "volume/disk_layout.h"
 
@@ -25,5 +26,10 @@ bool readToneFile(std::span<const uint8_t> bytes, uint8_t* block);
 // and '/' made '_', so that no name can reach outside the directory;
 // "nameless" when nothing remains.
 std::string exportBaseName(const uint8_t* name);
+
+// The other name for a file whose name is taken: "PIANO-2", "PIANO-3" ...
+// (number from 2). '-' and digits pass every rule above, so a numbered name
+// stays one that exportBaseName could have made.
+std::string numberedName(std::string_view base, int number);
 
 }  // namespace tonarc

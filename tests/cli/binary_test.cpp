@@ -69,9 +69,10 @@ TEST(CliBinary, VersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   for (const char* name : {"list", "show", "set", "export", "import", "copy", "delete", "patches",
                            "memo", "songs", "song-out", "song-in", "new", "format", "dump", "read",
-                           "write", "catalogue", "--floppy PATH"}) {
+                           "write", "convert", "catalogue", "--floppy PATH", "[file]"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
+  EXPECT_EQ(tonarc(dir, {"-h"}).out, help.out);
   Ran list = tonarc(dir, {"list", "-h"});
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("tonarc list IMAGE... [--json]"), std::string::npos) << list.out;

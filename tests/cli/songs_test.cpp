@@ -57,15 +57,15 @@ TEST(CliSongs, ListsTheSongsAndTheFreeSpace) {
 }
 
 TEST(CliSongOut, WritesTheFileW30ToMidWrites) {
-  // W30>>MID on the second song: MY_SONG_.mid in the home directory.
+  // W30>>MID on the second song: MY_SONG_.mid in SEQUENCE.
   GHarness h(diskWithThreeSongs());
   h.console.type("g");
   h.console.extended(scan::kRight);
   h.console.type("\r");
   h.console.extended(scan::kDown);
-  h.console.type("\r\x1b\x1b");
+  h.console.type("\r\x1b");
   EXPECT_FALSE(h.runScript());
-  const std::vector<uint8_t> want = ScratchDir::read(h.home.path() / "MY_SONG_.mid");
+  const std::vector<uint8_t> want = ScratchDir::read(h.home.path() / "SEQUENCE" / "MY_SONG_.mid");
   ASSERT_FALSE(want.empty());
 
   for (const char* song : {"2", "MY SONG.MID", "MY SONG.MID   "}) {

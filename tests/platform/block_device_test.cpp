@@ -85,13 +85,21 @@ TEST(BlockDeviceDiskette, RefusesARunThatLeavesTheTrack) {
   EXPECT_NE(floppy->read({0, 0, 1}, 3, buffer), 0x00);  // buffer too small
 }
 
+// An empty drive to the BIOS word, but the reason says the device is
+// missing; a device that appears clears it.
 TEST(BlockDeviceDiskette, AMissingDeviceIsAnEmptyDrive) {
   ScratchDir dir;
   auto floppy = makeBlockDeviceDiskette((dir / "fd0").string());
   std::array<uint8_t, 512> buffer{};
+  EXPECT_EQ(floppy->lastError(), 0);
   EXPECT_EQ(floppy->read({0, 0, 1}, 1, buffer), 0x80);
+  EXPECT_EQ(floppy->lastError(), ENOENT);
   EXPECT_EQ(floppy->write({0, 0, 1}, 1, buffer), 0x80);
+  EXPECT_EQ(floppy->lastError(), ENOENT);
   floppy->reset();
+  dir.write("fd0", std::vector<uint8_t>(737280));
+  EXPECT_EQ(floppy->read({0, 0, 1}, 1, buffer), 0x00);
+  EXPECT_EQ(floppy->lastError(), 0);
 }
 
 // The size of a block device, or nothing when path is none.

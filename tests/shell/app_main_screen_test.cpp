@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/cp437.h"
 #include "shell/screen_template.h"
 #include "support/app_harness.h"
+#include "support/disk_builder.h"
 #include "support/memory_blocks.h"
 #include "wave/tone_block.h"
 
@@ -58,6 +61,43 @@ struct KeyCase {
   uint8_t scanCode;
   int entry;  // index into the key table, -1 for none
 };
+
+// The command line's image argument: DRIVE 1 shows it from the start, as D
+// and FILE would; one that cannot be opened or read leaves the panel empty
+// and says why.
+TEST(MainScreen, StartsWithTheImageGivenInDriveOne) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;  // none: no file
+    std::string source;          // the Source field
+    std::string tone1;
+    std::string status;          // row 23 from column 1, its start
+  };
+  DiskBuilder w30;
+  w30.tone(0, "ARGTONE", 0, 0, 2).memo({"FROM ARG"});
+  const Case cases[] = {
+      {"a W-30 disk", w30.bytes(), "ARG.SDK        ", "ARGTONE ", std::string(messageText(1))},
+      {"no file", {}, "               ", "        ", "ARG.SDK: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h(false);
+    const auto image = h.home.path() / "ARG.SDK";
+    if (!c.bytes.empty()) {
+      std::ofstream(image, std::ios::binary)
+          .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    h.app.openAtStart(image);
+    h.app.startUp();
+    EXPECT_EQ(h.text(3, 24, 15), c.source);
+    EXPECT_EQ(h.text(2, 41, 8), c.tone1);
+    EXPECT_EQ(h.row(23).substr(1, c.status.size()), c.status);
+    if (c.bytes.empty()) continue;
+    EXPECT_EQ(h.text(17, 11, 8), "FROM ARG");
+    EXPECT_EQ(h.text(1, 24, 5), "W-30 ");
+    EXPECT_EQ(&h.app.drives().active(), &h.app.drives().drive1());
+  }
+}
 
 TEST(KeyCommandTable, MatchesKeysInTableOrder) {
   const KeyCase cases[] = {

@@ -76,7 +76,8 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
   EXPECT_EQ(pane.text(11, 2, 1), "▌");  // the Disk Image lamp
   pane.type("COPY");
   pane.press("Enter");
-  ASSERT_TRUE(pane.waitForText(23, 0, message(kHelpLine), 60s)) << pane.text(23, 0, 80);
+  ASSERT_TRUE(pane.waitForText(23, 0, message("Wrote D_IMAGES/COPY.sdk"), 60s))
+      << pane.text(23, 0, 80);
   EXPECT_EQ(ScratchDir::read(images / "COPY.sdk"), floppy.bytes());
   EXPECT_EQ(pane.text(11, 2, 1), "│");
   EXPECT_EQ(pane.text(2, 2, 1), "▌");
@@ -143,7 +144,7 @@ TEST(TmuxDisks, FormatAnImageKeepsItsSampleBanks) {
   EXPECT_TRUE(std::equal(after.begin() + 73728, after.end(), old.bytes().begin() + 73728));
 }
 
-TEST(TmuxDisks, PatchViewShowsSizesAndTReturnsToTheTones) {
+TEST(TmuxDisks, PatchViewShowsSizesAndTOrEscReturnsToTheTones) {
   REQUIRE_TMUX();
   Pane pane;
   waitForMainScreen(pane);
@@ -188,6 +189,15 @@ TEST(TmuxDisks, PatchViewShowsSizesAndTReturnsToTheTones) {
   EXPECT_EQ(pane.text(15, 9, 31), "╞══════════ M E M O ══════════╡");
   EXPECT_EQ(pane.text(2, 2, 1), "▌");
   EXPECT_EQ(pane.text(5, 2, 1), "│");
+
+  // Esc leaves as T does, and the help line comes back.
+  pane.press("s");
+  ASSERT_TRUE(pane.waitForText(0, 43, "Patch")) << pane.text(0, 0, 80);
+  EXPECT_TRUE(pane.waitForText(23, 1, "Patches: [↑↓] patch")) << pane.text(23, 0, 80);
+  pane.press("Escape");
+  ASSERT_TRUE(pane.waitForText(0, 43, "Tone ")) << pane.text(0, 0, 80);
+  EXPECT_TRUE(pane.waitForText(23, 0, message(kHelpLine))) << pane.text(23, 0, 80);
+  EXPECT_EQ(pane.text(2, 41, 8), "MAIN A  ");
   quit(pane);
   // The view only reads.
   EXPECT_EQ(ScratchDir::read(image), disk.bytes());

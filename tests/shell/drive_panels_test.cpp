@@ -1,14 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
+#include "platform/cp437.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
+#include "volume/format_volume.h"
 #include "wave/tone_block.h"
 
 namespace tonarc::testing {
@@ -491,6 +494,126 @@ TEST(RealDisks, AnotherSamplerFamilyIsNoUsableDiskAndIsNotWritten) {
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(h.app.requireSoundDisk(), kCancelled);
   EXPECT_EQ(fileBytes(fixture), before);
+}
+
+}  // namespace
+}  // namespace tonarc::testing
+
+namespace tonarc::testing {
+namespace {
+
+// D, FILE, the "<new image>" after the `files` images, a name typed and Enter.
+void newImage(AppHarness& h, int files, const std::string& typed) {
+  h.console.type("d");
+  h.console.extended(0x4D);
+  h.console.key(0x0D);
+  for (int i = 0; i < files; ++i) h.console.extended(0x50);
+  h.console.key(0x0D);
+  h.console.snapshot();
+  h.console.type(typed + "\r");
+  EXPECT_FALSE(h.runScript());
+}
+
+// "<new image>" asks for a name, makes a blank W-30 image of it in
+// D_IMAGES and shows it in the panel: a long name in any case, an extension
+// added where it has none, HFE for ".hfe".
+TEST(NewImage, IsMadeBlankAndShownInThePanel) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string file;
+    std::string source;  // the panel's Source field
+    bool hfe;
+  };
+  const std::string longName =
+      "The Strings And Brass Ensemble, recorded at the town hall in the summer of 1991, take 2";
+  const Case cases[] = {
+      {"a name without an extension", "My Blank Disk", "My Blank Disk.sdk", "My Blank Disk.~",
+       false},
+      {"a long name with its own extension", longName + ".img", longName + ".img",
+       "The Strings An~", false},
+      {"an HFE image", "usb floppy.HFE", "usb floppy.HFE", "usb floppy.HFE ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    DiskBuilder().tone(0, "OTHER", 0, 0, 1).writeTo(images(h) / "A.SDK");
+    newImage(h, 1, c.typed);
+    const CellScreen& asking = h.console.snapshots().at(0);
+    auto cells = [&](int row, int col, int width) {
+      std::string text;
+      for (int k = col; k < col + width; ++k) text += static_cast<char>(asking.at(row, k).ch);
+      return utf8FromCp437(text);
+    };
+    EXPECT_EQ(cells(7, 20, 42), "╔═╣ New image ╠══════════════════════════╗");
+    EXPECT_EQ(cells(8, 20, 8), "║ Name: ");
+
+    const std::filesystem::path file = images(h) / c.file;
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+    auto bytes = fileBytes(file);
+    if (c.hfe) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "HXCPICFE");
+    } else {
+      EXPECT_EQ(bytes, blankImage());
+    }
+    Panel& d1 = h.app.drives().drive1();
+    ASSERT_EQ(d1.sourceKind(), SourceKind::Image);
+    EXPECT_TRUE(d1.volume->source().isFile(file));
+    EXPECT_EQ(d1.imageName, c.file);
+    PanelRows p = panel(h, 1);
+    EXPECT_EQ(p.disk, "W-30           ");
+    EXPECT_EQ(p.type, "Sound&Song disk");
+    EXPECT_EQ(p.source, c.source);
+    EXPECT_EQ(p.freeA, "442368 b / 7.2s");
+    for (int r = 2; r <= 17; ++r) EXPECT_EQ(h.text(r, 41, 17), std::string(17, ' ')) << r;
+    EXPECT_NE(h.row(23).find(" created in D_IMAGES."), std::string::npos) << h.row(23);
+    // Nothing else was made beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(images(h)),
+                            std::filesystem::directory_iterator()),
+              2);
+  }
+}
+
+TEST(NewImage, ANameThatExistsOrIsNoFileNameIsRefusedAndThePanelKeepsItsDisk) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"an image of that name", "A.SDK", " A.SDK exists already: give another name!"},
+      {"the name given an extension", "A", " A.sdk exists already: give another name!"},
+      {"a slash", "../elsewhere", " A file name cannot hold a \"/\"!"},
+      {"a leading dot", "..", " A file name cannot begin with a \".\"!"},
+      {"nothing typed", "", " User Abort!!!"},
+      {"past the file system's limit", std::string(252, 'x'),
+       " The name is too long: this folder takes 255 bytes at most!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    DiskBuilder().tone(0, "OLDTONE", 0, 0, 3).writeTo(images(h) / "A.SDK");
+    DiskBuilder().writeTo(images(h) / "A.sdk");
+    const auto before = fileBytes(images(h) / "A.SDK");
+    chooseImage(h);
+    newImage(h, 2, c.typed);
+    EXPECT_EQ(h.row(23).substr(0, c.status.size()), c.status);
+    EXPECT_EQ(fileBytes(images(h) / "A.SDK"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(images(h)),
+                            std::filesystem::directory_iterator()),
+              2);
+    EXPECT_FALSE(std::filesystem::exists(h.home.path() / "elsewhere.sdk"));
+    Panel& d1 = h.app.drives().drive1();
+    EXPECT_EQ(d1.imageName, "A.SDK");
+    EXPECT_EQ(h.text(2, 41, 8), "OLDTONE ");
+  }
+}
+
+TEST(NewImage, IsOfferedInAFolderWithoutImages) {
+  AppHarness h;
+  newImage(h, 0, "first");
+  EXPECT_EQ(fileBytes(images(h) / "first.sdk"), blankImage());
+  EXPECT_EQ(h.app.drives().drive1().imageName, "first.sdk");
 }
 
 }  // namespace

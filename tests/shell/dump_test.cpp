@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,20 +78,81 @@ TEST(Dump, WritesBothBanksAsOneWaveFileOfFixedLayout) {
   EXPECT_EQ(h.floppy.writes, 0);
   // No temporary file stays behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(h.home.path() / "WAVES"), {}), 1);
+  EXPECT_EQ(h.row(23), messageRow("Wrote WAVES/repair.wav"));
 }
 
-TEST(Dump, ASecondDumpReplacesTheFirst) {
+// A second dump asks about the first: Enter writes repair-2.wav beside it,
+// Replace writes over it, Cancel and Esc keep it and write nothing.
+TEST(Dump, ASecondDumpAsksBeforeReplacingTheFirst) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> arrows;  // then Enter, or Esc when escape
+    bool escape;
+    std::vector<std::string> files;  // in WAVES afterwards
+    std::string replaced;            // the file that holds the second dump, if any
+    std::string status;
+  };
+  const Case cases[] = {
+      {"Enter: a new name",
+       {},
+       false,
+       {"repair-2.wav", "repair.wav"},
+       "repair-2.wav",
+       "Wrote WAVES/repair-2.wav"},
+      {"Replace", {scan::kLeft}, false, {"repair.wav"}, "repair.wav", "Wrote WAVES/repair.wav"},
+      {"Cancel", {scan::kRight}, false, {"repair.wav"}, "", std::string(messageText(1))},
+      {"Esc", {}, true, {"repair.wav"}, "", std::string(messageText(1))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DumpHarness h;
+    h.console.type("z");
+    EXPECT_FALSE(h.runScript());
+    const std::vector<uint8_t> first = readAll(h.dumpPath());
+    std::fill(h.floppy.disk.begin() + 144 * 512, h.floppy.disk.end(), 0x55);
+    const int readsBefore = h.floppy.reads;
+    h.console.type("z");
+    h.console.snapshot();
+    for (uint8_t arrow : c.arrows) h.console.extended(arrow);
+    h.console.key(c.escape ? keys::kEsc : keys::kEnter);
+    EXPECT_FALSE(h.runScript());
+
+    EXPECT_EQ(h.console.snapshots().at(0).rowText(23),
+              messageRow("WAVES/repair.wav exists: Replace, New name or Cancel?"));
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(h.home.path() / "WAVES")) {
+      files.push_back(e.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(h.row(23), messageRow(c.status));
+    if (c.replaced.empty()) {
+      EXPECT_EQ(h.floppy.reads, readsBefore);
+    } else {
+      std::vector<uint8_t> second = readAll(h.home.path() / "WAVES" / c.replaced);
+      ASSERT_EQ(second.size(), kDumpBytes);
+      EXPECT_EQ(le16(second, 44), 0x5550);
+    }
+    if (c.replaced != "repair.wav") {
+      EXPECT_EQ(readAll(h.dumpPath()), first);
+    }
+  }
+}
+
+// New name takes the first number no file has.
+TEST(Dump, ANewNameSkipsTakenNumbers) {
   DumpHarness h;
-  h.console.type("z");
   EXPECT_FALSE(h.runScript());
-  std::fill(h.floppy.disk.begin() + 144 * 512, h.floppy.disk.end(), 0x55);
-  h.console.type("z");
+  const fs::path waves = h.home.path() / "WAVES";
+  for (const char* name : {"repair.wav", "repair-2.wav", "repair-4.wav"}) {
+    std::ofstream(waves / name) << "x";
+  }
+  fs::create_symlink("gone", waves / "repair-3.wav");  // a dangling link is a taken name too
+  h.console.type("z\r");
   EXPECT_FALSE(h.runScript());
-  std::vector<uint8_t> file = readAll(h.dumpPath());
-  ASSERT_EQ(file.size(), kDumpBytes);
-  EXPECT_EQ(le16(file, 44), 0x5550);
-  EXPECT_EQ(le16(file, kDumpBytes - 2), 0x5550);
-  EXPECT_EQ(std::distance(fs::directory_iterator(h.home.path() / "WAVES"), {}), 1);
+  EXPECT_EQ(fs::file_size(waves / "repair-5.wav"), kDumpBytes);
+  EXPECT_EQ(fs::file_size(waves / "repair.wav"), 1u);
+  EXPECT_EQ(h.row(23), messageRow("Wrote WAVES/repair-5.wav"));
 }
 
 TEST(Dump, AnUnreadableBlockIsSilenceAndTheFileKeepsItsLength) {
@@ -109,6 +171,8 @@ TEST(Dump, AnUnreadableBlockIsSilenceAndTheFileKeepsItsLength) {
   EXPECT_EQ(le16(file, 44), expectedSample(h.floppy.disk, 0));
   for (size_t i = 3072; i < 2 * 3072; ++i) ASSERT_EQ(le16(file, 44 + 2 * i), 0) << "sample " << i;
   EXPECT_EQ(le16(file, 44 + 4 * 3072), expectedSample(h.floppy.disk, 2 * 3072));
+  EXPECT_EQ(h.row(23),
+            messageRow("Wrote WAVES/repair.wav; 1 of 144 blocks unreadable, written as silence"));
 }
 
 TEST(Dump, CancelAtTheInsertDiskPromptKeepsTheLastDump) {
@@ -118,6 +182,8 @@ TEST(Dump, CancelAtTheInsertDiskPromptKeepsTheLastDump) {
   std::vector<uint8_t> before = readAll(h.dumpPath());
   h.floppy.failAlways(0x80);
   h.console.type("z");
+  h.console.extended(0x4B);  // Replace
+  h.console.key(0x0D);
   h.console.extended(0x4D);  // Cancel
   h.console.key(0x0D);
   EXPECT_FALSE(h.runScript());

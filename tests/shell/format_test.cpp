@@ -8,7 +8,9 @@
 #include "support/app_harness.h"
 #include "support/blank_disk_expectations.h"
 #include "support/disk_builder.h"
+#include "platform/cp437.h"
 #include "volume/blank_disk.h"
+#include "volume/format_volume.h"
 
 namespace tonarc::testing {
 namespace {
@@ -30,6 +32,18 @@ std::vector<uint8_t> usedDisk() {
     if (!catalogue) bytes[i] = static_cast<uint8_t>(i * 11 + 3);
   }
   return bytes;
+}
+
+void writeImage(const AppHarness& h, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(images(h) / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// D, FILE and the first image of the chooser.
+void openFirstImage(AppHarness& h) {
+  h.console.type("d");
+  h.console.extended(scan::kRight);
+  h.console.type("\r\r");
 }
 
 // F, then Format! (the right button).
@@ -99,38 +113,155 @@ TEST(Format, AFloppyWritesExactlyTheBlankCatalogueAndNothingFromSector144) {
   EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), h.floppy.sector(135).data(), 4096), 0);
 }
 
-TEST(Format, AnImageKeepsItsSampleBanksAndAShortOneGrowsTo144Sectors) {
+TEST(Format, AnImageKeepsItsSampleBanks) {
+  AppHarness h;
+  std::vector<uint8_t> before = usedDisk();
+  writeImage(h, "DISK.sdk", before);
+  openFirstImage(h);
+  format(h);
+  EXPECT_FALSE(h.runScript());
+  std::vector<uint8_t> after = ScratchDir::read(images(h) / "DISK.sdk");
+  expectBlankCatalogue(after, before, "a whole image");
+  expectBlankPanel(h, 1, "a whole image");
+  EXPECT_EQ(h.text(3, 24, 15), "DISK.sdk       ");
+  EXPECT_TRUE(h.app.drives().drive1().volume != nullptr);
+}
+
+// An image file of another size than a disk's is refused with its size and
+// left as it was: formatting it would leave a file that is no disk image.
+TEST(Format, AnImageOfAnotherSizeIsRefused) {
+  std::vector<uint8_t> s760 =
+      ScratchDir::read(fs::path(TONARC_TEST_DATA) / "disks" / "s760-family-blank-1440k.img");
+  ASSERT_EQ(s760.size(), 1474560u);
   struct Case {
     const char* what;
-    size_t length;
+    std::vector<uint8_t> bytes;
+    std::string status;
   };
-  const Case cases[] = {{"a whole image", kDiskBytes}, {"one sector", 512}};
+  std::vector<uint8_t> oneSector = usedDisk();
+  oneSector.resize(512);
+  std::vector<uint8_t> catalogueOnly = usedDisk();
+  catalogueOnly.resize(144 * 512);
+  std::vector<uint8_t> oneByteMore = usedDisk();
+  oneByteMore.push_back(0);
+  const Case cases[] = {
+      {"one sector", oneSector, "D_IMAGES/DISK.sdk is 512 bytes, not a disk's 737,280: not formatted!"},
+      {"the catalogue sectors only", catalogueOnly,
+       "D_IMAGES/DISK.sdk is 73,728 bytes, not a disk's 737,280: not formatted!"},
+      {"one byte more", oneByteMore,
+       "D_IMAGES/DISK.sdk is 737,281 bytes, not a disk's 737,280: not formatted!"},
+      {"a 1.44 MB disk of another sampler", s760,
+       "D_IMAGES/DISK.sdk is 1,474,560 bytes, not a disk's 737,280: not formatted!"},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     AppHarness h;
-    std::vector<uint8_t> before = usedDisk();
-    before.resize(c.length);
-    {
-      std::ofstream out(images(h) / "DISK.sdk", std::ios::binary);
-      out.write(reinterpret_cast<const char*>(before.data()),
-                static_cast<std::streamsize>(before.size()));
-    }
-    h.console.type("d");
-    h.console.extended(scan::kRight);
-    h.console.type("\r\r");
-    format(h);
-    EXPECT_FALSE(h.runScript()) << c.what;
-    std::vector<uint8_t> after = ScratchDir::read(images(h) / "DISK.sdk");
-    if (c.length == kDiskBytes) {
-      expectBlankCatalogue(after, before, c.what);
-    } else {
-      ASSERT_EQ(after.size(), 144u * 512) << c.what;
-      for (int s = 0; s < kBlankDiskSectors; ++s) {
-        EXPECT_EQ(std::memcmp(after.data() + 512 * s, blankSector(s).data(), 512), 0) << c.what << s;
+    writeImage(h, "DISK.sdk", c.bytes);
+    openFirstImage(h);
+    EXPECT_FALSE(h.runScript());
+    h.console.type("f");
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(h.row(23), messageRow(c.status));
+    EXPECT_EQ(h.cell(23, 1).attr, 0x8C);
+    EXPECT_EQ(ScratchDir::read(images(h) / "DISK.sdk"), c.bytes);
+    EXPECT_TRUE(h.app.drives().drive1().volume != nullptr);
+  }
+}
+
+// An empty image file, or one removed while its panel showed it, may be made
+// a whole blank image: asked first, and Cancel leaves it as it was.
+TEST(Format, AnEmptyOrGoneImageBecomesAWholeBlankImageOnceAsked) {
+  struct Case {
+    const char* what;
+    bool gone;
+    bool yes;
+  };
+  const Case cases[] = {
+      {"empty, Format!", false, true},
+      {"empty, Cancel", false, false},
+      {"gone, Format!", true, true},
+      {"gone, Cancel", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    const fs::path file = images(h) / "NEW.sdk";
+    writeImage(h, "NEW.sdk", {});
+    openFirstImage(h);
+    EXPECT_FALSE(h.runScript());
+    if (c.gone) fs::remove(file);
+    h.console.type("f");
+    h.console.snapshot();
+    if (c.yes) h.console.extended(scan::kRight);
+    h.console.type("\r");
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(h.console.snapshots().at(0).rowText(23),
+              messageRow(std::string("D_IMAGES/NEW.sdk ") + (c.gone ? "is gone" : "is empty") +
+                         ": make it a blank disk of 737,280 bytes?"));
+    if (!c.yes) {
+      EXPECT_EQ(h.row(23), messageRow("User Abort!!!"));
+      EXPECT_EQ(fs::exists(file), !c.gone);
+      if (!c.gone) {
+        EXPECT_EQ(fs::file_size(file), 0u);
       }
+      continue;
     }
+    EXPECT_EQ(ScratchDir::read(file), blankImage());
+    EXPECT_EQ(h.row(23), messageRow("Wrote D_IMAGES/NEW.sdk, a blank W-30 disk of 737,280 bytes"));
     expectBlankPanel(h, 1, c.what);
-    EXPECT_EQ(h.text(3, 24, 15), "DISK.sdk       ") << c.what;
-    EXPECT_TRUE(h.app.drives().drive1().volume != nullptr) << c.what;
+    EXPECT_EQ(h.text(3, 24, 15), "NEW.sdk        ");
+    // The panel holds the new file: a tone command writes there.
+    EXPECT_TRUE(h.app.drives().drive1().volume->source().isFile(file));
+  }
+}
+
+// A disk whose header names another instrument is named in a warning of its
+// own, then the usual warning asks again; Cancel at either writes nothing.
+TEST(Format, ADiskOfAnotherInstrumentIsNamedAndAskedAgain) {
+  std::vector<uint8_t> s760 =
+      ScratchDir::read(fs::path(TONARC_TEST_DATA) / "disks" / "s760-family-blank-1440k.img");
+  s760.resize(kDiskBytes);
+  std::vector<uint8_t> s550 = DiskBuilder().header("S550    ", "S-550 Sound  Data Disk").bytes();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> disk;
+    std::string named;
+    int formatAnswers;  // Format! at the first n questions, then Cancel
+    bool formatted;
+  };
+  const Case cases[] = {
+      {"S-760, Format! twice", s760, "S-760 Sound Disk Ver. 2.24", 2, true},
+      {"S-760, Cancel at the second", s760, "S-760 Sound Disk Ver. 2.24", 1, false},
+      {"S-760, Cancel at the first", s760, "S-760 Sound Disk Ver. 2.24", 0, false},
+      {"S-550, Format! twice", s550, "S-550 Sound Data Disk", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    h.floppy.disk = c.disk;
+    h.console.type("d\r");
+    EXPECT_FALSE(h.runScript());
+    h.console.type("f");
+    for (int k = 0; k < 2; ++k) {
+      h.console.snapshot();
+      if (k < c.formatAnswers) h.console.extended(scan::kRight);
+      h.console.type("\r");
+      if (k >= c.formatAnswers) break;
+    }
+    EXPECT_FALSE(h.runScript());
+    const auto& shots = h.console.snapshots();
+    EXPECT_EQ(shots.at(0).rowText(23),
+              messageRow("Not a W-30 disk: " + c.named + "! Format it all the same?"));
+    if (c.formatAnswers >= 1) {
+      EXPECT_EQ(shots.at(1).rowText(23), messageRow(utf8FromCp437(messageText(12))));
+    }
+    EXPECT_EQ(h.floppy.writes > 0, c.formatted);
+    if (c.formatted) {
+      expectBlankPanel(h, 1, c.what);
+    } else {
+      EXPECT_EQ(h.floppy.disk, c.disk);
+      EXPECT_EQ(h.row(23), messageRow("User Abort!!!"));
+    }
   }
 }
 

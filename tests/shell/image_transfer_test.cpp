@@ -135,7 +135,7 @@ TEST(ImageTransfer, FloppyToImageCopiesAllSectorsWithTheBarFilling) {
 
   // Afterwards the window is gone, the help line and the Tone lamp are back.
   const CellScreen& end = console.screen();
-  EXPECT_EQ(end.rowText(23).substr(1, 9), "[F]ormat ");
+  EXPECT_EQ(end.rowText(23), messageRow("Wrote D_IMAGES/DEMO.sdk"));
   EXPECT_EQ(end.at(11, 2), (Cell{0xB3, 0x07}));
   EXPECT_EQ(end.at(2, 2), (Cell{0xDD, 0x06}));
   EXPECT_NE(end.at(7, 26).ch, 0xC9);
@@ -256,7 +256,8 @@ TEST(ImageTransfer, AnIgnoredBadSectorIsCopiedAsZerosAndTheCopyGoesOn) {
   }
   EXPECT_TRUE(std::all_of(copy.begin() + 512 * 20, copy.begin() + 512 * 21,
                           [](uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(statusIs(h, "[F]ormat "));
+  EXPECT_EQ(status(h),
+            messageRow("Wrote D_IMAGES/DEMO.sdk; 1 unreadable sectors written as zeros"));
 }
 
 TEST(ImageTransfer, AGivenUpCopyLeavesAnOlderImageOfThatNameWhole) {
@@ -272,9 +273,11 @@ TEST(ImageTransfer, AGivenUpCopyLeavesAnOlderImageOfThatNameWhole) {
   EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), old);
   EXPECT_EQ(filesIn(images(h)), std::vector<std::string>{"DEMO.sdk"});
 
-  // A whole copy then replaces it.
+  // A whole copy then replaces it, once asked.
   h.floppy.clearScript();
   toPc(h, "DEMO");
+  h.console.extended(scan::kLeft);  // Replace
+  h.console.type("\r");
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), h.floppy.disk);
   EXPECT_EQ(filesIn(images(h)), std::vector<std::string>{"DEMO.sdk"});
@@ -331,7 +334,12 @@ TEST(ImageTransfer, AShortImageIsWrittenWithZerosPastItsEnd) {
   writeFile(images(h) / "SHORT.sdk", image);
   h.floppy.disk.assign(kDiskBytes, 0xEE);
   toRoland(h);
+  h.console.snapshot();
+  h.console.extended(scan::kRight);  // Write!
+  h.console.type("\r");
   EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.console.snapshots().at(0).rowText(23),
+            messageRow("SHORT.sdk is 51,300 of 737,280 bytes: write zeros for the rest?"));
   std::vector<uint8_t> want = image;
   want.resize(kDiskBytes, 0);
   EXPECT_EQ(h.floppy.disk, want);
@@ -417,6 +425,8 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritt
   toPc(h, "COPY");
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(ScratchDir::read(images(h) / "COPY.sdk").size(), 737280u);
+  EXPECT_EQ(status(h), messageRow("Wrote D_IMAGES/COPY.sdk"));
+  for (int c = 0; c < kScreenCols; ++c) before.at(23, c) = h.cell(23, c);
   EXPECT_EQ(d1.volume->toneAreaBuffer, d1Area);
   EXPECT_EQ(d1.volume->directoryBuffer, d1Dir);
   EXPECT_EQ(d2.volume->toneAreaBuffer, d2Area);
@@ -454,6 +464,129 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritt
     EXPECT_EQ(cellsText(h.console.screen(), row, 41, 19), cellsText(before, row, 41, 19)) << row;
   }
   EXPECT_TRUE(statusIs(h, "[F]ormat "));
+}
+
+// Roland>>PC to the name of an image no panel shows: asked first. Enter
+// writes the first free numbered name beside it, Replace writes over it,
+// Cancel and Esc read no more than the header.
+TEST(ImageTransfer, RolandToPcAsksBeforeReplacingAnImage) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> arrows;  // then Enter, or Esc when escape
+    bool escape;
+    std::vector<std::string> files;
+    std::string copy;  // the file that holds the floppy afterwards; none when kept
+    std::string status;
+  };
+  const Case cases[] = {
+      {"Enter: a new name",
+       {},
+       false,
+       {"blank-2.sdk", "blank-3.sdk", "blank.sdk"},
+       "blank-3.sdk",
+       "Wrote D_IMAGES/blank-3.sdk"},
+      {"Replace",
+       {scan::kLeft},
+       false,
+       {"blank-2.sdk", "blank.sdk"},
+       "blank.sdk",
+       "Wrote D_IMAGES/blank.sdk"},
+      {"Cancel", {scan::kRight}, false, {"blank-2.sdk", "blank.sdk"}, "", "User Abort!!!"},
+      {"Esc", {}, true, {"blank-2.sdk", "blank.sdk"}, "", "User Abort!!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    const std::vector<uint8_t> old = DiskBuilder().tone(0, "OLD", 0, 0, 1).bytes();
+    writeFile(images(h) / "blank.sdk", old);
+    writeFile(images(h) / "blank-2.sdk", {1});
+    h.floppy.disk = patternedDisk();
+    toPc(h, "blank");
+    h.console.snapshot();
+    for (uint8_t arrow : c.arrows) h.console.extended(arrow);
+    h.console.key(c.escape ? keys::kEsc : keys::kEnter);
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(h.console.snapshots().at(0).rowText(23),
+              messageRow("D_IMAGES/blank.sdk exists: Replace, New name or Cancel?"));
+    EXPECT_EQ(filesIn(images(h)), c.files);
+    EXPECT_EQ(status(h), messageRow(c.status));
+    if (c.copy.empty()) {
+      EXPECT_EQ(h.floppy.reads, 1);
+    } else {
+      EXPECT_EQ(ScratchDir::read(images(h) / c.copy), h.floppy.disk);
+    }
+    if (c.copy != "blank.sdk") {
+      EXPECT_EQ(ScratchDir::read(images(h) / "blank.sdk"), old);
+    }
+    EXPECT_EQ(ScratchDir::read(images(h) / "blank-2.sdk"), std::vector<uint8_t>{1});
+  }
+}
+
+// Names as long as a file name may be, in any case; an extension typed is
+// not added again.
+TEST(ImageTransfer, RolandToPcTakesLongNamesInAnyCase) {
+  const std::string longName = std::string(100, 'a') + " Z";
+  struct Case {
+    std::string typed;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"my backup disk", "my backup disk.sdk"},
+      {"Backup.SDK", "Backup.SDK"},
+      {longName, longName + ".sdk"},
+      {std::string(243, 'x'), std::string(243, 'x') + ".sdk"},
+      {std::string(250, 'y'), std::string(243, 'y') + ".sdk"},  // the rest is not taken
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    AppHarness h;
+    h.floppy.disk = patternedDisk();
+    toPc(h, c.typed);
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(filesIn(images(h)), std::vector<std::string>{c.file});
+    EXPECT_EQ(ScratchDir::read(images(h) / c.file), h.floppy.disk);
+    // The window showed the end of the name, the status line says all it can.
+    EXPECT_EQ(status(h).substr(0, 16), " Wrote D_IMAGES/");
+  }
+}
+
+// PC>>Roland of a raw image that is not a whole disk: a longer file is
+// refused with its size; a shorter one asks first, and Cancel writes nothing.
+TEST(ImageTransfer, PcToRolandOfAFileThatIsNotAWholeDisk) {
+  struct Case {
+    const char* what;
+    size_t bytes;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"a 1.44 MB disk", 1474560,
+       "DEMO.sdk is 1,474,560 bytes, more than a disk's 737,280: not written!"},
+      {"one byte more", 737281,
+       "DEMO.sdk is 737,281 bytes, more than a disk's 737,280: not written!"},
+      {"shorter, Cancel", 737279, "User Abort!!!"},
+      {"empty, Cancel", 0, "User Abort!!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    std::vector<uint8_t> image = patternedDisk();
+    image.resize(c.bytes, 0x11);
+    writeFile(images(h) / "DEMO.sdk", image);
+    const std::vector<uint8_t> before = h.floppy.disk = patternedDisk("S550    ");
+    toRoland(h);
+    h.console.snapshot();
+    h.console.type("\r");  // Cancel, where asked
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(status(h), messageRow(c.status));
+    if (c.bytes < kDiskBytes) {
+      EXPECT_EQ(h.console.snapshots().at(0).rowText(23),
+                messageRow("DEMO.sdk is " + std::string(c.bytes == 0 ? "0" : "737,279") +
+                           " of 737,280 bytes: write zeros for the rest?"));
+    }
+    EXPECT_EQ(h.floppy.writes, 0);
+    EXPECT_EQ(h.floppy.disk, before);
+    EXPECT_FALSE(lockedByUs(images(h) / "DEMO.sdk"));
+  }
 }
 
 }  // namespace

@@ -253,7 +253,8 @@ TEST(InsertWaves, CutWithTwoFreeUnitsKeepsTheExtraSlotInsideTheBank) {
   h.wave("B20000.WAV", wave16(two));
   // Bank A unasked; the first file, Next, the second, Cut; then no question.
   h.ins("\r\rv\r@\r");
-  EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow("File is too big to fit in RAM!!!"));
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23),
+            messageRow("File is too big to fit in RAM!!! Cut keeps 0.32 s of 0.33 s."));
   // 49152 bytes of room: 30000 + 2 for the first tone, and the second keeps
   // 49152 - 30002 - 2 = 19148 bytes, so that its extra slot is the last
   // sample of the second unit.
@@ -316,6 +317,7 @@ TEST(InsertWaves, RatesAndSampleFormats) {
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
+    std::string keys;  // after the file: the rate and channel questions
     int rateCode;
     std::vector<uint16_t> words;
   };
@@ -338,21 +340,104 @@ TEST(InsertWaves, RatesAndSampleFormats) {
     stereo24Words.push_back(static_cast<uint16_t>((i * 1000) >> 8) & 0xFFF0);
   stereo24Words.push_back(stereo24Words.back());
   const Case cases[] = {
-      {"15 kHz keeps its pitch", wave16({0x1234, 0x5678}, 15000), 1, {0x1230, 0x5670, 0x5670}},
-      {"30 kHz", wave16({0x1234}, 30000), 0, {0x1230, 0x1230}},
-      {"44.1 kHz", wave16({-1}, 44100), 0, {0xFFF0, 0xFFF0}},
-      {"24-bit stereo after a LIST chunk, wider than a block", stereo24, 0, stereo24Words},
+      // No question: the rates a tone plays at.
+      {"15 kHz keeps its pitch", wave16({0x1234, 0x5678}, 15000), "", 1, {0x1230, 0x5670, 0x5670}},
+      {"30 kHz", wave16({0x1234}, 30000), "", 0, {0x1230, 0x1230}},
+      // Keep samples, and the first channel.
+      {"44.1 kHz kept", wave16({-1}, 44100), ">>\r", 0, {0xFFF0, 0xFFF0}},
+      {"24-bit stereo after a LIST chunk, wider than a block", stereo24, ">>\r\r", 0,
+       stereo24Words},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DiskBuilder disk;
     ImportHarness h(disk);
     h.wave("X.WAV", c.file);
-    h.ins("\r\r>\r");
+    h.ins("\r\r" + c.keys + ">\r");
     ASSERT_EQ(h.block(0)[tone::kBank], 0);
     EXPECT_EQ(h.block(0)[tone::kRateCode], c.rateCode);
     EXPECT_EQ(readSampleAddress(h.block(0), tone::kEnd), c.words.size() - 1);
     expectArea(h, 0, 0, 1, c.words);
+  }
+}
+
+// A file of another rate: its rate on the status line with the question,
+// and the tone resampled to the rate chosen, at the pitch of the file.
+TEST(InsertWaves, AFileOfAnotherRateIsResampledAtItsPitch) {
+  struct Case {
+    const char* answer;
+    std::string keys;
+    int rateCode;
+    uint32_t rate;
+    uint32_t end;
+  };
+  const Case cases[] = {
+      {"to 30 kHz, the first button", "\r", 0, 30000, 15000},
+      {"to 15 kHz", ">\r", 1, 15000, 7500},
+  };
+  std::vector<int16_t> sine;
+  for (int i = 0; i < 22050; ++i)
+    sine.push_back(static_cast<int16_t>(16000 * std::sin(2 * M_PI * 440 * i / 44100.0)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    DiskBuilder disk;
+    ImportHarness h(disk);
+    h.wave("SINE.WAV", wave16(sine, 44100));
+    h.ins("\r\r@" + c.keys + "@>\r");
+    EXPECT_EQ(
+        h.console.snapshots()[0].rowText(23),
+        messageRow("SINE.WAV: 44100 Hz - resample it to a tone's rate, or keep its samples?"));
+    EXPECT_EQ(textOf(h.console.snapshots()[1], 5, 37, 8),
+              std::string(8 - std::to_string(2 * c.end).size(), ' ') + std::to_string(2 * c.end));
+    EXPECT_EQ(h.block(0)[tone::kRateCode], c.rateCode);
+    EXPECT_EQ(readSampleAddress(h.block(0), tone::kEnd), c.end);
+    size_t crossings = 0, first = 0, last = 0;
+    for (uint32_t a = c.end / 10; a < c.end - c.end / 10; ++a) {
+      if ((static_cast<int16_t>(h.sample(0, 0, a)) < 0) !=
+          (static_cast<int16_t>(h.sample(0, 0, a + 1)) < 0)) {
+        if (crossings++ == 0) first = a;
+        last = a;
+      }
+    }
+    EXPECT_NEAR((crossings - 1) / 2.0 * c.rate / static_cast<double>(last - first), 440,
+                440 * 0.003);
+  }
+}
+
+// One file that cannot be taken does not end the import: the status line
+// names it and why, and Go on lets the others be chosen and written.
+TEST(InsertWaves, AFileLeftOutLetsTheOthersGoOn) {
+  struct Case {
+    const char* what;
+    std::function<void(ImportHarness&)> files;
+    std::string keys;
+    std::string question;
+  };
+  const Case cases[] = {
+      {"a file that is no sound",
+       [](ImportHarness& h) { h.wave("B.WAV", std::vector<uint8_t>(100, 'x')); },
+       "\r\r\rv\r@\r@\rvv\r>\r",  // A, Next, B, Go on, Next, C, Create!
+       "B.WAV left out: not a sound file (Format not recognised). Go on?"},
+      {"Cancel at the cut",
+       [](ImportHarness& h) { h.wave("B.WAV", wave16(std::vector<int16_t>(18 * 12288))); },
+       "\r\r\rv\r>\r@\r@\rvv\r>\r",  // A, Next, B, Cancel, Go on, Next, C, Create!
+       "B.WAV left out: too big for the room left in the bank. Go on?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskBuilder disk;
+    ImportHarness h(disk);
+    auto a = ramp(100, 1), cc = ramp(50, 3);
+    h.wave("A.WAV", wave16(a));
+    c.files(h);
+    h.wave("C.WAV", wave16(cc));
+    h.ins(c.keys);
+    EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow(c.question));
+    // At Next|Create B's row of the list is empty again.
+    EXPECT_EQ(textOf(h.console.snapshots()[1], 6, 18, 28), "             │    │         ");
+    expectNewTone(h, 0, {"A", 0, 0, 0, 0, 0, 1, 0, 100, 0, 2});
+    expectNewTone(h, 1, {"C", 0, 1, 0, 0, 0, 1, 101, 151, 101, 2});
+    EXPECT_EQ(h.row(23), messageRow("2 tones imported; left out: B.WAV"));
   }
 }
 
@@ -397,28 +482,31 @@ TEST(InsertWaves, FixtureFilesImportTheirFirstChannel) {
     Kind kind;
     uint32_t frames;  // that the file holds
     int bits;         // as listed
+    int channels;
     std::optional<std::pair<uint32_t, uint32_t>> loop;
   };
   const Case cases[] = {
-      {"root_key_62.wav", 176, 2, Kind::S16, 2198, 16, std::nullopt},
-      {"looped_flute.wav", 44, 4, Kind::S16, 186582, 16, std::pair{77554u, 186581u}},
-      {"listChunkInHeader.wav", 12288, 6, Kind::S24, 15318, 24, std::nullopt},
-      {"8bit.wav", 44, 1, Kind::U8, 88200, 8, std::nullopt},
-      {"kick-16b441k.wav", 44, 4, Kind::S16, 7782, 16, std::nullopt},
-      {"M1F1-int12WE-AFsp.wav", 68, 4, Kind::S16, 23493, 16, std::nullopt},
-      {"pluck-pcm8.wav", 142, 2, Kind::U8, 3307, 8, std::nullopt},
-      {"pluck-pcm16.wav", 142, 4, Kind::S16, 3307, 16, std::nullopt},
-      {"pluck-pcm24.wav", 142, 6, Kind::S24, 3307, 24, std::nullopt},
-      {"test-8000Hz-le-2ch-1byteu.wav", 44, 2, Kind::U8, 800, 8, std::nullopt},
-      {"test-44100Hz-le-1ch-4bytes-early-eof.wav", 80, 4, Kind::S32, 236, 32, std::nullopt},
-      {"test-44100Hz-2ch-32bit-float-le.wav", 58, 8, Kind::F32, 441, 32, std::nullopt},
+      {"root_key_62.wav", 176, 2, Kind::S16, 2198, 16, 1, std::nullopt},
+      {"looped_flute.wav", 44, 4, Kind::S16, 186582, 16, 2, std::pair{77554u, 186581u}},
+      {"listChunkInHeader.wav", 12288, 6, Kind::S24, 15318, 24, 2, std::nullopt},
+      {"8bit.wav", 44, 1, Kind::U8, 88200, 8, 1, std::nullopt},
+      {"kick-16b441k.wav", 44, 4, Kind::S16, 7782, 16, 2, std::nullopt},
+      {"M1F1-int12WE-AFsp.wav", 68, 4, Kind::S16, 23493, 16, 2, std::nullopt},
+      {"pluck-pcm8.wav", 142, 2, Kind::U8, 3307, 8, 2, std::nullopt},
+      {"pluck-pcm16.wav", 142, 4, Kind::S16, 3307, 16, 2, std::nullopt},
+      {"pluck-pcm24.wav", 142, 6, Kind::S24, 3307, 24, 2, std::nullopt},
+      {"test-8000Hz-le-2ch-1byteu.wav", 44, 2, Kind::U8, 800, 8, 2, std::nullopt},
+      {"test-44100Hz-le-1ch-4bytes-early-eof.wav", 80, 4, Kind::S32, 236, 32, 1, std::nullopt},
+      {"test-44100Hz-2ch-32bit-float-le.wav", 58, 8, Kind::F32, 441, 32, 2, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     DiskBuilder disk;
     ImportHarness h(disk);
     h.fixture(c.file);
-    h.ins("\r\r@>\r");
+    // RAM A, the file, Keep samples (none is at a tone's rate), the first
+    // channel where there are more, Create!.
+    h.ins(std::string("\r\r>>\r") + (c.channels > 1 ? "\r" : "") + "@>\r");
     const CellScreen& list = h.console.snapshots()[0];
     EXPECT_EQ(textOf(list, 5, 33, 2), (c.bits < 10 ? " " : "") + std::to_string(c.bits));
     EXPECT_EQ(std::stoul(textOf(list, 5, 37, 8)), 2ul * c.frames);
@@ -486,30 +574,47 @@ TEST(InsertWaves, RefusalsWriteNothing) {
       {"selected slot not free", 0, "", "Tone is not free!!!", okWave},
       {"Esc at the bank choice", 1, "\x1b", help, okWave},
       {"Esc in the file chooser", 1, "\r\x1b", help, okWave},
-      {"not RIFF", 1, "\r\r", "File is not a Microsoft Wavefile!",
+      // A file that cannot be imported, and Stop (or Esc) at "Go on|Stop!".
+      {"not RIFF", 1, "\r\r>\r", "TEXT.WAV: not a sound file (Format not recognised)",
        [](ImportHarness& h) { h.wave("TEXT.WAV", std::vector<uint8_t>(100, 'x')); }},
-      {"RIFF of another form", 1, "\r\r", "File is not a Microsoft Wavefile!",
+      {"RIFF of another form", 1, "\r\r\x1b", "AVI.WAV: not a sound file (Format not recognised)",
        [](ImportHarness& h) {
          auto w = wave16(ramp(10, 1));
          std::memcpy(w.data() + 8, "AVI ", 4);
          h.wave("AVI.WAV", w);
        }},
-      {"mu-law", 1, "\r\r", "Compressed wave (format 7): only PCM and float can be read!",
-       [](ImportHarness& h) { h.fixture("test-8000Hz-le-1ch-1byte-ulaw.wav"); }},
-      {"no samples", 1, "\r\r", "Wave file holds no samples!",
+      {"a format chunk that does not fit together", 1, "\r\r>\r",
+       "DAMAGED.WAV: Wave format chunk is damaged: 3 bytes a frame for 1 x 16 bits!",
+       [](ImportHarness& h) {
+         auto w = wave16(ramp(10, 1));
+         w[32] = 3;  // block align
+         h.wave("DAMAGED.WAV", w);
+       }},
+      {"no samples", 1, "\r\r>\r", "EMPTY.WAV: the file holds no samples",
        [](ImportHarness& h) { h.wave("EMPTY.WAV", wave16({})); }},
-      {"a second file refused after a good one", 1, "\r\r\rv\r",
-       "File is not a Microsoft Wavefile!",
+      {"a second file refused after a good one", 1, "\r\r\rv\r>\r",
+       "B.WAV: not a sound file (Format not recognised)",
        [](ImportHarness& h) {
          h.wave("A.WAV", wave16(ramp(10, 1)));
          h.wave("B.WAV", std::vector<uint8_t>(60, 0));
        }},
+      {"Esc at the rate", 1, "\r\r\x1b", help,
+       [](ImportHarness& h) { h.wave("A.WAV", wave16(ramp(10, 1), 44100)); }},
+      {"Esc at the channels", 1, "\r\r\x1b", help,
+       [](ImportHarness& h) {
+         std::vector<uint8_t> chunks;
+         putChunk(chunks, "fmt ", fmtBody(1, 2, 30000, 16));
+         putChunk(chunks, "data", std::vector<uint8_t>(40, 7));
+         h.wave("A.WAV", riffWave(chunks));
+       }},
       {"Esc at Next|Create!", 1, "\r\r\x1b", help, okWave},
-      {"too big, Cancel", 1, "\r\r>\r", "User Abort!!!",
+      // Left out at the cut, and Stop.
+      {"too big, Cancel", 1, "\r\r>\r>\r", "User Abort!!!",
        [](ImportHarness& h) { h.wave("HUGE.WAV", wave16(std::vector<int16_t>(18 * 12288))); }},
-      {"too big, Esc", 1, "\r\r\x1b", "User Abort!!!",
+      {"too big, Esc", 1, "\r\r\x1b\x1b", "User Abort!!!",
        [](ImportHarness& h) { h.wave("HUGE.WAV", wave16(std::vector<int16_t>(18 * 12288))); }},
-      {"Cut when the first files fill the bank", 1, "\r\r\rv\r\r", "W30 Sample Memory is full!!!",
+      {"Cut when the first files fill the bank", 1, "\r\r\rv\r\r>\r",
+       "W30 Sample Memory is full!!!",
        [](ImportHarness& h) {
          h.wave("A.WAV", wave16(std::vector<int16_t>(18 * 12288 - 1)));
          h.wave("B.WAV", wave16(ramp(10, 1)));
@@ -535,7 +640,8 @@ TEST(InsertWaves, ACutThatLeavesNoRoomWritesNothing) {
   ImportHarness h(disk, 2);
   h.wave("A.WAV", wave16(ramp(10, 1)));
   h.ins("\r@\r");  // no bank question; the file; Cut
-  EXPECT_EQ(h.console.snapshots()[0].rowText(23), messageRow("File is too big to fit in RAM!!!"));
+  EXPECT_EQ(h.console.snapshots()[0].rowText(23),
+            messageRow("File is too big to fit in RAM!!! Nothing of it fits."));
   EXPECT_EQ(h.row(23), messageRow("W30 Sample Memory is full!!!"));
   h.expectNothingWritten();
 }

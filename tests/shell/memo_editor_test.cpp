@@ -46,6 +46,9 @@ TEST(MemoEditor, EscEscWritesNothing) {
   EXPECT_EQ(editing.at(8, 2), (Cell{0xDD, 0x06}));
   EXPECT_EQ(editing.at(2, 2), (Cell{0xB3, 0x07}));
   EXPECT_EQ(editing.at(17, 10), (Cell{0x10, 0x0F}));
+  // The status line names the editor's keys.
+  EXPECT_EQ(editing.rowText(23).substr(0, 55), " Memo: [↑↓] line  [Enter] type the line  [Esc] done");
+  EXPECT_EQ(editing.at(23, 1).attr, 0x0F);
   // Asking: the marker gone, the question on row 23.
   const CellScreen& asking = h.console.snapshots()[1];
   EXPECT_EQ(asking.at(17, 10).ch, ' ');

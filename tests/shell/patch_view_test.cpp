@@ -272,20 +272,32 @@ TEST(PatchView, BothDrivesShowTheirOwnPatches) {
   EXPECT_EQ(h.cell(3, 61).attr, 0x1B);
 }
 
-TEST(PatchView, EscAsksAndOnlyQuitEnds) {
-  PatchHarness h;
-  h.console.type("s\x1b\x1b");  // Esc at the question: stay
-  h.console.type("\x1b\r");     // Continue: stay
-  h.console.type("t");
-  EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(h.app.viewMode(), ViewMode::ToneView);
-  EXPECT_FALSE(h.app.quitRequested());
+// Esc leaves the view as T does, to the tone view and its help line; the
+// view's own status line names its keys. Quitting takes a second Esc, in
+// the tone view.
+TEST(PatchView, EscLeavesTheViewAsTDoes) {
+  PatchHarness viaT;
+  viaT.console.type("st");
+  EXPECT_FALSE(viaT.runScript());
 
-  h.console.type("s\x1b");
-  h.console.extended(scan::kRight);
-  h.console.type("\r");
-  EXPECT_TRUE(h.runScript());
-  EXPECT_TRUE(h.app.quitRequested());
+  PatchHarness viaEsc;
+  viaEsc.console.type("s");
+  viaEsc.console.snapshot();
+  viaEsc.console.key(keys::kEsc);
+  EXPECT_FALSE(viaEsc.runScript());
+  const std::string keysLine =
+      " Patches: [↑↓] patch  [Tab] other drive  [A]bout  [T] or [Esc] back to tones    ";
+  EXPECT_EQ(viaEsc.console.snapshots().at(0).rowText(23), keysLine);
+  EXPECT_EQ(viaEsc.app.viewMode(), ViewMode::ToneView);
+  EXPECT_FALSE(viaEsc.app.quitRequested());
+  EXPECT_EQ(screenDiff(viaEsc.console.screen(), viaT.console.screen()), "");
+  EXPECT_EQ(viaEsc.row(23), messageRow(utf8FromCp437(messageText(1))));
+
+  viaEsc.console.type("s\x1b\x1b");
+  viaEsc.console.extended(scan::kRight);
+  viaEsc.console.type("\r");
+  EXPECT_TRUE(viaEsc.runScript());
+  EXPECT_TRUE(viaEsc.app.quitRequested());
 }
 
 TEST(PatchView, AnUnreadablePatchAreaShowsBlank) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <iterator>
 
@@ -87,7 +89,7 @@ TEST(PutTone, AllWritesTheWholeAreaOfAMainTone) {
   expectExportLayout(f, 73728, 30000, 2000, 30000);
   expectSamples(f, disk.bytes(), 0, 2, 0, 36864);  // sectors 216-323
   EXPECT_EQ(h.floppy.writes, h.writesBefore);
-  EXPECT_EQ(h.row(23).substr(1, 9), "[F]ormat ");
+  EXPECT_EQ(h.row(23), messageRow("Wrote WAVES/PIANO.wav and WAVES/PIANO.ton"));
 
   auto ton = h.file("PIANO.ton");
   ASSERT_EQ(ton.size(), 134u);
@@ -225,6 +227,8 @@ TEST(PutTone, CancelAtTheInsertDiskPromptKeepsTheEarlierExport) {
   h.floppy.failAlways(0x80);
   const int readsBefore = h.floppy.reads;
   h.console.type("p\r");
+  h.console.extended(0x4B);  // Replace
+  h.console.type("\r");
   h.console.extended(0x4D);  // Cancel
   h.console.type("\r");
   EXPECT_FALSE(h.runScript());
@@ -268,10 +272,12 @@ TEST(PutTone, FilesThatCannotBeMade) {
     ExportHarness h(disk, 0);
     fs::create_directory(h.waves() / "BLOCKED.wav");
     h.console.type("p\r");
+    h.console.extended(0x4B);  // Replace
+    h.console.type("\r");
     EXPECT_FALSE(h.runScript());
     EXPECT_TRUE(fs::is_directory(h.waves() / "BLOCKED.wav"));
     EXPECT_EQ(h.file("BLOCKED.ton").size(), 134u);
-    EXPECT_EQ(h.row(23).substr(1, 14), "Bad Sektor !!!");
+    EXPECT_EQ(h.row(23), messageRow("Bad Sektor !!! WAVES/BLOCKED.wav: cannot write: Is a directory"));
     EXPECT_EQ(h.cell(23, 1).attr, 0x8C);
     EXPECT_EQ(std::distance(fs::directory_iterator(h.waves()), {}), 2);
   }
@@ -282,11 +288,97 @@ TEST(PutTone, FilesThatCannotBeMade) {
     h.console.type("p");
     h.console.extended(0x4D);
     h.console.type("\r");
+    h.console.extended(0x4B);  // Replace
+    h.console.type("\r");
     EXPECT_FALSE(h.runScript());
     EXPECT_EQ(h.file("BLOCKED.wav").size(), 159u + 20);
-    EXPECT_EQ(h.row(23).substr(1, 14), "Bad Sektor !!!");
+    EXPECT_EQ(h.row(23), messageRow("Bad Sektor !!! WAVES/BLOCKED.ton: cannot write: Is a directory"));
     EXPECT_EQ(h.cell(23, 1).attr, 0x8C);
   }
+}
+
+// The names in WAVES, sorted.
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file of the tone's name is asked about once for the pair: Enter writes
+// both under the first number free for both, Replace writes over them,
+// Cancel and Esc keep them and read nothing.
+TEST(PutTone, AnExistingNameIsAskedAboutBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> existing;  // each holds "old"
+    std::string asked;                  // the file the question names
+    std::vector<uint8_t> arrows;        // then Enter, or Esc when escape
+    bool escape;
+    std::string wave, ton;  // the files written; none when kept
+  };
+  const Case cases[] = {
+      {"Enter: a new name", {"PIANO.wav", "PIANO.ton"}, "PIANO.wav", {}, false, "PIANO-2.wav",
+       "PIANO-2.ton"},
+      {"only the tone file there", {"PIANO.ton"}, "PIANO.ton", {}, false, "PIANO-2.wav", "PIANO-2.ton"},
+      {"a number free for both", {"PIANO.wav", "PIANO-2.ton", "PIANO-3.wav"}, "PIANO.wav", {}, false,
+       "PIANO-4.wav", "PIANO-4.ton"},
+      {"Replace", {"PIANO.wav", "PIANO.ton"}, "PIANO.wav", {scan::kLeft}, false, "PIANO.wav",
+       "PIANO.ton"},
+      {"Cancel", {"PIANO.wav", "PIANO.ton"}, "PIANO.wav", {scan::kRight}, false, "", ""},
+      {"Esc", {"PIANO.wav"}, "PIANO.wav", {}, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskBuilder disk;
+    disk.noisySamples(2).tone(0, "PIANO", 0, 0, 1).addresses(0, 0, 100, 0);
+    ExportHarness h(disk, 0);
+    for (const std::string& name : c.existing) std::ofstream(h.waves() / name) << "old";
+    const int readsBefore = h.floppy.reads;
+    h.console.type("p\r");  // All
+    h.console.snapshot();
+    for (uint8_t arrow : c.arrows) h.console.extended(arrow);
+    h.console.key(c.escape ? keys::kEsc : keys::kEnter);
+    EXPECT_FALSE(h.runScript());
+
+    EXPECT_EQ(h.console.snapshots().at(0).rowText(23),
+              messageRow("WAVES/" + c.asked + " exists: Replace, New name or Cancel?"));
+    std::vector<std::string> want = c.existing;
+    for (const std::string& name : {c.wave, c.ton}) {
+      if (!name.empty() && std::find(want.begin(), want.end(), name) == want.end()) want.push_back(name);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(namesIn(h.waves()), want);
+    for (const std::string& name : c.existing) {
+      if (name == c.wave || name == c.ton) continue;
+      EXPECT_EQ(h.file(name), (std::vector<uint8_t>{'o', 'l', 'd'})) << name;
+    }
+    if (c.wave.empty()) {
+      EXPECT_EQ(h.floppy.reads, readsBefore);
+      EXPECT_EQ(h.row(23), messageRow(messageText(1)));
+    } else {
+      EXPECT_EQ(h.file(c.wave).size(), 159u + 24576);  // one unit, All
+      EXPECT_EQ(h.file(c.ton).size(), 134u);
+      EXPECT_EQ(h.row(23), messageRow("Wrote WAVES/" + c.wave + " and WAVES/" + c.ton));
+    }
+  }
+}
+
+// Two tones of one name no longer write over each other's files.
+TEST(PutTone, TwoTonesOfOneNameKeepTheirOwnFiles) {
+  DiskBuilder disk;
+  disk.noisySamples(6).tone(0, "TWIN", 0, 0, 1).addresses(0, 0, 100, 0);
+  disk.tone(1, "TWIN", 1, 0, 1).addresses(1, 0, 200, 0);
+  ExportHarness h(disk, 0);
+  h.console.type("p\r");
+  h.console.extended(scan::kDown);
+  h.console.type("p\r\r");  // All, then New name
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(namesIn(h.waves()), (std::vector<std::string>{"TWIN-2.ton", "TWIN-2.wav", "TWIN.ton", "TWIN.wav"}));
+  expectSamples(h.file("TWIN.wav"), disk.bytes(), 0, 0, 0, 100);
+  expectSamples(h.file("TWIN-2.wav"), disk.bytes(), 1, 0, 0, 200);
+  EXPECT_EQ(std::memcmp(h.file("TWIN.ton").data() + 6, disk.toneBlock(0), 128), 0);
+  EXPECT_EQ(std::memcmp(h.file("TWIN-2.ton").data() + 6, disk.toneBlock(1), 128), 0);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ struct SongHarness : AppHarness {
   }
   const CellScreen& shot(size_t i) const { return console.snapshots().at(i); }
   std::vector<uint8_t> exported(const std::string& name) const {
-    return ScratchDir::read(home.path() / name);
+    return ScratchDir::read(home.path() / "SEQUENCE" / name);
   }
 };
 
@@ -335,10 +335,12 @@ TEST(SongCommand, W30ToMidWritesTheHighlightedSong) {
   h.console.key(0x0D);  // DEMO.MID
   h.console.extended(kUp);
   h.console.key(0x0D);  // MY SONG.MID
-  h.console.key(0x0D);  // again: the file is replaced
-  h.console.key(0x1B);
-  h.console.snapshot();  // back at the choice
-  h.console.key(0x1B);
+  h.console.snapshot();
+  h.console.key(0x0D);  // again: asked about, and replaced
+  h.console.snapshot();
+  h.console.extended(scan::kLeft);  // Replace
+  h.console.key(0x0D);
+  h.console.key(0x1B);  // back to the panels at once
   EXPECT_FALSE(h.runScript());
 
   auto bar = [&](size_t shot, int row) {
@@ -352,15 +354,22 @@ TEST(SongCommand, W30ToMidWritesTheHighlightedSong) {
   EXPECT_TRUE(bar(2, 5));
   EXPECT_TRUE(attrsAre(h.shot(2), 3, 40, 77, 0x1B));
   EXPECT_TRUE(attrsAre(h.shot(2), 4, 40, 77, 0x1B));
-  // The list is drawn afresh: no bar is left.
-  for (int r = 3; r <= 5; ++r) {
-    EXPECT_TRUE(attrsAre(h.shot(3), r, 41, 68, 0x1B)) << r;
-    EXPECT_EQ(h.shot(3).at(r, 77).attr, 0x1F) << r;
-  }
-  EXPECT_EQ(textOf(h.shot(3), 4, 41, 11), "MY SONG.MID");
+  // Each file written is said; the one there already is asked about.
+  EXPECT_EQ(h.shot(3).rowText(23), messageRow("Wrote SEQUENCE/MY_SONG_.mid"));
+  EXPECT_EQ(h.shot(4).rowText(23),
+            messageRow("SEQUENCE/MY_SONG_.mid exists: Replace, New name or Cancel?"));
+  EXPECT_EQ(h.row(23), messageRow("Wrote SEQUENCE/MY_SONG_.mid"));
+  // One Esc closed the window: the panels are back, the program runs on.
+  EXPECT_NE(h.console.screen().at(2, 39).ch, 0xC9);
+  EXPECT_FALSE(h.app.quitRequested());
+  EXPECT_EQ(textOf(h.shot(0), 18, 41, 27), "╣ Esc: back to the panels ╠");
 
+  // Into SEQUENCE, where MID>>W30 finds them; nothing in the start directory.
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(h.home.path())) {
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  }
+  for (const auto& entry : fs::directory_iterator(h.home.path() / "SEQUENCE")) {
     if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
   }
   std::sort(files.begin(), files.end());

@@ -49,11 +49,16 @@ TEST(TmuxSong, MidToW30ThenW30ToMidOnAnImage) {
   pane.press("Enter");  // W30>>MID
   pane.press("Enter");  // the highlighted song
   // The title's first eight characters, the dot and the blanks made "_".
-  const fs::path written = pane.startDir() / "OK_MID__.mid";
+  const fs::path written = pane.startDir() / "SEQUENCE" / "OK_MID__.mid";
   for (int i = 0; i < 200 && !fs::exists(written); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  pane.press("Escape");
+  EXPECT_TRUE(pane.waitForText(23, 0, message("Wrote SEQUENCE/OK_MID__.mid")))
+      << pane.text(23, 0, 80);
+  pane.press("Escape");  // one Esc: back to the panels, where D works again
+  ASSERT_TRUE(pane.waitForText(2, 41, "        ")) << pane.text(2, 0, 80);
+  pane.press("d");
+  EXPECT_TRUE(pane.waitForText(10, 33, " DISK  FILE ")) << pane.text(10, 0, 80);
   pane.press("Escape");
   quit(pane);
 

@@ -135,7 +135,7 @@ std::string onRow(int row, std::string_view keys) {
 
 TEST(ToneEditor, OpensAWindowWithEveryRowOfTheSelectedTone) {
   EditorHarness h;
-  h.keys("\r@\x1b@\x1b");
+  h.keys("\r@v>\x1b@\x1b");  // OrigTone one up, so that Esc asks
   const CellScreen& open = h.snap(0);
   const char* rows[] = {
       "Name    : PIANO 1 ", "OrigTone: C#4     ", "Start   :   1234  ", "End     :   5000  ",
@@ -159,6 +159,9 @@ TEST(ToneEditor, OpensAWindowWithEveryRowOfTheSelectedTone) {
   EXPECT_EQ(open.at(2, 13).attr, 0x1F);
   // The tone being edited keeps its bar in the list.
   for (int c = 40; c <= 49; ++c) EXPECT_EQ(open.at(2, c).attr, 0x1B) << c;
+  // The status line names the editor's keys.
+  EXPECT_EQ(cells(open, 23, 0, 80),
+            " Tone: [↑↓] field  [←→] step value  [Enter] type value or name  [Esc] done      ");
 
   // The save question, with the window still open.
   const CellScreen& asking = h.snap(1);
@@ -174,8 +177,9 @@ TEST(ToneEditor, OpensAWindowWithEveryRowOfTheSelectedTone) {
 TEST(ToneEditor, UpAndDownStopAtTheFirstAndLastRow) {
   EditorHarness h;
   // Snapshots after: Up on the first row, Down, eleven Downs, Down on the
-  // last row, Up, Left and Right (which move no row); then a new opening.
-  h.keys("\r^@v@vvvvvvvvvvv@v@^@<>@\x1b\x1b\r@");
+  // last row, Up, Left and Right (which move no row, and step LoopTune
+  // down and back: no change, so Esc leaves at once); then a new opening.
+  h.keys("\r^@v@vvvvvvvvvvv@v@^@<>@\x1b\r@");
   const int current[] = {0, 1, 12, 12, 11, 11, 0};
   ASSERT_EQ(h.console.snapshots().size(), std::size(current));
   for (size_t k = 0; k < std::size(current); ++k) {
@@ -421,10 +425,28 @@ TEST(ToneEditor, DiscardKeepsNoChangeWhenTheAreaCannotBeReadAgain) {
   EXPECT_EQ(std::memcmp(d1.volume->toneAreaBuffer.data(), h.before.data() + kAreaByte, kToneAreaBytes), 0);
   EXPECT_EQ(h.text(23, 1, 9), "[F]ormat ");
 
-  // Opened again and saved unchanged: the disk is as it was.
-  h.keys("\r\x1b\r");
+  // Opened again, OrigTone one up and saved: nothing of the lost edit
+  // reaches the disk with it.
+  h.keys("\rv>\x1b\r");
   EXPECT_EQ(h.floppy.writes, h.writesBefore + 2);
-  EXPECT_EQ(firstDifference(h.floppy.disk, h.before), -1);
+  EXPECT_EQ(firstDifference(h.floppy.disk, h.expectedDisk(kRowOffset[1], {62})), -1);
+}
+
+// Esc with nothing changed leaves at once: no save question, no read or
+// write, the screen as it was. A value stepped away and back, or a name
+// typed as it was, is no change.
+TEST(ToneEditor, EscWithNothingChangedLeavesWithoutTheQuestion) {
+  const char* cases[] = {"\r@\x1b", "\rv><@\x1b", "\r\rPIANO 1\r@\x1b"};
+  for (const char* keys : cases) {
+    SCOPED_TRACE(keys);
+    EditorHarness h;
+    h.keys(keys);
+    EXPECT_EQ(h.floppy.reads, h.readsBefore);
+    EXPECT_EQ(h.floppy.writes, h.writesBefore);
+    EXPECT_EQ(screenDiff(h.console.screen(), h.screenBefore), "");
+    EXPECT_EQ(h.app.ui().video.windowDepth(), 0);
+    EXPECT_EQ(h.row(23), messageRow(messageText(1)));
+  }
 }
 
 TEST(ToneEditor, EditsTheActiveDriveOnly) {

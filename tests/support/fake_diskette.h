@@ -45,6 +45,11 @@ class FakeDiskette : public Diskette {
     return std::span(disk).subspan(static_cast<size_t>(logical) * kSectorBytes, kSectorBytes);
   }
 
+  // The reason a failed operation gives, as the device's errno (ENOENT:
+  // no such device); 0 for none.
+  int error = 0;
+  int lastError() const override { return error; }
+
   int reads = 0;
   int writes = 0;
   int resets = 0;

@@ -68,8 +68,12 @@ class MemoryBlocks final : public BlockSource {
 
   BlockStatus flush() override {
     ++flushes;
+    if (failFlushes) return BlockStatus::failed(failStatus, -1, failErrno);
     return BlockStatus::done();
   }
+  // Every flush fails with failStatus and failErrno: writes that never reach
+  // the medium.
+  bool failFlushes = false;
 
  private:
   static size_t offset(int sector) { return static_cast<size_t>(sector) * kSectorBytes; }

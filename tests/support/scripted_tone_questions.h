@@ -19,6 +19,8 @@ namespace tonarc::testing {
 struct ScriptedImport : ImportQuestions {
   BankChoice bank = BankChoice::A;
   std::vector<std::filesystem::path> files;
+  RateChoice rate = RateChoice::To30k;
+  ChannelChoice channels = ChannelChoice::First;
   CutChoice cut = CutChoice::Cut;
   BadFileChoice badFile = BadFileChoice::Stop;
   std::optional<NextChoice> next;  // when set, the answer at every Next|Create
@@ -34,6 +36,16 @@ struct ScriptedImport : ImportQuestions {
     log.push_back("file " + std::to_string(index) + "?");
     if (chosen == files.size()) return std::nullopt;
     return files[chosen++];
+  }
+  RateChoice chooseRate(const std::filesystem::path& file, const SoundInfo& info) override {
+    log.push_back("rate of " + file.filename().string() + " (" + std::to_string(info.sampleRate) +
+                  ")?");
+    return rate;
+  }
+  ChannelChoice chooseChannels(const std::filesystem::path& file, const SoundInfo& info) override {
+    log.push_back("channels of " + file.filename().string() + " (" + std::to_string(info.channels) +
+                  ")?");
+    return channels;
   }
   CutChoice askCut(const ImportEntry&, uint64_t bytesThatFit) override {
     log.push_back("cut to " + std::to_string(bytesThatFit) + "?");

@@ -55,18 +55,23 @@ Outcome run(const std::vector<std::string>& argv) {
 }
 
 
-Pane::Pane(const fs::path& floppy) {
+Pane::Pane(const PaneSetup& setup) {
   static int counter = 0;
   dir_ = fs::temp_directory_path() /
          ("tonarc-pane-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
   socket_ = (dir_ / "tmux.sock").string();
   fs::remove_all(dir_);
   fs::create_directories(dir_ / "start");
+  if (setup.prepare) setup.prepare(startDir());
   std::string d = shellQuoted(dir_.string());
-  std::string device = floppy.empty() ? (dir_ / "nofloppy").string() : floppy.string();
+  std::string device =
+      setup.floppy.empty() ? (dir_ / "nofloppy").string() : setup.floppy.string();
+  std::string args;
+  for (const std::string& arg : setup.args) args += " " + shellQuoted(arg);
   std::string command = "cd " + shellQuoted(startDir().string()) +
-                        " && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                        shellQuoted(TONARC_BINARY) + " --floppy " + shellQuoted(device) + " 2> " + d +
+                        " && env TERM=xterm-256color LANG=" + shellQuoted(setup.locale) +
+                        " LC_ALL=" + shellQuoted(setup.locale) + " " + shellQuoted(TONARC_BINARY) +
+                        " --floppy " + shellQuoted(device) + args + " 2> " + d +
                         "/err; echo $? > " + d + "/exit.tmp; mv " + d + "/exit.tmp " + d +
                         "/exit; exec sleep 600";
   started_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", command}).status == 0;

@@ -22,12 +22,28 @@ Outcome run(const std::vector<std::string>& argv);
 
 bool tmuxAvailable();
 
+// How a pane starts tonarc.
+struct PaneSetup {
+  // The block device tonarc is given; by default a path where none is.
+  std::filesystem::path floppy;
+  std::vector<std::string> args;   // after --floppy
+  std::string locale = "C.UTF-8";  // LANG and LC_ALL
+  // Puts files into the start directory before tonarc starts.
+  std::function<void(const std::filesystem::path& startDir)> prepare;
+};
+
+inline PaneSetup withFloppy(const std::filesystem::path& floppy) {
+  PaneSetup setup;
+  setup.floppy = floppy;
+  return setup;
+}
+
 // One 80 x 25 pane running tonarc in a fresh start directory; the pane's
 // shell records the exit code, then stays.
 class Pane {
  public:
-  // floppy: the block device tonarc is given; by default a path where none is.
-  explicit Pane(const std::filesystem::path& floppy = {});
+  explicit Pane(const std::filesystem::path& floppy = {}) : Pane(withFloppy(floppy)) {}
+  explicit Pane(const PaneSetup& setup);
   ~Pane();
   Pane(const Pane&) = delete;
   Pane& operator=(const Pane&) = delete;

@@ -70,7 +70,7 @@ TEST(DumpOperation, UnreadableBlocksAndAGivenUpDisk) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(DumpOperation, KeepAndAMissingDirectory) {
+TEST(DumpOperation, KeepNewNameAndAMissingDirectory) {
   ScriptedPrompts prompts;
   ScratchDir dir;
   DiskBuilder disk;
@@ -81,6 +81,16 @@ TEST(DumpOperation, KeepAndAMissingDirectory) {
   EXPECT_EQ(dumpBanks(*volume, dir / "repair.wav", questions).status, Status::Cancelled);
   EXPECT_EQ(ScratchDir::read(dir / "repair.wav"), std::vector<uint8_t>{9});
   EXPECT_EQ(volume.blocks->reads, 0);
+
+  // NewName: the first free number beside it, said in the report.
+  dir.write("repair-2.wav", {8});
+  questions.overwrite = OverwriteChoice::NewName;
+  DumpReport renamed = dumpBanks(*volume, dir / "repair.wav", questions);
+  EXPECT_EQ(renamed.status, Status::Written);
+  EXPECT_EQ(renamed.path, dir / "repair-3.wav");
+  EXPECT_EQ(ScratchDir::read(dir / "repair-3.wav").size(), 44u + 884736);
+  EXPECT_EQ(ScratchDir::read(dir / "repair.wav"), std::vector<uint8_t>{9});
+  EXPECT_EQ(ScratchDir::read(dir / "repair-2.wav"), std::vector<uint8_t>{8});
 
   DumpReport report = dumpBanks(*volume, dir / "gone" / "repair.wav", questions);
   EXPECT_EQ(report.status, Status::FileFailed);

@@ -8,6 +8,7 @@
 #include "support/scripted_prompts.h"
 #include "support/scripted_tone_questions.h"
 #include "support/wave_bytes.h"
+#include "tones/free_name.h"
 #include "tones/tone_volumes.h"
 #include "wave/tone_block.h"
 
@@ -113,6 +114,64 @@ TEST(ToneExportOperation, KeepAndCancelLeaveEarlierFiles) {
     EXPECT_EQ(ScratchDir::read(dir / "PIANO.ton"), (std::vector<uint8_t>{4, 5}));
     EXPECT_EQ(filesIn(dir.path()), 2u);
   }
+}
+
+// Replace and NewName with both files there: one question for the pair;
+// NewName writes both under the first number that neither file has taken.
+TEST(ToneExportOperation, ReplaceAndNewNameAskOnceForThePair) {
+  struct Case {
+    const char* what;
+    OverwriteChoice overwrite;
+    std::string wave, ton;  // written
+    size_t files;
+  };
+  const Case cases[] = {
+      {"Replace", OverwriteChoice::Replace, "PIANO.wav", "PIANO.ton", 3},
+      {"NewName", OverwriteChoice::NewName, "PIANO-3.wav", "PIANO-3.ton", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPrompts prompts;
+    ScratchDir dir;
+    dir.write("PIANO.wav", {1, 2, 3});
+    dir.write("PIANO.ton", {4, 5});
+    dir.write("PIANO-2.ton", {6});
+    DiskBuilder disk = exportDisk();
+    MemoryVolume volume = openMemory(disk, prompts);
+    ScriptedExport questions;
+    questions.overwrite = c.overwrite;
+    ExportReport report = exportToneFiles(*volume, 0, dir.path(), questions);
+    ASSERT_EQ(report.status, Status::Exported);
+    EXPECT_EQ(questions.log,
+              (std::vector<std::string>{"extent?", "overwrite PIANO.wav?", "writing " + c.wave,
+                                        "wave written", "writing " + c.ton}));
+    EXPECT_EQ(report.wavePath, dir / c.wave);
+    EXPECT_EQ(report.tonePath, dir / c.ton);
+    EXPECT_EQ(ScratchDir::read(dir / c.wave).size(), 44u + 4 * 12288 + 115);
+    EXPECT_EQ(ScratchDir::read(dir / c.ton).size(), 134u);
+    EXPECT_EQ(ScratchDir::read(dir / "PIANO-2.ton"), std::vector<uint8_t>{6});
+    EXPECT_EQ(filesIn(dir.path()), c.files);
+  }
+}
+
+// With every numbered name taken nothing is written, and the report says why.
+TEST(ToneExportOperation, NoFreeNumberedNameWritesNothing) {
+  ScriptedPrompts prompts;
+  ScratchDir dir;
+  dir.write("SUB.wav", {1});
+  for (int n = 2; n <= kLastNumberedName; ++n) dir.write("SUB-" + std::to_string(n) + ".ton", {});
+  DiskBuilder disk = exportDisk();
+  MemoryVolume volume = openMemory(disk, prompts);
+  ScriptedExport questions;
+  questions.overwrite = OverwriteChoice::NewName;
+  ExportReport report = exportToneFiles(*volume, 1, dir.path(), questions);
+  EXPECT_EQ(report.status, Status::FileFailed);
+  ASSERT_TRUE(report.wave);
+  EXPECT_EQ(report.wave->describe(),
+            (dir / "SUB.wav").string() + ": cannot create: every numbered name up to -999 is taken");
+  EXPECT_EQ(questions.log, std::vector<std::string>{"overwrite SUB.wav?"});
+  EXPECT_EQ(filesIn(dir.path()), 999u);
+  EXPECT_EQ(volume.blocks->reads, 0);
 }
 
 TEST(ToneExportOperation, NothingForAFreeSlotOrAnotherDisk) {

@@ -11,6 +11,7 @@
 #include "support/scripted_tone_questions.h"
 #include "support/wave_bytes.h"
 #include "tones/tone_volumes.h"
+#include "wave/sound_test_files.h"
 #include "wave/tone_block.h"
 
 namespace tonarc::testing {
@@ -150,6 +151,25 @@ TEST_F(ToneImportOperation, RefusalsAndCancelsWriteNothing) {
       {"a bad file, Stop",
        [&](ScriptedImport& q) { q.files = {wave("TEXT.WAV", std::vector<uint8_t>(80, 'x'))}; }, 1,
        Status::BadFile, ImportQuestion::None},
+      {"Cancel at the rate",
+       [&](ScriptedImport& q) {
+         q.files = {wave("FAST.WAV", wave16(ramp(100, 3), 44100))};
+         q.rate = RateChoice::Cancel;
+       },
+       1, Status::Cancelled, ImportQuestion::Rate},
+      {"Cancel at the channels",
+       [&](ScriptedImport& q) {
+         q.files = {wave("TWO.WAV", writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 30000,
+                                                rampSamples(100, 2, 16)}))};
+         q.channels = ChannelChoice::Cancel;
+       },
+       1, Status::Cancelled, ImportQuestion::Channels},
+      {"too big, Cancel at the cut, then Stop",
+       [&](ScriptedImport& q) {
+         q.files = {good(), huge()};
+         q.cut = CutChoice::Cancel;
+       },
+       1, Status::Cancelled, ImportQuestion::Cut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,12 +195,13 @@ TEST_F(ToneImportOperation, ABadFileSaysWhyAndSkipGoesOnWithTheNext) {
     std::vector<uint8_t> bytes;  // empty: no such file
     ImportFileProblem::Kind kind;
   };
-  auto mulaw = wave16(ramp(10, 1));
-  mulaw[20] = 7;  // the format tag
+  // A WAVE file whose frames are wider than its samples allow.
+  auto damaged = wave16(ramp(10, 1));
+  damaged[32] = 3;  // block align
   const Case cases[] = {
       {"no such file", {}, ImportFileProblem::Kind::CannotOpen},
-      {"not RIFF", std::vector<uint8_t>(80, 'x'), ImportFileProblem::Kind::NotWave},
-      {"compressed", mulaw, ImportFileProblem::Kind::BadWave},
+      {"not a sound file", std::vector<uint8_t>(80, 'x'), ImportFileProblem::Kind::NotSound},
+      {"a damaged format chunk", damaged, ImportFileProblem::Kind::CannotDecode},
       {"no samples", wave16({}), ImportFileProblem::Kind::NoSamples},
   };
   for (const Case& c : cases) {
@@ -232,6 +253,148 @@ TEST_F(ToneImportOperation, AFileTooBigIsCutToTheRoomLeftOrRefusedWhenNoneIs) {
     EXPECT_EQ(report.status, Status::MemoryFull);
     EXPECT_EQ(questions.log.back(), "cut to 0?");
     EXPECT_EQ(volume.blocks->writes, 0);
+  }
+}
+
+// Each question once an import, at the first file that needs it, and its
+// answer for every later file that does; a file at a tone rate keeps its
+// samples whatever the answer.
+TEST_F(ToneImportOperation, RateAndChannelsAreAskedOnceAtTheFirstFileThatNeedsThem) {
+  DiskBuilder disk;
+  MemoryVolume volume = openMemory(disk, prompts);
+  auto sound = [&](const char* name, int format, int channels, int rate, size_t frames) {
+    return wave(name, writeSound({format, channels, rate, rampSamples(frames, channels, 16)}));
+  };
+  questions.files = {
+      sound("A30.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 30000, 3000),
+      sound("B44.AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 44100, 4410),
+      sound("C48.FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, 4800),
+      sound("D15.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 15000, 1500),
+      sound("E22.WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 22050, 2205),
+  };
+  questions.rate = RateChoice::To15k;
+  questions.channels = ChannelChoice::Mix;
+  ImportReport report = importWaveFiles(*volume, 0, questions);
+  ASSERT_EQ(report.status, Status::Imported);
+  EXPECT_EQ(questions.log, (std::vector<std::string>{"bank?",
+                                                     "file 0?",
+                                                     "sized 0: 6000",
+                                                     "next after 1?",
+                                                     "file 1?",
+                                                     "rate of B44.AIFF (44100)?",
+                                                     "sized 1: 3000",
+                                                     "next after 2?",
+                                                     "file 2?",
+                                                     "channels of C48.FLAC (2)?",
+                                                     "sized 2: 3000",
+                                                     "next after 3?",
+                                                     "file 3?",
+                                                     "sized 3: 3000",
+                                                     "next after 4?",
+                                                     "file 4?",
+                                                     "sized 4: 3000",
+                                                     "next after 5?",
+                                                     "writing samples",
+                                                     "reading A30.WAV",
+                                                     "reading B44.AIFF",
+                                                     "reading C48.FLAC",
+                                                     "reading D15.WAV",
+                                                     "reading E22.WAV",
+                                                     "writing catalogue"}));
+  // A at 30 kHz and D at 15 kHz as they are; the others at 15 kHz, 0.1 s each.
+  const uint32_t samples[] = {3000, 1500, 1500, 1500, 1500};
+  const uint8_t rateCodes[] = {0, 1, 1, 1, 1};
+  ASSERT_EQ(report.tones.size(), 5u);
+  for (size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(report.tones[k].samples, samples[k]);
+    EXPECT_EQ(report.tones[k].rateCode, rateCodes[k]);
+    EXPECT_EQ(volume->toneBlock(report.tones[k].slot)[tone::kRateCode], rateCodes[k]);
+  }
+  // A's samples are the file's own, to the 12 bits a sample word keeps.
+  const std::vector<int32_t> a = rampSamples(3000, 1, 16);
+  for (uint32_t i = 0; i < 3000; ++i) {
+    ASSERT_EQ(diskSample(*volume.disk, 0, 0, i), word(static_cast<int16_t>(a[i] >> 16))) << i;
+  }
+  // D, stereo at 15 kHz, is the mix of its channels.
+  const std::vector<int32_t> d = rampSamples(1500, 2, 16);
+  const uint32_t dStart = report.tones[3].start;
+  for (uint32_t i = 0; i < 1500; ++i) {
+    const int mix = ((d[2 * i] >> 16) + (d[2 * i + 1] >> 16)) / 2;
+    ASSERT_NEAR(static_cast<int16_t>(diskSample(*volume.disk, 0, 0, dStart + i)),
+                static_cast<int16_t>(word(static_cast<int16_t>(mix))), 16)
+        << i;
+  }
+}
+
+// Left out, a file lets the import go on: with files chosen, to the
+// question whether another follows; at the cut also when the user would not
+// cut it; and when nothing of it fits, straight to the writing.
+TEST_F(ToneImportOperation, AFileLeftOutLetsTheOthersGoOn) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::filesystem::path>()> files;
+    CutChoice cut;
+    std::vector<std::string> log;
+    std::vector<std::string> tones;
+    ImportFileProblem::Kind kind;
+  };
+  auto small = [&](const char* name) { return wave(name, wave16(ramp(100, 1))); };
+  const Case cases[] = {
+      {"a bad file after a good one",
+       [&] {
+         return std::vector{small("ONE.WAV"), wave("BAD.WAV", std::vector<uint8_t>(80, 'x')),
+                            small("TWO.WAV")};
+       },
+       CutChoice::Cut,
+       {"file 0?", "sized 0: 200", "next after 1?", "file 1?", "bad file BAD.WAV?", "next after 1?",
+        "file 1?", "sized 1: 200", "next after 2?"},
+       {"ONE", "TWO"},
+       ImportFileProblem::Kind::NotSound},
+      {"one the user would not cut",
+       [&] {
+         return std::vector{small("ONE.WAV"),
+                            wave("HUGE.WAV", wave16(std::vector<int16_t>(18 * 12288))),
+                            small("TWO.WAV")};
+       },
+       CutChoice::Cancel,
+       {"file 0?", "sized 0: 200", "next after 1?", "file 1?", "sized 1: 442368", "cut to 442164?",
+        "bad file HUGE.WAV?", "next after 1?", "file 1?", "sized 1: 200", "next after 2?"},
+       {"ONE", "TWO"},
+       ImportFileProblem::Kind::TooBig},
+      {"one without room beside the others",
+       [&] {
+         return std::vector{wave("FULL.WAV", wave16(std::vector<int16_t>(18 * 12288 - 1))),
+                            small("TWO.WAV")};
+       },
+       CutChoice::Cut,
+       {"file 0?", "sized 0: 442366", "next after 1?", "file 1?", "sized 1: 200", "cut to 0?",
+        "bad file TWO.WAV?"},
+       {"FULL"},
+       ImportFileProblem::Kind::NoRoom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskBuilder disk;
+    MemoryVolume volume = openMemory(disk, prompts);
+    questions = {};
+    questions.bank = BankChoice::A;
+    questions.files = c.files();
+    questions.cut = c.cut;
+    questions.badFile = BadFileChoice::Skip;
+    ImportReport report = importWaveFiles(*volume, 0, questions);
+    ASSERT_EQ(report.status, Status::Imported);
+    const std::vector<std::string> asked(
+        questions.log.begin() + 1,
+        questions.log.begin() + 1 + static_cast<ptrdiff_t>(c.log.size()));
+    EXPECT_EQ(asked, c.log);
+    EXPECT_EQ(questions.log[c.log.size() + 1], "writing samples");
+    std::vector<std::string> names;
+    for (const ImportedTone& t : report.tones) names.push_back(t.name);
+    EXPECT_EQ(names, c.tones);
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].kind, c.kind);
+    EXPECT_EQ(catalogueProblems(*volume.disk), "");
   }
 }
 

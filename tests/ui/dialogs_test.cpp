@@ -13,6 +13,18 @@ struct DefinitionCase {
   int message;  // -1: none
   uint8_t normal, highlight;
   int row, col;
+  std::string_view third = {};  // the third button's label, if any
+
+  int buttons() const { return third.empty() ? 2 : 3; }
+  std::string labels() const {
+    return std::string(left) + "|" + std::string(right) +
+           (third.empty() ? "" : "|" + std::string(third));
+  }
+  // The inner row: a space, each label two spaces apart, a space.
+  std::string inner() const {
+    return " " + std::string(left) + "  " + std::string(right) +
+           (third.empty() ? "" : "  " + std::string(third)) + " ";
+  }
 };
 
 constexpr DefinitionCase kDefinitions[] = {
@@ -30,15 +42,22 @@ constexpr DefinitionCase kDefinitions[] = {
     {Choice::RetryOrCancelProtect, "Retry", "Cancel", 17, 0x47, 0x0F, 9, 32},
     {Choice::CutOrCancelMidi, "Cut", "Cancel", 30, 0x47, 0x0F, 9, 32},
     {Choice::MidOrW30, "MID>>W30", "W30>>MID", -1, 0x19, 0x1B, 9, 26},
+    {Choice::ResampleOrKeep, "To 30 kHz", "To 15 kHz", -1, 0x70, 0x07, 9, 21, "Keep samples"},
+    {Choice::FirstOrMix, "First channel", "Mix all", -1, 0x70, 0x07, 9, 27},
+    {Choice::GoOnOrStop, "Go on", "Stop!", -1, 0x47, 0x0F, 9, 32},
+    {Choice::CutOrCancelSound, "Cut", "Cancel", -1, 0x70, 0x07, 9, 32},
+    {Choice::CancelOrWrite, "Cancel", "Write!", -1, 0x47, 0x0F, 9, 32},
 };
-static_assert(std::size(kDefinitions) == kChoiceCount);
+// Every two-button choice; ReplaceNewNameOrCancel, the one with three, has
+// its own test below.
+static_assert(std::size(kDefinitions) == kChoiceCount - 1);
 
 TEST_F(DialogTest, EveryDefinitionHoldsItsLabelsMessageColoursAndPlace) {
   for (const DefinitionCase& c : kDefinitions) {
     const ChoiceDefinition& d = choiceDefinition(c.choice);
     SCOPED_TRACE(std::string(d.labels));
-    EXPECT_EQ(d.buttonCount, 2);
-    EXPECT_EQ(d.labels, std::string(c.left) + "|" + std::string(c.right));
+    EXPECT_EQ(d.buttonCount, c.buttons());
+    EXPECT_EQ(d.labels, c.labels());
     EXPECT_EQ(d.messageIndex, c.message < 0 ? 0xFF : c.message);
     EXPECT_EQ(d.normalAttr, c.normal);
     EXPECT_EQ(d.highlightAttr, c.highlight);
@@ -50,7 +69,7 @@ TEST_F(DialogTest, EveryDefinitionHoldsItsLabelsMessageColoursAndPlace) {
 // frame and buttons in the normal colour, and button 1 highlighted whole.
 TEST_F(DialogTest, EveryDialogDrawsItsWindowAndHighlightsTheLeftButton) {
   for (const DefinitionCase& c : kDefinitions) {
-    SCOPED_TRACE(std::string(c.left) + "|" + std::string(c.right));
+    SCOPED_TRACE(c.labels());
     screen().clear();
     console.shots.clear();
     ui.video.attribute = 0x0F;
@@ -59,8 +78,8 @@ TEST_F(DialogTest, EveryDialogDrawsItsWindowAndHighlightsTheLeftButton) {
     EXPECT_EQ(runChoiceDialog(ui, c.choice), 1);
 
     const CellScreen& open = console.shots.at(0);
-    const int width = static_cast<int>(c.left.size() + c.right.size()) + 4;
-    const std::string inner = " " + std::string(c.left) + "  " + std::string(c.right) + " ";
+    const std::string inner = c.inner();
+    const int width = static_cast<int>(inner.size());
     EXPECT_EQ(textOf(open, c.row + 1, c.col, width + 2), "║" + inner + "║");
     EXPECT_EQ(textOf(open, c.row, c.col + width + 1, 1), "╗");
     EXPECT_EQ(textOf(open, c.row + 2, c.col + width + 1, 1), "╝");
@@ -183,6 +202,49 @@ TEST_F(DialogTest, ArrowsMoveTheHighlightBetweenWholeButtons) {
   }
 }
 
+// Labels with a space inside: the walk finds each button whole, to the
+// third and back, and gives the number of the one chosen.
+TEST_F(DialogTest, ThreeButtonsWithSpacedLabelsAreWalkedBothWays) {
+  // Inner row at column 22: " To 30 kHz  To 15 kHz  Keep samples ".
+  auto lit = [](const CellScreen& s) {
+    std::string out;
+    for (int col = 22; col < 58; ++col) out += s.at(10, col).attr == 0x07 ? '#' : '.';
+    return out;
+  };
+  const std::string b1 = std::string(11, '#') + std::string(25, '.');
+  const std::string b2 = std::string(11, '.') + std::string(11, '#') + std::string(14, '.');
+  const std::string b3 = std::string(22, '.') + std::string(14, '#');
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> moves;    // scan codes before Enter
+    std::vector<std::string> lit;  // before each arrow and before Enter
+    uint16_t result;
+  };
+  const Case cases[] = {
+      {"Enter at once", {}, {b1}, 1},
+      {"to the third", {scan::kRight, scan::kRight, scan::kRight}, {b1, b2, b3, b3}, 3},
+      {"to the third and back to the second",
+       {scan::kRight, scan::kRight, scan::kLeft},
+       {b1, b2, b3, b2},
+       2},
+      {"back to the first",
+       {scan::kRight, scan::kRight, scan::kLeft, scan::kLeft},
+       {b1, b2, b3, b2, b1},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen().clear();
+    console.shots.clear();
+    for (uint8_t k : c.moves) console.extended(k);
+    console.type("\r");
+    EXPECT_EQ(runChoiceDialog(ui, Choice::ResampleOrKeep), c.result);
+    // An arrow is two reads, its prefix and its scan code.
+    ASSERT_EQ(console.shots.size(), 2 * c.lit.size() - 1);
+    for (size_t i = 0; i < c.lit.size(); ++i) EXPECT_EQ(lit(console.shots[2 * i]), c.lit[i]) << i;
+  }
+}
+
 TEST_F(DialogTest, TheMessageFromBeforeComesBackAndTheRestOfTheScreenIsRestored) {
   fillPattern();
   ui.video.attribute = 0x0F;
@@ -218,6 +280,72 @@ TEST_F(DialogTest, ADialogWithoutMessageLeavesTheStatusLineAndItsColour) {
   EXPECT_EQ(screen().cells, before.cells);
   EXPECT_EQ(ui.messageHistory, 24);
   EXPECT_EQ(ui.video.attribute, 0x19);
+}
+
+// Inner row " Replace  New name  Cancel " from column 27: which of its cells
+// are lit, '#' or '.'.
+std::string litReplaceCells(const CellScreen& s) {
+  std::string out;
+  for (int col = 27; col <= 53; ++col) out += s.at(10, col).attr == 0x0F ? '#' : '.';
+  return out;
+}
+
+// The overwrite question opens on New name, so that Enter never replaces a
+// file; the arrows reach Replace and Cancel, and the results count from the left.
+TEST_F(DialogTest, ReplaceNewNameOrCancelOpensOnNewName) {
+  const ChoiceDefinition& d = choiceDefinition(Choice::ReplaceNewNameOrCancel);
+  EXPECT_EQ(d.buttonCount, 3);
+  EXPECT_EQ(d.firstButton, 2);
+  const std::string replace = "#########..................";
+  const std::string newName = ".........##########........";
+  const std::string cancel = "...................########";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> arrows;  // then Enter
+    std::vector<std::string> lit;  // before each key
+    uint16_t result;
+  };
+  const Case cases[] = {
+      {"Enter at once", {}, {newName}, 2},
+      {"Left: Replace", {scan::kLeft}, {newName, replace}, 1},
+      {"Right: Cancel", {scan::kRight}, {newName, cancel}, 3},
+      {"Right twice stays", {scan::kRight, scan::kRight}, {newName, cancel, cancel}, 3},
+      {"Left, Right back", {scan::kLeft, scan::kRight}, {newName, replace, newName}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen().clear();
+    console.shots.clear();
+    for (uint8_t arrow : c.arrows) console.extended(arrow);
+    console.type("\r");
+    EXPECT_EQ(runChoiceDialog(ui, Choice::ReplaceNewNameOrCancel, "A.wav exists"), c.result);
+    EXPECT_EQ(textOf(console.shots.at(0), 10, 26, 29), "║ Replace  New name  Cancel ║");
+    std::vector<std::string> lit;
+    // An arrow is two keys, 0 and its scan code: one shot of each pair.
+    for (size_t i = 0; i < console.shots.size(); i += 2) lit.push_back(litReplaceCells(console.shots[i]));
+    EXPECT_EQ(lit, c.lit);
+  }
+  console.type("\x1b");
+  EXPECT_EQ(runChoiceDialog(ui, Choice::ReplaceNewNameOrCancel, "A.wav exists"), kCancelled);
+}
+
+// A question of our own stands on row 23 while the dialog is open; the
+// status line is given back whole afterwards, text, colours and history.
+TEST_F(DialogTest, AnOwnQuestionGivesTheStatusLineBack) {
+  fillPattern();
+  ui.video.attribute = 0x0F;
+  ui.showMessage(1);
+  ui.video.attribute = 0x8C;
+  ui.showStatusText("Wrote WAVES/A.wav");
+  const CellScreen before = screen();
+  console.extended(scan::kRight);
+  console.type("\r");
+  EXPECT_EQ(runChoiceDialog(ui, Choice::RetryOrIgnore, "Bad Sektor !!! sector 9: why"), 2);
+  EXPECT_EQ(textOf(console.shots.at(0), 23, 0, 30), " Bad Sektor !!! sector 9: why ");
+  EXPECT_EQ(console.shots.at(0).at(23, 1).attr, 0x0F);
+  EXPECT_EQ(screen().cells, before.cells);
+  EXPECT_EQ(ui.messageHistory, 1);
+  EXPECT_EQ(ui.video.attribute, 0x8C);
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ class FileChooserTest : public UiTest {
     ui.video.cursor = at(kTop, kLeft);
     return chooseFile(ui, home, mask);
   }
+  std::optional<ChosenFile> chooseOffering(std::string_view offer) {
+    ui.video.cursor = at(kTop, kLeft);
+    return chooseFile(ui, home, masks::kWaves, offer);
+  }
   // The 8 name rows of a screen, each its 12 name cells.
   static std::vector<std::string> listed(const CellScreen& s) {
     std::vector<std::string> rows;
@@ -209,8 +213,11 @@ TEST_F(FileChooserTest, NamesAreReturnedWhole) {
   ASSERT_TRUE(twelve);
   EXPECT_EQ(twelve->name, "ABCDEFGH.WAV");
   EXPECT_EQ(twelve->path, home / "WAVES" / "ABCDEFGH.WAV");
-  EXPECT_EQ(listed(console.shots.at(0))[0], "ABCDEFGH.WAV");
-  EXPECT_EQ(listed(console.shots.at(0))[1], "Bass line f~");
+  // The window is as wide as the longest name.
+  EXPECT_EQ(textOf(console.shots.at(0), kFirstNameRow, kNameCol, 32),
+            "ABCDEFGH.WAV                    ");
+  EXPECT_EQ(textOf(console.shots.at(0), kFirstNameRow + 1, kNameCol, 32),
+            "Bass line from the old demo.wav ");
 
   auto longName = choose();
   ASSERT_TRUE(longName);
@@ -307,6 +314,90 @@ TEST_F(FileChooserTest, MissingWorkingDirectoryGivesAnEmptyList) {
   EXPECT_EQ(choose(masks::kSequences), std::nullopt);
 }
 
+// Names as long as the screen allows, the window widened to the longest
+// and no further than the screen's edge; a name longer than that keeps its
+// start and its end, so that names of one recording stay apart.
+TEST_F(FileChooserTest, LongNamesWidenTheWindowAndKeepTheirEnds) {
+  const std::string a = "test-44100Hz-2ch-32bit-float-le.wav";
+  const std::string b = "test-44100Hz-le-1ch-4bytes-early-eof.wav";
+  touch(home / "WAVES" / a);
+  touch(home / "WAVES" / b);
+  const std::string longA = "A recording of the flute section, the second take, left" + a;
+  const std::string longB = "A recording of the flute section, the second take, left" + b;
+  touch(home / "D_IMAGES" / longA);
+  touch(home / "D_IMAGES" / longB);
+  console.type("\x1b\x1b");
+  choose();
+  const CellScreen& waves = console.shots.at(0);
+  std::string bottom = "╚";
+  for (int i = 0; i < 42; ++i) bottom += "═";
+  EXPECT_EQ(textOf(waves, kTop + 9, kLeft, 44), bottom + "╝");
+  EXPECT_EQ(textOf(waves, kFirstNameRow, kLeft, 44), "║ " + a + std::string(5, ' ') + " ║");
+  EXPECT_EQ(textOf(waves, kFirstNameRow + 1, kLeft, 44), "║ " + b + " ║");
+
+  // From column 21, as D opens it: 80 - 21 - 4 = 55 cells for a name.
+  ui.video.cursor = at(6, 21);
+  console.shots.clear();
+  EXPECT_EQ(chooseFile(ui, home, masks::kImages), std::nullopt);
+  const CellScreen& images = console.shots.at(0);
+  const std::string shownA = textOf(images, 7, 23, 55);
+  const std::string shownB = textOf(images, 8, 23, 55);
+  EXPECT_EQ(textOf(images, 7, 21, 1), "║");
+  EXPECT_EQ(textOf(images, 7, 79, 1), "║");
+  EXPECT_EQ(shownA, longA.substr(0, 21) + "~" + longA.substr(longA.size() - 33));
+  EXPECT_EQ(shownB, longB.substr(0, 21) + "~" + longB.substr(longB.size() - 33));
+  EXPECT_NE(shownA, shownB);
+}
+
+TEST_F(FileChooserTest, AnOfferStandsAfterTheFiles) {
+  addWaves(2);
+  console.type("\r");
+  for (int i = 0; i < 3; ++i) console.extended(scan::kDown);  // the last Down does nothing
+  console.type("\r");
+  auto file = chooseOffering("<new image>");
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->offer);
+  EXPECT_EQ(file->name, "F00.WAV");
+  EXPECT_EQ(listed(console.shots.at(0))[0], padded("F00.WAV"));
+  EXPECT_EQ(listed(console.shots.at(0))[1], padded("F01.WAV"));
+  EXPECT_EQ(listed(console.shots.at(0))[2], padded("<new image>"));
+  EXPECT_EQ(barRow(console.shots.at(0)), 0);
+
+  auto offer = chooseOffering("<new image>");
+  ASSERT_TRUE(offer);
+  EXPECT_TRUE(offer->offer);
+  EXPECT_EQ(offer->path, fs::path());
+
+  // With no file at all the offer is still there to take.
+  for (const auto& entry : fs::directory_iterator(home / "WAVES")) fs::remove(entry.path());
+  console.type("\r");
+  auto alone = chooseOffering("<new image>");
+  ASSERT_TRUE(alone);
+  EXPECT_TRUE(alone->offer);
+}
+
+// The WAVE chooser lists the files of every format the import reads, by
+// their extensions in any case, and nothing else.
+TEST_F(FileChooserTest, TheSoundChooserListsEveryExtensionTheReaderTakes) {
+  const std::vector<std::string> sounds = {
+      "a.wav",  "b.WAVE", "c.bwf", "d.Rf64", "e.w64", "f.aif", "g.AIFF", "h.aifc",
+      "i.flac", "j.OGG",  "k.oga", "l.opus", "m.mp3", "n.caf", "o.au",   "p.SND"};
+  for (const std::string& name : sounds) touch(home / "WAVES" / name);
+  for (const char* other : {"notes.txt", "x.ton", "y.mid", "z.wav.bak", "flac"}) {
+    touch(home / "WAVES" / other);
+  }
+  for (size_t i = 0; i < sounds.size(); ++i) console.extended(scan::kDown);
+  console.type("\r");
+  auto last = choose();
+  ASSERT_TRUE(last);
+  // The sixteenth and last: no other file was listed.
+  EXPECT_EQ(last->name, "p.SND");
+  EXPECT_EQ(listed(console.shots.at(0)),
+            (std::vector<std::string>{padded("a.wav"), padded("b.WAVE"), padded("c.bwf"),
+                                      padded("d.Rf64"), padded("e.w64"), padded("f.aif"),
+                                      padded("g.AIFF"), padded("h.aifc")}));
+}
+
 struct MaskCase {
   const char* name;
   const char* mask;
@@ -332,6 +423,11 @@ TEST(MatchesMask, DosStyleWithoutRegardToCase) {
       {"abc", "a*c", true},
       {"abbbc", "a*b*c", true},
       {"abd", "a*c", false},
+      {"tone.aiff", "*.WAV;*.AIFF", true},
+      {"tone.WAV", "*.WAV;*.AIFF", true},
+      {"tone.flac", "*.WAV;*.AIFF", false},
+      {"tone.aif", "*.WAV;*.AIFF", false},
+      {"x", "*.WAV;", false},  // an empty alternative matches only an empty name
   };
   for (const MaskCase& c : cases) {
     EXPECT_EQ(matchesMask(c.name, c.mask), c.matches) << c.name << " against " << c.mask;

@@ -186,5 +186,90 @@ TEST_F(TextEntryTest, LineModeCursorFollowsTheText) {
   EXPECT_EQ(cols, (std::vector<int>{0, 1, 2, 1, 0, 1}));
 }
 
+// A name longer than its field: the field shows the end of it, with the
+// cursor after the last character, and the whole of it comes back.
+TEST_F(TextEntryTest, ALongLineShowsItsEndAndKeepsItAll) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int maxChars;
+    std::string typed;
+    std::string shown;  // the 8 cells afterwards
+    int cursorCol;      // the hardware cursor before Enter, from the field start
+  };
+  const Case cases[] = {
+      {"shorter than the field", "abc\r", 40, "abc", "abc     ", 3},
+      {"one short of the field", "abcdefg\r", 40, "abcdefg", "abcdefg ", 7},
+      {"as long as the field", "abcdefgh\r", 40, "abcdefgh", "bcdefgh ", 7},
+      {"much longer", "my backup disk of 1991\r", 40, "my backup disk of 1991", "of 1991 ", 7},
+      {"Backspace brings the start back", "abcdefghij\b\b\b\r", 40, "abcdefg", "abcdefg ", 7},
+      {"at most maxChars", "abcdefghij\r", 9, "abcdefghi", "cdefghi ", 7},
+      {"Esc starts over",
+       "abcdefghij\x1b"
+       "xy\r",
+       40, "xy", "xy      ", 2},
+      {"extended keys ignored", "ab\0Kc\r"s, 40, "abc", "abc     ", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    console.shots.clear();
+    console.type(c.keys);
+    TextEntryResult result = longLineEntry(ui, 8, c.maxChars);
+    EXPECT_EQ(result.text, c.typed);
+    EXPECT_EQ(text(kRow, kCol, 8), c.shown);
+    EXPECT_EQ(console.shots.back().cursorCol - kCol, c.cursorCol);
+    EXPECT_TRUE(console.shots.back().cursorVisible);
+    EXPECT_FALSE(screen().cursorVisible);
+    EXPECT_EQ(ui.video.cursor, at(kRow, kCol));
+    expectOnlyFieldTouched(8);
+  }
+}
+
+// A line longer than its field: the field shows its last cells - 1
+// characters with the cursor after them, nothing past the field is touched,
+// and the whole line comes back.
+TEST_F(TextEntryTest, ALongLineInAShortFieldShowsItsEnd) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string typed;
+    std::vector<std::string> shown;  // the 6 cells before each key is read
+    std::vector<int> cursor;         // and the cursor's column in the field
+  };
+  const Case cases[] = {
+      {"fits", "ABC\r", "ABC", {"      ", "A     ", "AB    ", "ABC   "}, {0, 1, 2, 3}},
+      {"longer", "my backup\r", "my backup",
+       {"      ", "m     ", "my    ", "my    ", "my b  ", "my ba ", "y bac ", " back ", "backu ",
+        "ackup "},
+       {0, 1, 2, 3, 4, 5, 5, 5, 5, 5}},
+      {"Backspace brings the start back", "ABCDEFG\b\b\r", "ABCDE",
+       {"      ", "A     ", "AB    ", "ABC   ", "ABCD  ", "ABCDE ", "BCDEF ", "CDEFG ", "BCDEF ",
+        "ABCDE "},
+       {0, 1, 2, 3, 4, 5, 5, 5, 5, 5}},
+      {"Esc starts over", "ABCDEFGH\x1bX\r", "X",
+       {"      ", "A     ", "AB    ", "ABC   ", "ABCD  ", "ABCDE ", "BCDEF ", "CDEFG ", "DEFGH ",
+        "      ", "X     "},
+       {0, 1, 2, 3, 4, 5, 5, 5, 5, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    console.shots.clear();
+    console.type(c.keys);
+    TextEntryResult result = textEntry(ui, 240, EntryMode::Line, 6);
+    EXPECT_EQ(result.text, c.typed);
+    std::vector<std::string> shown;
+    std::vector<int> cursor;
+    for (const CellScreen& shot : console.shots) {
+      shown.push_back(textOf(shot, kRow, kCol, 6));
+      cursor.push_back(shot.cursorCol - kCol);
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(cursor, c.cursor);
+    expectOnlyFieldTouched(6);
+  }
+}
+
 }  // namespace
 }  // namespace tonarc::testing

@@ -169,6 +169,32 @@ TEST_F(VideoTest, PrintNameListPadsEachNameToTwelveCells) {
   EXPECT_EQ(ui.video.cursor, at(4, 10));
 }
 
+TEST(FitToCells, ShortensAroundTheMarkKeepingTheStartOrBothEnds) {
+  struct Case {
+    std::string_view text;
+    size_t cells;
+    Shortening how;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"SHORT.WAV", 12, Shortening::KeepStart, "SHORT.WAV"},
+      {"SHORT.WAV", 9, Shortening::KeepBothEnds, "SHORT.WAV"},
+      {"test-44100Hz-2ch.wav", 12, Shortening::KeepStart, "test-44100H~"},
+      {"test-44100Hz-2ch.wav", 12, Shortening::KeepBothEnds, "test~2ch.wav"},
+      {"test-44100Hz-1ch.wav", 12, Shortening::KeepBothEnds, "test~1ch.wav"},
+      {"abcdef", 5, Shortening::KeepBothEnds, "a~def"},
+      {"abcdef", 2, Shortening::KeepBothEnds, "~f"},
+      {"abcdef", 1, Shortening::KeepBothEnds, "~"},
+      {"abcdef", 0, Shortening::KeepBothEnds, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.cells));
+    const std::string shown = fitToCells(c.text, c.cells, c.how);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_LE(shown.size(), c.cells);
+  }
+}
+
 TEST_F(VideoTest, BlankBoxKeepsItsColumn) {
   fillPattern();
   ui.video.cursor = at(1, 2);

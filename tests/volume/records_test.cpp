@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -133,6 +134,45 @@ TEST(Records, FreeSlotRecordIsTheTemplate) {
     EXPECT_EQ(record.entry.bank, tone::kFreeBank);
     EXPECT_EQ(std::string_view(record.entry.name.data(), 8), "        ");
   }
+}
+
+// A slot is free by the template's bank byte, or when every byte of it is
+// zero as the instrument formats it; one byte set anywhere makes it a tone.
+TEST(Records, FreeSlotsOfTheTemplateAndOfTheInstrument) {
+  struct Case {
+    const char* what;
+    std::function<void(ToneRecord&)> change;
+    bool free;
+  };
+  const Case cases[] = {
+      {"the template", [](ToneRecord& r) { r = freeSlotRecord(3); }, true},
+      {"the template with a name",
+       [](ToneRecord& r) {
+         r = freeSlotRecord(3);
+         r.entry.name[0] = 'X';
+       },
+       true},
+      {"all zero", [](ToneRecord&) {}, true},
+      {"zero but the name", [](ToneRecord& r) { r.entry.name[7] = ' '; }, false},
+      {"zero but the unit count", [](ToneRecord& r) { r.entry.unitCount = 1; }, false},
+      {"zero but the last byte", [](ToneRecord& r) { r.keptAt106[21] = 1; }, false},
+      {"zero but the end address", [](ToneRecord& r) { r.end.set(1); }, false},
+      {"bank B", [](ToneRecord& r) { r.entry.bank = 1; }, false},
+      {"a bank byte past the free one", [](ToneRecord& r) { r.entry.bank = 3; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToneRecord record{};
+    c.change(record);
+    EXPECT_EQ(isFreeSlot(record), c.free);
+  }
+  // The directory holds the first 16 bytes: free by the bank byte or when all zero.
+  ToneDirectoryEntry entry{};
+  EXPECT_TRUE(isFreeSlot(entry));
+  entry.unitCount = 2;
+  EXPECT_FALSE(isFreeSlot(entry));
+  entry = freeSlotRecord(9).entry;
+  EXPECT_TRUE(isFreeSlot(entry));
 }
 
 TEST(Records, DiskHeaderLayout) {

@@ -10,6 +10,7 @@
 #include "platform/diskette_blocks.h"
 #include "platform/files.h"
 #include "support/fake_diskette.h"
+#include "support/memory_blocks.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 
@@ -204,6 +205,23 @@ TEST_F(VolumeTest, TheIndicatorFollowsEachTransferOfTheVolume) {
   ASSERT_EQ(prompts.shown.size(), 2u);
   EXPECT_EQ(prompts.shown[0].volume, &second);
   EXPECT_EQ(prompts.shown[1].volume, &second);
+}
+
+// A flush that fails is a write that failed: the indicator says so, and
+// says nothing of a flush that went through.
+TEST(VolumeFlush, AFailedFlushShowsError) {
+  ScriptedPrompts prompts;
+  testing::MemoryVolume image(std::vector<uint8_t>(kDiskBytes), prompts);
+  std::array<uint8_t, kSectorBytes> sector{};
+  ASSERT_EQ(image->writeSectors(1, 0, sector), SectorOutcome::Done);
+  ASSERT_EQ(image->flush(), SectorOutcome::Done);
+  EXPECT_EQ(prompts.shownTexts(), (std::vector{Text::Writing, Text::AllRight}));
+  image.blocks->failFlushes = true;
+  SectorOutcome failed = image->flush();
+  EXPECT_EQ(failed, SectorOutcome::Failed);
+  EXPECT_EQ(failed.describe(), "Input/output error");
+  EXPECT_EQ(prompts.shownTexts(), (std::vector{Text::Writing, Text::AllRight, Text::Error}));
+  EXPECT_EQ(prompts.shown.back().volume, image.volume.get());
 }
 
 TEST_F(VolumeTest, AnyReadThatFailsLeavesZerosAndSaysWhichSector) {
