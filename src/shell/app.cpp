@@ -71,7 +71,7 @@ class App::Prompts : public SectorPrompts {
     video.cursor = panel.statusPosition;
     video.printString(driveStatusText(text));
     video.cursor = saved;
-    video.attribute = 0x0F;
+    video.attribute = colour::kBright;
     // The indicator is the only sign of a long transfer, so it shows at once.
     ui_.present();
   }

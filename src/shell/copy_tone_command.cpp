@@ -30,11 +30,11 @@ class ScreenCopy : public CopyQuestions {
   void copyingSamples() override { show(10); }
 
   void show(int message) {
-    ui_.video.attribute = 0x0F;
+    ui_.video.attribute = colour::kBright;
     ui_.showMessage(message);
   }
   void showText(std::string_view text) {
-    ui_.video.attribute = 0x0F;
+    ui_.video.attribute = colour::kBright;
     ui_.showStatusText(text);
   }
 

@@ -17,8 +17,8 @@ class ScreenDelete : public DeleteQuestions {
                                                              : DeleteChoice::Keep;
   }
   void movingToneData() override {
-    ui_.video.attribute = 0x0F;
-    ui_.showMessage(19);
+    ui_.video.attribute = colour::kBright;
+    ui_.showMessage(Message::MovingToneData);
     ui_.present();
   }
 
@@ -40,14 +40,14 @@ void App::deleteTone() {
     case Status::NoTone:
       return;
     case Status::Kept:
-      video.attribute = 0x0F;
-      ui_.showMessage(1);
+      video.attribute = colour::kBright;
+      ui_.showMessage(Message::KeyHint);
       return;
     case Status::CatalogueFailed:
       showWriteFailure(report.outcome);
       break;
     case Status::CompactionStopped:
-      video.attribute = 0x0F;
+      video.attribute = colour::kBright;
       ui_.showStatusText("Compaction stopped (" + report.outcome.describe() +
                          "): " + std::to_string(report.movedTones) +
                          " tones moved, the tone is not deleted yet!");
@@ -55,12 +55,12 @@ void App::deleteTone() {
     case Status::Deleted:
       // A tone of no units goes without a word, as it went without a question.
       if (report.freedUnits == 0) break;
-      video.attribute = 0x0F;
+      video.attribute = colour::kBright;
       if (report.zeroBlocks > 0) {
         ui_.showStatusText("Deleted; " + std::to_string(report.zeroBlocks) +
                            " unreadable sample blocks moved as silence!");
       } else {
-        ui_.showMessage(1);
+        ui_.showMessage(Message::KeyHint);
       }
       break;
   }

@@ -127,7 +127,7 @@ void App::selectSource() {
   // Two panels on one disk would each keep their own copy of its catalogue,
   // and the second to write would undo the first.
   if (choice == 1 && other.sourceKind() == SourceKind::Floppy) {
-    ui_.video.attribute = 0x0F;
+    ui_.video.attribute = colour::kBright;
     ui_.showStatusText(std::string("The diskette is already read by ") + otherName + "!");
     return;
   }
@@ -136,7 +136,7 @@ void App::selectSource() {
   // the chooser, a refused file or Cancel at the floppy leave it as it was.
   auto keepPanel = [&](std::string_view utf8Message) {
     if (!utf8Message.empty()) {
-      ui_.video.attribute = 0x0F;
+      ui_.video.attribute = colour::kBright;
       ui_.showStatusText(cp437FromUtf8(utf8Message));
     }
   };
@@ -193,15 +193,15 @@ void App::selectSource() {
     drive.selectedTone = 0;
     Video& video = ui_.video;
     int shift = drives_.isDrive2(drive) ? 15 : 0;
-    video.attribute = 0x07;
+    video.attribute = colour::kPlain;
     video.cursor = at(17, 11 + shift);
     video.blankBox(12, 5);
     video.cursor = at(1, drives_.isDrive2(drive) ? 61 : 41);
     video.blankBox(17, 17);
     drawSelectionNumber();
     showFreeMemory();
-    video.attribute = 0x0F;
-    ui_.showMessage(1);
+    video.attribute = colour::kBright;
+    ui_.showMessage(Message::KeyHint);
     return;
   }
 
@@ -253,7 +253,7 @@ void App::showPanelFields() {
   Video& video = ui_.video;
   int top = panelTop(drives_, drive);
   uint16_t saved = video.cursor;
-  video.attribute = 0x09;
+  video.attribute = colour::kName;
   video.cursor = at(top, 24);
   // All five cells, so that a name with a NUL (a header never written)
   // covers the name shown before it.
@@ -279,13 +279,13 @@ void App::clearPanel() {
   Video& video = ui_.video;
   int top = panelTop(drives_, drive);
   uint16_t saved = video.cursor;
-  video.attribute = 0x07;
+  video.attribute = colour::kPlain;
   for (int r = 0; r < 3; ++r) {
     video.cursor = at(top + r, 24);
     video.repeatChar(' ', kFieldWidth);
   }
   showFreeMemory();
-  video.attribute = 0x07;
+  video.attribute = colour::kPlain;
   video.cursor = at(1, drives_.isDrive2(drive) ? 61 : 41);
   video.blankBox(17, 17);
   video.cursor = at(17, drives_.isDrive2(drive) ? 26 : 11);
@@ -314,7 +314,7 @@ void App::showFreeMemory() {
       video.repeatChar(' ', 1);
     }
   } else {
-    video.attribute = 0x0F;
+    video.attribute = colour::kBright;
     for (int bank = 0; bank < 2; ++bank) {
       uint32_t units = bank == 0 ? memoryCount_.freeA : memoryCount_.freeB;
       uint32_t tenths = units * 4;
@@ -326,7 +326,7 @@ void App::showFreeMemory() {
       video.printNumber(tenths % 10, 1);
     }
   }
-  video.attribute = 0x07;
+  video.attribute = colour::kPlain;
   video.cursor = saved;
 }
 
@@ -348,7 +348,7 @@ void App::refreshToneLists() {
       volume.markUnreadable();
       continue;
     }
-    video.attribute = 0x09;
+    video.attribute = colour::kName;
     for (int slot = 0; slot < kToneSlots; ++slot) {
       const uint8_t* entry = volume.directoryEntry(slot);
       std::string name;

@@ -97,12 +97,12 @@ void App::formatBlankDisk() {
     }
   }
   if (runChoiceDialog(ui_, Choice::CancelOrFormat) != 2) {
-    video.attribute = 0x0F;
-    ui_.showMessage(3);
+    video.attribute = colour::kBright;
+    ui_.showMessage(Message::UserAbort);
     return;
   }
-  video.attribute = 0x0F;
-  ui_.showMessage(21);
+  video.attribute = colour::kBright;
+  ui_.showMessage(Message::Formatting);
 
   // The first write that does not get through stops the format where it
   // is, whatever the user answered at its question, and the end says so.
@@ -115,9 +115,9 @@ void App::formatBlankDisk() {
   const bool finished = result.done();
   const SectorOutcome& failure = result.outcome;
   if (!finished && !result.diskChanged) {
-    video.attribute = 0x0F;
+    video.attribute = colour::kBright;
     if (failure.givenUp()) {
-      ui_.showMessage(3);
+      ui_.showMessage(Message::UserAbort);
     } else {
       showWriteFailure(failure);
     }
@@ -125,13 +125,13 @@ void App::formatBlankDisk() {
   }
   if (finished) {
     uint16_t saved = video.cursor;
-    video.attribute = 0x0F;
+    video.attribute = colour::kBright;
     video.cursor = drive.statusPosition;
     video.printString(driveStatusText(DriveStatusText::AllRight));
     video.cursor = saved;
   }
-  video.attribute = 0x0F;
-  ui_.showMessage(1);
+  video.attribute = colour::kBright;
+  ui_.showMessage(Message::KeyHint);
 
   // Read back as a new source, also after a format given up half way, so
   // that the panel and the buffers show the disk as it now is.
@@ -139,11 +139,11 @@ void App::formatBlankDisk() {
   refreshToneLists();
   drawSelectionNumber();
   drawMemoBoxes();
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   if (finished) {
-    ui_.showMessage(1);
+    ui_.showMessage(Message::KeyHint);
   } else if (failure.givenUp()) {
-    ui_.showMessage(3);
+    ui_.showMessage(Message::UserAbort);
   } else {
     showWriteFailure(failure);
   }

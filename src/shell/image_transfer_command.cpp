@@ -45,8 +45,8 @@ class TransferWindowProgress : public TransferProgress {
   void sectorCopied(int logicalSector) override {
     ++done_;
     Video& video = ui_.video;
-    video.attribute = 0x0F;
-    ui_.showMessage(22);
+    video.attribute = colour::kBright;
+    ui_.showMessage(Message::TransferringImage);
     int done = logicalSector + 1;
     if (done % kSectorsPerCell == 0) {
       video.putCell(static_cast<uint16_t>(kBarStart + done / kSectorsPerCell - 1), 0xB2,
@@ -248,8 +248,8 @@ void App::transferImage() {
   showTransferLamp(video, true);
   uint16_t choice = runChoiceDialog(ui_, Choice::RolandOrPc);
   if (choice == kCancelled) {
-    video.attribute = 0x0F;
-    ui_.showMessage(3);
+    video.attribute = colour::kBright;
+    ui_.showMessage(Message::UserAbort);
     showTransferLamp(video, false);
     return;
   }
@@ -269,7 +269,7 @@ void App::transferImage() {
 
   video.closeWindow();
   if (ending.floppyWritten) showNewFloppy();
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   if (ending.message >= 0) {
     ui_.showMessage(ending.message);
   } else {

@@ -18,14 +18,14 @@ constexpr uint8_t kNameAttr = 0x09;
 
 void App::drawMainScreen() {
   Video& video = ui_.video;
-  video.attribute = 0x70;
-  ui_.showMessage(0, 1);
+  video.attribute = colour::kTitleBar;
+  ui_.showMessage(Message::Title, 1);
   video.attribute = 0x5F;
   video.cursor = at(24, 30);
   video.printString("V3.5");
-  video.attribute = 0x0F;
-  ui_.showMessage(1);
-  video.attribute = 0x07;
+  video.attribute = colour::kBright;
+  ui_.showMessage(Message::KeyHint);
+  video.attribute = colour::kPlain;
   for (int row = 0; row <= 22; ++row) {
     video.cursor = at(row, 0);
     video.printString(screenTemplateRow(row));
@@ -54,7 +54,7 @@ void App::drawSelectionNumber() {
   Video& video = ui_.video;
   Panel& drive = drives_.active();
   uint16_t saved = video.cursor;
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   video.cursor = at(0, drives_.isDrive2(drive) ? 69 : 49);
   // This one check admits S-330 disks, whose slot number alone is shown.
   if (drive.showsSlots()) {
@@ -86,7 +86,7 @@ void App::drawToneDetails() {
   Panel& drive = drives_.active();
   int shift = drives_.isDrive2(drive) ? 20 : 0;
   uint16_t saved = video.cursor;
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   auto put = [&](int row, int col, std::string_view text) {
     video.cursor = at(row, col + shift);
     video.printString(text);
@@ -141,7 +141,7 @@ void App::switchDrive() {
 void App::showAboutPage() {
   Video& video = ui_.video;
   video.cursor = at(2, 4);
-  video.attribute = 0x1F;
+  video.attribute = colour::kWindow;
   video.openWindow(69, 19);
   video.cursor = at(3, 20);
   video.printString(cp437FromUtf8("░▒▓ Tonarchivator for Roland W30 ▓▒░"));

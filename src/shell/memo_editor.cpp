@@ -26,7 +26,7 @@ void App::drawMemoBoxes() {
       video.blankBox(12, 5);
       continue;
     }
-    video.attribute = 0x0F;
+    video.attribute = colour::kBright;
     // A sector that could not be read shows blank, and the editor will not
     // write it back.
     memoReadOk_ = drive->volume->readMemo().done();
@@ -56,7 +56,7 @@ void App::editMemo() {
   int line = 1;
   auto marker = [&](uint8_t ch) { video.putCell(at(16 + line, markerCol), ch, 0x0F); };
   showStatus(kMemoKeys);
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   marker(kMarker);
   for (bool editing = true; editing;) {
     uint8_t key = ui_.readKey();
@@ -71,7 +71,7 @@ void App::editMemo() {
     } else if (key == keys::kEnter) {
       auto& text = memoLines_[line - 1];
       uint16_t saved = video.cursor;
-      video.attribute = 0x0F;
+      video.attribute = colour::kBright;
       video.cursor = at(16 + line, markerCol + 1);
       TextEntryResult typed = textEntry(ui_, kMemoLineLength, EntryMode::Line);
       if (typed.text.empty()) {
@@ -88,8 +88,8 @@ void App::editMemo() {
   }
 
   marker(' ');
-  video.attribute = 0x07;
-  ui_.showMessage(18);
+  video.attribute = colour::kPlain;
+  ui_.showMessage(Message::SaveChanges);
   SectorOutcome saved;
   for (;;) {
     uint8_t key = ui_.readKey();
@@ -100,9 +100,9 @@ void App::editMemo() {
     if (key == keys::kEsc) break;
   }
   drawMemoBoxes();
-  video.attribute = 0x07;
+  video.attribute = colour::kPlain;
   if (saved.done() || saved.givenUp()) {
-    ui_.showMessage(1);
+    ui_.showMessage(Message::KeyHint);
   } else {
     showWriteFailure(saved);
   }

@@ -27,7 +27,7 @@ void App::showViewFrame(ViewMode mode) {
   markSelection(0x09);
   viewMode_ = mode;
   // The patch view's rows 15-22 stand eight rows further down the template.
-  video.attribute = 0x07;
+  video.attribute = colour::kPlain;
   for (int row = 15; row <= 22; ++row) {
     video.cursor = at(row, 0);
     video.printString(screenTemplateRow(patches ? row + 8 : row));
@@ -100,7 +100,7 @@ void App::drawPatchLists() {
   drawSelectionNumbers();
   for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
     int col = drives_.isDrive2(*drive) ? 61 : 41;
-    video.attribute = 0x09;
+    video.attribute = colour::kName;
     video.cursor = at(1, col);
     if (!drive->holdsSoundDisk()) {
       video.blankBox(17, kPatchCount);
@@ -124,7 +124,7 @@ void App::drawPatchSize() {
   const uint32_t units = patch.units;
   Video& video = ui_.video;
   uint16_t saved = video.cursor;
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   video.cursor = at(15, 23);
   video.printNumber(patch.bytes(), 6);
   uint32_t tenths = units * 4;

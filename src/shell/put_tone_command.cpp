@@ -32,14 +32,14 @@ class ScreenExport : public ExportQuestions {
   void writingToneFile(const std::filesystem::path&) override { show(29); }
 
   void show(int message) {
-    ui_.video.attribute = 0x0F;
+    ui_.video.attribute = colour::kBright;
     ui_.showMessage(message);
   }
   // "Bad Sektor !!!", the instrument's word for a transfer that failed, and
   // which file and why.
   void showFailure(const FileProblem& problem) {
     ui_.video.attribute = kErrorAttr;
-    ui_.showMessage(6);
+    ui_.showMessage(Message::BadSector);
     app_.showStatus(std::string(messageText(Message::BadSector)) + " " + describe(problem),
                     App::StatusKind::Error);
   }

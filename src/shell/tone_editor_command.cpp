@@ -111,8 +111,8 @@ void App::editTone() {
     return;
   }
 
-  video.attribute = 0x0F;
-  ui_.showMessage(18);
+  video.attribute = colour::kBright;
+  ui_.showMessage(Message::SaveChanges);
   bool save = false;
   for (;;) {
     uint8_t key = ui_.readKey();
@@ -133,11 +133,11 @@ void App::editTone() {
     refreshToneLists();
     markSelection(kBarAttr);
   }
-  video.attribute = 0x0F;
+  video.attribute = colour::kBright;
   // Only a write that did not get through, and that the user did not give up
   // at its question, shows as an error.
   if (report.status != SaveReport::Status::WriteFailed || report.outcome.givenUp()) {
-    ui_.showMessage(1);
+    ui_.showMessage(Message::KeyHint);
   } else {
     showWriteFailure(report.outcome);
   }
