@@ -21,8 +21,9 @@ Does what Ins does with these files chosen in this order: the first file
 becomes the main tone in slot N (default: the first free slot), the others
 its subtones in the next free slots, their samples one stream from the
 first free unit of the bank given (default: the first bank they all fit
-in). A tone file (.ton, any case) beside a WAVE file of the same name gives
-the tone its parameters. --separate makes each file a main tone of its own,
+in). Any sound file libsndfile reads will do (WAVE, AIFF, FLAC, ...). A tone
+file (.ton, any case) beside one of the same name gives the tone its
+parameters. --separate makes each file a main tone of its own,
 each in the first bank it fits in.
 
 A file recorded at 30 or 15 kHz keeps its samples. One at another rate is
@@ -106,7 +107,7 @@ class ImportCommand final : public Command {
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "import", "sound files to tones, as Ins", kUsage);
     command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
-    command->add_option("FILE", files_, "the WAVE files, the main tone's first")->required();
+    command->add_option("FILE", files_, "the sound files, the main tone's first")->required();
     addBankOption(*command, bank_, "the bank of the samples (default: the first they fit in)");
     command->add_option("--slot", slot_, "the main tone's slot (default: the first free one)")
         ->type_name("N")
