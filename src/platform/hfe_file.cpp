@@ -64,46 +64,15 @@ std::variant<std::vector<uint8_t>, std::string> hfeFromRaw(std::span<const uint8
 
 std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(const std::filesystem::path& path,
                                                                   FileOps& ops) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  int readOnlyError = 0;
-  // A write-protected image can still be looked at; writes to it then fail
-  // as on a write-protected disk.
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    readOnlyError = errno;
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  }
-  if (fd < 0) {
-    if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
-    return std::string("Cannot open image file: ") + std::strerror(errno);
-  }
+  auto opened = openLockedImage(path, ops);
+  if (auto* error = std::get_if<std::string>(&opened)) return *error;
+  const LockedImage& image = std::get<LockedImage>(opened);
+  const int fd = image.fd;
   // Closes fd on every return below.
-  std::unique_ptr<HfeFile> file(new HfeFile(fd, path, readOnlyError, ops));
-
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::string("Cannot open image file: ") + std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::string("Cannot open image file: it is a directory");
-  if (!S_ISREG(st.st_mode)) return std::string("Cannot open image file: not a regular file");
-
-  // The exclusive lock stands for a sharing-denied open, as for raw images.
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return std::string("Image file is in use by another program");
-    return std::string("Cannot lock image file: ") + std::strerror(errno);
-  }
-
-  // What a kill or a power cut interrupted is undone before anyone reads.
-  if (std::filesystem::exists(journalPathFor(path))) {
-    if (file->readOnly()) {
-      return std::string("Cannot open image file: it has an unfinished change and is read-only");
-    }
-    auto recovered = recoverFile(ops, fd, path);
-    if (auto* error = std::get_if<std::string>(&recovered)) {
-      return std::string("Cannot open image file: ") + *error;
-    }
-  }
+  std::unique_ptr<HfeFile> file(new HfeFile(fd, path, image.readOnlyError, ops));
 
   // The header and, where files put it, the track table after it in one read.
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t size = image.size;
   std::vector<uint8_t> start(std::min<uint64_t>(size, 2 * hfe::kBlockBytes));
   if (int error = preadAll(fd, 0, start); error != 0) {
     return std::string("Cannot read image file: ") + std::strerror(error);

@@ -50,42 +50,10 @@ ImageFile::~ImageFile() { close(); }
 
 std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path& path,
                                                      FileOps& ops) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  bool readOnly = false;
-  // A write-protected image can still be looked at; writes to it then fail
-  // and are reported as such.
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    readOnly = true;
-  }
-  if (fd < 0) {
-    if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
-    return std::string("Cannot open image file: ") + std::strerror(errno);
-  }
-  ImageFile file(fd, path, readOnly, ops);  // closes fd on every early return below
-
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::string("Cannot open image file: ") + std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::string("Cannot open image file: it is a directory");
-  if (!S_ISREG(st.st_mode)) return std::string("Cannot open image file: not a regular file");
-
-  // An exclusive lock stands for the sharing-denied open of the original: a
-  // second opener, in this or another program, is refused while we hold it.
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return std::string("Image file is in use by another program");
-    return std::string("Cannot lock image file: ") + std::strerror(errno);
-  }
-
-  // What a kill or a power cut interrupted is undone before anyone reads.
-  if (std::filesystem::exists(journalPathFor(path))) {
-    if (readOnly) return std::string("Cannot open image file: it has an unfinished change and is read-only");
-    auto recovered = recoverFile(ops, fd, path);
-    if (auto* error = std::get_if<std::string>(&recovered)) {
-      return std::string("Cannot open image file: ") + *error;
-    }
-  }
-  return file;
+  auto opened = openLockedImage(path, ops);
+  if (auto* error = std::get_if<std::string>(&opened)) return *error;
+  const LockedImage& image = std::get<LockedImage>(opened);
+  return ImageFile(image.fd, path, image.readOnlyError != 0, ops);
 }
 
 void ImageFile::close() {

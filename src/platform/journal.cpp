@@ -1,6 +1,7 @@
 #include "platform/journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +286,55 @@ std::variant<Recovery, std::string> recoverFile(FileOps& ops, int fd,
   if (ops.unlink(journal) != 0) return failure("cannot remove the journal after rolling back", errno);
   ops.syncDirectory(path.parent_path());
   return Recovery::RolledBack;
+}
+
+std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::path& path,
+                                                       FileOps& ops) {
+  LockedImage image;
+  image.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  // A write-protected image can still be looked at; writes to it then fail
+  // and are reported as such.
+  if (image.fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    image.readOnlyError = errno;
+    image.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  }
+  if (image.fd < 0) {
+    if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
+    return std::string("Cannot open image file: ") + std::strerror(errno);
+  }
+  auto refuse = [&](std::string why) {
+    ::close(image.fd);  // lets go of the lock too
+    return why;
+  };
+
+  struct stat st {};
+  if (::fstat(image.fd, &st) != 0) {
+    return refuse(std::string("Cannot open image file: ") + std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) return refuse("Cannot open image file: it is a directory");
+  if (!S_ISREG(st.st_mode)) return refuse("Cannot open image file: not a regular file");
+
+  while (::flock(image.fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return refuse("Image file is in use by another program");
+    return refuse(std::string("Cannot lock image file: ") + std::strerror(errno));
+  }
+
+  // What a kill or a power cut interrupted is undone before anyone reads.
+  if (std::filesystem::exists(journalPathFor(path))) {
+    if (image.readOnlyError != 0) {
+      return refuse("Cannot open image file: it has an unfinished change and is read-only");
+    }
+    auto recovered = recoverFile(ops, image.fd, path);
+    if (auto* error = std::get_if<std::string>(&recovered)) {
+      return refuse("Cannot open image file: " + *error);
+    }
+    if (::fstat(image.fd, &st) != 0) {
+      return refuse(std::string("Cannot open image file: ") + std::strerror(errno));
+    }
+  }
+  image.size = static_cast<uint64_t>(st.st_size);
+  return image;
 }
 
 }  // namespace tonarc

@@ -45,4 +45,19 @@ enum class Recovery : uint8_t {
 std::variant<Recovery, std::string> recoverFile(FileOps& ops, int fd,
                                                 const std::filesystem::path& path);
 
+// An image file as every opener takes it: for reading and writing, or
+// read-only where it may not be written (readOnlyError the errno that
+// refused it); a regular file; locked against every other opener, in this
+// or another program, for as long as fd is open (the sharing-denied open of
+// the original); and rolled back from its journal if a flush was cut off.
+// The caller owns fd. On failure nothing stays open and the string says
+// why, in words for the status line.
+struct LockedImage {
+  int fd = -1;
+  int readOnlyError = 0;
+  uint64_t size = 0;
+};
+std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::path& path,
+                                                       FileOps& ops);
+
 }  // namespace tonarc
