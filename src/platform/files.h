@@ -3,9 +3,9 @@
 // behind the file chooser.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,7 +55,7 @@ class ImageFile final : public BlockSource {
   BlockStatus read(int firstSector, int count, std::span<uint8_t> out) override;
   BlockStatus write(int firstSector, int count, std::span<const uint8_t> in) override;
   BlockStatus flush() override;
-  void discard() override { pending_.clear(); }
+  void discard() override { dirty_.reset(); }
   bool isFile(const std::filesystem::path& other) const override { return sameFileAs(other); }
 
   // The file as it is, without the sectors written since the last flush.
@@ -75,7 +75,11 @@ class ImageFile final : public BlockSource {
   std::filesystem::path path_;
   bool readOnly_ = false;
   FileOps* ops_ = &systemFileOps();
-  std::map<int, std::array<uint8_t, kSectorBytes>> pending_;
+  // The sectors written since the last flush, at their places in a copy
+  // of the disk made at the first write: a bulk write costs one memcpy per
+  // run, and the flush finds its runs in order without sorting.
+  std::vector<uint8_t> pending_;
+  std::bitset<geometry::kSectors> dirty_;
 };
 
 // Case-insensitive match of a name against a DOS-style mask ("*.*", "*.WAV",

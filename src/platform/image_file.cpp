@@ -29,7 +29,8 @@ ImageFile::ImageFile(ImageFile&& other) noexcept
       path_(std::move(other.path_)),
       readOnly_(other.readOnly_),
       ops_(other.ops_),
-      pending_(std::move(other.pending_)) {
+      pending_(std::move(other.pending_)),
+      dirty_(std::exchange(other.dirty_, {})) {
   other.path_.clear();
 }
 
@@ -41,6 +42,7 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
     readOnly_ = other.readOnly_;
     ops_ = other.ops_;
     pending_ = std::move(other.pending_);
+    dirty_ = std::exchange(other.dirty_, {});
     other.path_.clear();
   }
   return *this;
@@ -63,7 +65,8 @@ void ImageFile::close() {
   }
   path_.clear();
   readOnly_ = false;
-  pending_.clear();
+  pending_ = {};
+  dirty_.reset();
 }
 
 uint64_t ImageFile::size() const {
@@ -91,10 +94,13 @@ BlockStatus ImageFile::read(int firstSector, int count, std::span<uint8_t> out) 
               out.first(static_cast<size_t>(count) * kSectorBytes))) {
     return BlockStatus::failed(diskstatus::kBadCrc, firstSector, fd_ < 0 ? EBADF : errno);
   }
-  for (auto it = pending_.lower_bound(firstSector);
-       it != pending_.end() && it->first < firstSector + count; ++it) {
-    std::memcpy(out.data() + static_cast<size_t>(it->first - firstSector) * kSectorBytes,
-                it->second.data(), kSectorBytes);
+  if (dirty_.any()) {
+    for (int k = 0; k < count; ++k) {
+      const auto sector = static_cast<size_t>(firstSector + k);
+      if (!dirty_[sector]) continue;
+      std::memcpy(out.data() + static_cast<size_t>(k) * kSectorBytes,
+                  pending_.data() + sector * kSectorBytes, kSectorBytes);
+    }
   }
   return BlockStatus::done();
 }
@@ -105,35 +111,40 @@ BlockStatus ImageFile::write(int firstSector, int count, std::span<const uint8_t
   }
   if (fd_ < 0) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, EBADF);
   if (readOnly_) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, EROFS);
-  for (int k = 0; k < count; ++k) {
-    std::memcpy(pending_[firstSector + k].data(), in.data() + static_cast<size_t>(k) * kSectorBytes,
-                kSectorBytes);
-  }
+  if (pending_.empty()) pending_.resize(size_t{geometry::kSectors} * kSectorBytes);
+  const auto first = static_cast<size_t>(firstSector);
+  std::memcpy(pending_.data() + first * kSectorBytes, in.data(),
+              static_cast<size_t>(count) * kSectorBytes);
+  for (int k = 0; k < count; ++k) dirty_.set(first + static_cast<size_t>(k));
   return BlockStatus::done();
 }
 
 BlockStatus ImageFile::flush() {
   if (fd_ < 0) return BlockStatus::failed(diskstatus::kBadCrc, -1, EBADF);
-  if (pending_.empty()) {
+  if (dirty_.none()) {
     return ops_->fdatasync(fd_) == 0 ? BlockStatus::done()
                                      : BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
   }
   // Runs of neighbouring sectors go out as one write each.
   std::vector<FileChange> changes;
-  int next = -2;
-  for (const auto& [sector, bytes] : pending_) {
-    if (sector != next) {
-      changes.push_back({uint64_t{kSectorBytes} * static_cast<uint64_t>(sector), {}});
+  for (size_t sector = 0; sector < dirty_.size();) {
+    if (!dirty_[sector]) {
+      ++sector;
+      continue;
     }
-    changes.back().bytes.insert(changes.back().bytes.end(), bytes.begin(), bytes.end());
-    next = sector + 1;
+    size_t end = sector;
+    while (end < dirty_.size() && dirty_[end]) ++end;
+    changes.push_back({uint64_t{kSectorBytes} * sector,
+                       std::span<const uint8_t>(pending_).subspan(sector * kSectorBytes,
+                                                                  (end - sector) * kSectorBytes)});
+    sector = end;
   }
-  pending_.clear();
   // A failed commit has put the file back as it was: the writes since the
   // last flush are lost together, never in part.
-  if (commitChanges(*ops_, fd_, path_, changes)) {
-    return BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
-  }
+  const bool failed = commitChanges(*ops_, fd_, path_, changes).has_value();
+  const int error = errno;
+  dirty_.reset();
+  if (failed) return BlockStatus::failed(diskstatus::kBadCrc, -1, error);
   return BlockStatus::done();
 }
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "platform/endian.h"
 
@@ -18,15 +20,17 @@ namespace {
 // The journal: a header, then per run its offset, the number of old bytes
 // kept (the part of the run that lay inside the file) and those bytes. The
 // checksum covers everything after the header, so a journal cut short by a
-// crash before it was flushed is told from a whole one.
-constexpr std::array<uint8_t, 8> kMagic = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '1'};
+// crash before it was flushed is told from a whole one. Journals of the
+// first kind (magic ...1) were checked bytewise, and are still read.
+constexpr std::array<uint8_t, 8> kMagic = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '2'};
+constexpr std::array<uint8_t, 8> kBytewiseMagic = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '1'};
 
 struct JournalHeader {
   std::array<uint8_t, 8> magic;
   std::array<uint8_t, 8> originalSize;  // little-endian 64-bit
   endian::Le32 runs;
   endian::Le32 bodyBytes;
-  std::array<uint8_t, 8> checksum;  // FNV-1a 64 of the body, little-endian
+  std::array<uint8_t, 8> checksum;  // of the body, little-endian
 };
 static_assert(sizeof(JournalHeader) == 32);
 
@@ -42,17 +46,39 @@ void put64(std::array<uint8_t, 8>& out, uint64_t v) {
     v >>= 8;
   }
 }
-uint64_t get64(const std::array<uint8_t, 8>& in) {
+uint64_t get64(const uint8_t* in) {
   uint64_t v = 0;
-  for (size_t i = in.size(); i-- > 0;) v = (v << 8) | in[i];
+  for (size_t i = 8; i-- > 0;) v = (v << 8) | in[i];
   return v;
 }
+uint64_t get64(const std::array<uint8_t, 8>& in) { return get64(in.data()); }
 
-uint64_t fnv1a(const uint8_t* p, size_t n) {
-  uint64_t h = 14695981039346656037ull;
-  for (size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 1099511628211ull;
+constexpr uint64_t kFnvBasis = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+uint64_t fnv1a(std::span<const uint8_t> bytes) {
+  uint64_t h = kFnvBasis;
+  for (uint8_t b : bytes) {
+    h ^= b;
+    h *= kFnvPrime;
+  }
+  return h;
+}
+
+// FNV-1a over 64-bit words (the high half folded back after each multiply,
+// so that every bit reaches the whole sum), the tail byte by byte: a full
+// bank's old samples are checked in an eighth of the bytewise time.
+uint64_t checksum(std::span<const uint8_t> bytes) {
+  uint64_t h = kFnvBasis;
+  size_t i = 0;
+  for (; bytes.size() - i >= 8; i += 8) {
+    h ^= get64(bytes.data() + i);
+    h *= kFnvPrime;
+    h ^= h >> 32;
+  }
+  for (; i < bytes.size(); ++i) {
+    h ^= bytes[i];
+    h *= kFnvPrime;
   }
   return h;
 }
@@ -95,9 +121,10 @@ std::optional<uint64_t> fileSize(int fd) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+// Old bytes of a run, inside the journal's own buffer.
 struct OldRun {
   uint64_t offset;
-  std::vector<uint8_t> kept;
+  std::span<const uint8_t> kept;
 };
 
 // Writes the old bytes back and cuts the file to its old size.
@@ -111,49 +138,65 @@ bool restore(FileOps& ops, int fd, uint64_t originalSize, const std::vector<OldR
   return ops.fdatasync(fd) == 0;
 }
 
-std::vector<uint8_t> journalBytes(uint64_t originalSize, const std::vector<OldRun>& runs) {
-  std::vector<uint8_t> body;
-  for (const OldRun& run : runs) {
+// The journal of the changes, the file's old bytes read straight into it;
+// `old` points into the returned buffer. Null when the file cannot be read.
+std::optional<std::vector<uint8_t>> makeJournal(int fd, uint64_t originalSize,
+                                                std::span<const FileChange> changes,
+                                                std::vector<OldRun>& old) {
+  auto keptBytes = [&](const FileChange& change) -> size_t {
+    if (change.offset >= originalSize) return 0;
+    return static_cast<size_t>(std::min<uint64_t>(change.bytes.size(), originalSize - change.offset));
+  };
+  size_t total = sizeof(JournalHeader);
+  for (const FileChange& change : changes) total += sizeof(RunHeader) + keptBytes(change);
+  std::vector<uint8_t> journal(total);
+  size_t at = sizeof(JournalHeader);
+  old.clear();
+  old.reserve(changes.size());
+  for (const FileChange& change : changes) {
+    const size_t kept = keptBytes(change);
     RunHeader head{};
-    put64(head.offset, run.offset);
-    head.keptBytes.set(static_cast<uint32_t>(run.kept.size()));
-    const auto* h = reinterpret_cast<const uint8_t*>(&head);
-    body.insert(body.end(), h, h + sizeof head);
-    body.insert(body.end(), run.kept.begin(), run.kept.end());
+    put64(head.offset, change.offset);
+    head.keptBytes.set(static_cast<uint32_t>(kept));
+    std::memcpy(journal.data() + at, &head, sizeof head);
+    at += sizeof head;
+    if (readSome(fd, journal.data() + at, kept, change.offset) != kept) return std::nullopt;
+    old.push_back({change.offset, std::span<const uint8_t>(journal.data() + at, kept)});
+    at += kept;
   }
+  const auto body = std::span<const uint8_t>(journal).subspan(sizeof(JournalHeader));
   JournalHeader header{};
   header.magic = kMagic;
   put64(header.originalSize, originalSize);
-  header.runs.set(static_cast<uint32_t>(runs.size()));
+  header.runs.set(static_cast<uint32_t>(changes.size()));
   header.bodyBytes.set(static_cast<uint32_t>(body.size()));
-  put64(header.checksum, fnv1a(body.data(), body.size()));
-  std::vector<uint8_t> out(sizeof header);
-  std::memcpy(out.data(), &header, sizeof header);
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  put64(header.checksum, checksum(body));
+  std::memcpy(journal.data(), &header, sizeof header);
+  return journal;
 }
 
-// Null when the bytes are no whole journal.
+// Null when the bytes are no whole journal; the runs point into bytes.
 std::optional<std::pair<uint64_t, std::vector<OldRun>>> parseJournal(
     const std::vector<uint8_t>& bytes) {
   JournalHeader header{};
   if (bytes.size() < sizeof header) return std::nullopt;
   std::memcpy(&header, bytes.data(), sizeof header);
-  if (header.magic != kMagic) return std::nullopt;
+  if (header.magic != kMagic && header.magic != kBytewiseMagic) return std::nullopt;
   const size_t bodyBytes = header.bodyBytes.get();
   if (bytes.size() - sizeof header != bodyBytes) return std::nullopt;
-  const uint8_t* body = bytes.data() + sizeof header;
-  if (fnv1a(body, bodyBytes) != get64(header.checksum)) return std::nullopt;
+  const auto body = std::span<const uint8_t>(bytes).subspan(sizeof header);
+  const uint64_t sum = header.magic == kMagic ? checksum(body) : fnv1a(body);
+  if (sum != get64(header.checksum)) return std::nullopt;
   std::vector<OldRun> runs;
   size_t at = 0;
   for (uint32_t i = 0; i < header.runs.get(); ++i) {
     RunHeader head{};
     if (bodyBytes - at < sizeof head) return std::nullopt;
-    std::memcpy(&head, body + at, sizeof head);
+    std::memcpy(&head, body.data() + at, sizeof head);
     at += sizeof head;
     const size_t kept = head.keptBytes.get();
     if (bodyBytes - at < kept) return std::nullopt;
-    runs.push_back({get64(head.offset), std::vector<uint8_t>(body + at, body + at + kept)});
+    runs.push_back({get64(head.offset), body.subspan(at, kept)});
     at += kept;
   }
   if (at != bodyBytes) return std::nullopt;
@@ -190,34 +233,22 @@ std::filesystem::path journalPathFor(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> commitChanges(FileOps& ops, int fd, const std::filesystem::path& path,
-                                         const std::vector<FileChange>& changes) {
+                                         std::span<const FileChange> changes) {
   if (changes.empty()) return std::nullopt;
   auto size = fileSize(fd);
   if (!size) return failure("cannot read the image's size", errno);
   const uint64_t originalSize = *size;
 
   std::vector<OldRun> old;
-  old.reserve(changes.size());
-  for (const FileChange& change : changes) {
-    OldRun run{change.offset, {}};
-    if (change.offset < originalSize) {
-      size_t inside = static_cast<size_t>(
-          std::min<uint64_t>(change.bytes.size(), originalSize - change.offset));
-      run.kept.resize(inside);
-      if (readSome(fd, run.kept.data(), inside, change.offset) != inside) {
-        return failure("cannot read the image", errno);
-      }
-    }
-    old.push_back(std::move(run));
-  }
+  std::optional<std::vector<uint8_t>> bytes = makeJournal(fd, originalSize, changes, old);
+  if (!bytes) return failure("cannot read the image", errno);
 
   const std::filesystem::path journal = journalPathFor(path);
   const std::filesystem::path dir = path.parent_path();
   {
-    const std::vector<uint8_t> bytes = journalBytes(originalSize, old);
     int jfd = ops.create(journal);
     if (jfd < 0) return failure("cannot create the journal beside the image", errno);
-    bool written = writeAll(ops, jfd, bytes.data(), bytes.size(), 0) && ops.fdatasync(jfd) == 0;
+    bool written = writeAll(ops, jfd, bytes->data(), bytes->size(), 0) && ops.fdatasync(jfd) == 0;
     int error = errno;
     ::close(jfd);
     if (!written || ops.syncDirectory(dir) != 0) {

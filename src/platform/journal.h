@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,9 +20,10 @@
 namespace tonarc {
 
 // New bytes for a run of the file. Runs may lie past its end: the file grows.
+// The bytes belong to the caller and must outlive the commit.
 struct FileChange {
   uint64_t offset = 0;
-  std::vector<uint8_t> bytes;
+  std::span<const uint8_t> bytes;
 };
 
 std::filesystem::path journalPathFor(const std::filesystem::path& file);
@@ -31,7 +33,7 @@ std::filesystem::path journalPathFor(const std::filesystem::path& file);
 // (the journal's name made and removed), however many runs change. On
 // failure the file is put back as it was and the error says why, in words.
 std::optional<std::string> commitChanges(FileOps& ops, int fd, const std::filesystem::path& path,
-                                         const std::vector<FileChange>& changes);
+                                         std::span<const FileChange> changes);
 
 enum class Recovery : uint8_t {
   Clean,       // no journal

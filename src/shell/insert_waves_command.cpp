@@ -87,7 +87,9 @@ class ScreenImport : public ImportQuestions {
   std::optional<std::filesystem::path> chooseFile(int index) override {
     if (!listOpen_) openListWindow();
     video_.cursor = at(5, 1);
-    std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, home_, masks::kWaves);
+    // WAVES is searched once per command, however many files are taken.
+    if (!waves_) waves_ = listFiles(home_, masks::kWaves);
+    std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_);
     if (!chosen) return std::nullopt;
     showListName(index, chosen->name);
     return chosen->path;
@@ -254,6 +256,7 @@ class ScreenImport : public ImportQuestions {
   bool listOpen_ = false;
   int lastIndex_ = 0;
   std::optional<ProgressWindow> progress_;
+  std::optional<FileList> waves_;
 };
 
 }  // namespace

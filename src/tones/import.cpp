@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -25,17 +26,28 @@ std::string lowered(std::string text) {
   return text;
 }
 
-// The tone file beside a WAVE file: its base name with ".ton", in any case.
-std::optional<fs::path> findToneFile(const fs::path& dir, const std::string& stem) {
-  const std::string want = lowered(stem + ".ton");
-  for (const std::string& name : findFiles(dir, "*.TON")) {
-    if (lowered(name) == want) return dir / name;
+// The tone file beside a sound file: its base name with ".ton", in any
+// case. Each folder is searched once per import, not once per file.
+class ToneFiles {
+ public:
+  std::optional<fs::path> find(const fs::path& dir, const std::string& stem) {
+    auto [it, added] = byFolder_.try_emplace(dir);
+    if (added) {
+      // Sorted case-insensitively, so the first of names alike but for case wins.
+      for (const std::string& name : findFiles(dir, "*.TON")) it->second.try_emplace(lowered(name), name);
+    }
+    auto found = it->second.find(lowered(stem + ".ton"));
+    if (found == it->second.end()) return std::nullopt;
+    return dir / found->second;
   }
-  return std::nullopt;
-}
 
-bool readToneFileInto(const fs::path& dir, const std::string& stem, uint8_t* block) {
-  std::optional<fs::path> path = findToneFile(dir, stem);
+ private:
+  std::map<fs::path, std::map<std::string, std::string>> byFolder_;  // lowered name -> name
+};
+
+bool readToneFileInto(ToneFiles& toneFiles, const fs::path& dir, const std::string& stem,
+                      uint8_t* block) {
+  std::optional<fs::path> path = toneFiles.find(dir, stem);
   if (!path) return false;
   std::optional<PcFile> file = PcFile::openForReading(*path);
   if (!file) return false;
@@ -276,6 +288,7 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
   std::vector<StreamedTone> stream;
   stream.reserve(entries.size());
   uint32_t next = 0;
+  ToneFiles toneFiles;
   for (size_t k = 0; k < entries.size(); ++k) {
     const ImportEntry& entry = entries[k];
     const int toneSlot = k == 0 ? slot : nextFreeSlot(volume);
@@ -293,7 +306,7 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
     made.start = next;
     made.samples = static_cast<uint32_t>(entry.sizing.size / 2);
     made.loopStart = entry.sizing.loopStart;
-    made.fromToneFile = readToneFileInto(entry.path.parent_path(), stem, block);
+    made.fromToneFile = readToneFileInto(toneFiles, entry.path.parent_path(), stem, block);
     fillImportedBlock(block, made);
     syncDirectoryEntry(volume, toneSlot);
     next = made.start + made.samples + 1;

@@ -56,8 +56,19 @@ std::filesystem::path workingDirectory(const std::filesystem::path& home, std::s
   return home / std::filesystem::path(std::string(firstComponent(mask)));
 }
 
+FileList listFiles(const std::filesystem::path& home, std::string_view mask) {
+  FileList files{workingDirectory(home, mask), {}};
+  files.names = findFiles(files.dir, pattern(mask));
+  if (files.names.size() > kMaxFiles) files.names.resize(kMaxFiles);
+  return files;
+}
+
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
                                      std::string_view mask, std::string_view offer) {
+  return chooseFile(ui, listFiles(home, mask), offer);
+}
+
+std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_view offer) {
   Video& video = ui.video;
   const uint8_t savedAttr = video.attribute;
   const uint16_t savedCursor = video.cursor;
@@ -68,9 +79,7 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
     video.fieldPosition = savedField;
   };
 
-  const std::filesystem::path dir = workingDirectory(home, mask);
-  std::vector<std::string> names = findFiles(dir, pattern(mask));
-  if (names.size() > kMaxFiles) names.resize(kMaxFiles);
+  const std::vector<std::string>& names = files.names;
   std::vector<std::string> shown;
   for (const std::string& name : names) shown.push_back(cp437FromUtf8(name));
   if (!offer.empty()) shown.emplace_back(offer);
@@ -122,7 +131,7 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
       restore();
       if (selected == static_cast<int>(names.size())) return ChosenFile{{}, {}, true};
       const std::string& name = names[static_cast<size_t>(selected)];
-      return ChosenFile{dir / name, name};
+      return ChosenFile{files.dir / name, name};
     }
     if (key != 0) continue;
     uint8_t scanCode = ui.readKey();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/diskette.h"
 #include "ui/ui.h"
@@ -35,6 +36,15 @@ struct ChosenFile {
   bool offer = false;          // the entry before the files was chosen: no path, no name
 };
 
+// The files of a working directory that match a mask, searched once: a
+// command that opens the chooser several times (Ins, once per file it
+// takes) offers the same list each time rather than search again.
+struct FileList {
+  std::filesystem::path dir;
+  std::vector<std::string> names;
+};
+FileList listFiles(const std::filesystem::path& home, std::string_view mask);
+
 // Lists the files matching the mask in a window whose top-left frame cell is
 // TextCursor; nullopt when Esc was pressed. The window is as wide as the
 // longest name, from 12 cells up to the screen's right edge; a name longer
@@ -43,5 +53,7 @@ struct ChosenFile {
 // TextAttribute, TextCursor and fieldPosition are as before on return.
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
                                      std::string_view mask, std::string_view offer = {});
+// The same over files already listed.
+std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_view offer = {});
 
 }  // namespace tonarc

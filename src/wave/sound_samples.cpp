@@ -32,11 +32,13 @@ uint64_t atToneRate(uint64_t frames, uint32_t fileRate, const ImportOptions& opt
 }
 
 int16_t pcmFromUnit(double x) {
-  double scaled = std::floor(x * 32768.0);
-  if (std::isnan(scaled)) return 0;
-  if (scaled < -32768.0) return -32768;
-  if (scaled > 32767.0) return 32767;
-  return static_cast<int16_t>(scaled);
+  const double scaled = x * 32768.0;
+  // Rounded down, as floor() would, without its call per sample.
+  if (!(scaled >= -32768.0)) return std::isnan(scaled) ? int16_t{0} : int16_t{-32768};
+  if (scaled >= 32767.0) return 32767;
+  auto whole = static_cast<int32_t>(scaled);  // towards zero
+  if (static_cast<double>(whole) > scaled) --whole;
+  return static_cast<int16_t>(whole);
 }
 
 struct SoundSamples::State {

@@ -52,6 +52,32 @@ double rmsOf(const std::vector<int16_t>& samples) {
   return std::sqrt(sum / static_cast<double>(to - from));
 }
 
+TEST(SoundSamples, AUnitSampleRoundsDownAndClipsToSixteenBits) {
+  const double step = 1.0 / 32768.0;
+  const struct {
+    double in;
+    int16_t out;
+  } cases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {0.5 * step, 0},
+      {-0.5 * step, -1},
+      {-step, -1},
+      {-1.5 * step, -2},
+      {32766.5 * step, 32766},
+      {32767.5 * step, 32767},
+      {1.0, 32767},
+      {7.0, 32767},
+      {-1.0, -32768},
+      {-1.0 - step, -32768},
+      {-7.0, -32768},
+      {HUGE_VAL, 32767},
+      {-HUGE_VAL, -32768},
+      {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pcmFromUnit(c.in), c.out) << c.in;
+}
+
 TEST(SoundSamples, ResampledSineKeepsItsPitchAndGetsTheLengthOfTheNewRate) {
   struct Case {
     int format;
