@@ -61,11 +61,14 @@ struct Place {
   }
 };
 
-// dd if=from of=to bs=9216 conv=fsync, in the same process.
-double ddSeconds(const std::string& from, const std::string& to) {
+// dd if=from of=to bs=9216 conv=fsync, in the same process. To a file, dd
+// empties it first, so its blocks are allocated anew as a new image's are;
+// to the drive (a device, or the file standing in for one) it writes in place.
+enum class Target { Drive, File };
+double ddSeconds(const std::string& from, const std::string& to, Target target) {
   auto start = std::chrono::steady_clock::now();
   int in = ::open(from.c_str(), O_RDONLY);
-  int out = ::open(to.c_str(), O_WRONLY);
+  int out = ::open(to.c_str(), target == Target::File ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0644);
   std::vector<uint8_t> track(9216);
   for (int t = 0; t < 80; ++t) {  // a cylinder of two tracks at a time
     ssize_t got = ::read(in, track.data(), track.size());
@@ -100,7 +103,7 @@ void BM_ImageToFloppy(benchmark::State& state) {
     }
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
-    dd += ddSeconds(place.image, place.drive);
+    dd += ddSeconds(place.image, place.drive, Target::Drive);
     state.ResumeTiming();
   }
   report(state, ours, dd, state.iterations());
@@ -122,7 +125,7 @@ void BM_FloppyToImage(benchmark::State& state) {
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     Place::writeWhole(place.dir / "dd.sdk", std::vector<uint8_t>(kDiskBytes));
-    dd += ddSeconds(place.drive, (place.dir / "dd.sdk").string());
+    dd += ddSeconds(place.drive, (place.dir / "dd.sdk").string(), Target::File);
     state.ResumeTiming();
   }
   report(state, ours, dd, state.iterations());

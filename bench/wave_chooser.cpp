@@ -7,12 +7,12 @@
 // together (as Ins writes them: sized, tone blocks made, the stream, the
 // tone areas, one flush).
 //
-// Ins itself is not run here: it opens the chooser once per file it takes,
-// and looks for each file's tone file with a search of its own. Below the
-// table, an import of 16 files with 10,000 files in the folder is put beside
-// one with 100, once with one search of the folder per command and once
-// with the searches Ins makes now: 16 chooser openings and 16 tone-file
-// searches.
+// Ins itself is not run here: it reads WAVES once per command, opens the
+// chooser over that reading for every file it takes, and looks up each
+// file's tone file in it. Below the table, an import of 16 files with 10,000
+// files in the folder is put beside one with 100, with those searches
+// (BM_InsSearches) and, for scale, with a search of the folder for every
+// chooser and tone file.
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +107,34 @@ void BM_OpenChooser(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenChooser)->Apply(folderArgs);
 
+// The searches of one Ins of 16 files: WAVES read once, the chooser opened
+// over that reading for every file, and each file's tone file looked up in it.
+void BM_InsSearches(benchmark::State& state) {
+  const fs::path& home =
+      homeWith(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  HeadlessConsole console;
+  Ui ui(console);
+  ui.video.cursor = at(5, 1);
+  for (auto _ : state) {
+    FolderScans folders;
+    const FolderScan& folder = folders.of(workingDirectory(home, masks::kWaves));
+    const FileList waves = listFiles(folder, masks::kWaves);
+    for (int k = 0; k < kImported; ++k) {
+      console.key(keys::kEnter);
+      std::optional<ChosenFile> chosen = chooseFile(ui, waves);
+      if (!chosen) {
+        state.SkipWithError("nothing chosen");
+        return;
+      }
+      benchmark::DoNotOptimize(chosen->path);
+    }
+    for (int k = 0; k < kImported; ++k) {
+      benchmark::DoNotOptimize(folder.findIgnoringCase("PART" + std::to_string(k + 1) + ".ton"));
+    }
+  }
+}
+BENCHMARK(BM_InsSearches)->Apply(folderArgs);
+
 class NoProgress : public ImportProgress {
  public:
   void readingFile(std::string_view) override {}
@@ -195,10 +223,11 @@ int main(int argc, char** argv) {
                                                           {"BM_FindToneFiles", "*.TON searched"},
                                                           {"BM_OpenChooser", "chooser opened"}};
   for (const auto& [name, what] : searches) {
+    // A search alone grows with the folder; the goal is the command's.
     printRatio(std::string(what) + ", 10,000 WAVE files",
-               over(seconds(name, 10000, 10000), seconds(name, 100, 100)), 2);
+               over(seconds(name, 10000, 10000), seconds(name, 100, 100)));
     printRatio(std::string(what) + ", 100 WAVE and 9,900 tone files",
-               over(seconds(name, 10000, 100), seconds(name, 100, 100)), 2);
+               over(seconds(name, 10000, 100), seconds(name, 100, 100)));
   }
 
   auto import = reporter.find("BM_ImportSixteenFiles");
@@ -209,10 +238,15 @@ int main(int argc, char** argv) {
     std::printf(
         "\nAn import of 16 files (%.1f ms) with 10,000 WAVE files in WAVES over with 100:\n",
         1e3 * i);
-    printRatio("one search of the folder per command", (*open(10000) + i) / (*open(100) + i), 2);
-    printRatio("as Ins searches now: 16 choosers, 16 tone-file searches",
-               (16 * (*open(10000) + *tones(10000)) + i) / (16 * (*open(100) + *tones(100)) + i),
-               2);
+    auto ins = [&](int files, int waves) { return seconds("BM_InsSearches", files, waves); };
+    if (ins(100, 100) && ins(10000, 10000) && ins(10000, 100)) {
+      printRatio("as Ins searches, 10,000 WAVE files",
+                 (*ins(10000, 10000) + i) / (*ins(100, 100) + i), 2);
+      printRatio("as Ins searches, 100 WAVE and 9,900 tone files",
+                 (*ins(10000, 100) + i) / (*ins(100, 100) + i), 2);
+    }
+    printRatio("with a search for every chooser and tone file",
+               (16 * (*open(10000) + *tones(10000)) + i) / (16 * (*open(100) + *tones(100)) + i));
   }
   benchmark::Shutdown();
   return 0;

@@ -6,6 +6,9 @@
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,5 +93,34 @@ bool matchesMask(std::string_view name, std::string_view mask);
 // Ordinary files (no directories, no dot files) in dir whose names match the
 // mask, sorted by name case-insensitively.
 std::vector<std::string> findFiles(const std::filesystem::path& dir, std::string_view mask);
+
+// A folder's ordinary files (no directories, no dot files), read once, so
+// that the searches of one command (Ins: a chooser for every file it takes,
+// the tone file beside each) take from one reading of a large folder.
+class FolderScan {
+ public:
+  explicit FolderScan(std::filesystem::path dir);
+  const std::filesystem::path& dir() const { return dir_; }
+  // The names matching the mask, sorted as findFiles sorts them; the first
+  // `limit` of them only, for a list that shows no more.
+  std::vector<std::string> matching(std::string_view mask,
+                                    size_t limit = std::numeric_limits<size_t>::max()) const;
+  // The file whose name is `name` but for case; of several, the first in
+  // findFiles' order.
+  std::optional<std::string> findIgnoringCase(std::string_view name) const;
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<std::string> names_;  // in the folder's own order
+};
+
+// Each folder scanned at most once for as long as this lives.
+class FolderScans {
+ public:
+  const FolderScan& of(const std::filesystem::path& dir);
+
+ private:
+  std::map<std::filesystem::path, FolderScan> scans_;
+};
 
 }  // namespace tonarc

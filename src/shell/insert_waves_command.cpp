@@ -55,6 +55,7 @@ class ProgressWindow {
   Ui& ui_;
 };
 
+
 // Seconds of `samples` at `rate`, as the status line says them: "2.4 s".
 std::string secondsText(uint64_t samples, uint32_t rate) {
   const double seconds = rate == 0 ? 0.0 : static_cast<double>(samples) / rate;
@@ -87,8 +88,9 @@ class ScreenImport : public ImportQuestions {
   std::optional<std::filesystem::path> chooseFile(int index) override {
     if (!listOpen_) openListWindow();
     video_.cursor = at(5, 1);
-    // WAVES is searched once per command, however many files are taken.
-    if (!waves_) waves_ = listFiles(home_, masks::kWaves);
+    // WAVES is read once per command, however many files are taken; the
+    // tone files beside them come from the same reading.
+    if (!waves_) waves_ = listFiles(folders_.of(workingDirectory(home_, masks::kWaves)), masks::kWaves);
     std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_);
     if (!chosen) return std::nullopt;
     showListName(index, chosen->name);
@@ -170,6 +172,9 @@ class ScreenImport : public ImportQuestions {
   }
   void readingFile(std::string_view name) override { progress_->readingFile(name); }
   void writingCatalogue() override { progress_->writingToneData(); }
+
+  // The folders read for this command, for the tone files beside the sound files.
+  FolderScans& folders() { return folders_; }
 
   // What the import came to, on the status line, with its windows closed.
   void finish(const ImportReport& report) {
@@ -256,6 +261,7 @@ class ScreenImport : public ImportQuestions {
   bool listOpen_ = false;
   int lastIndex_ = 0;
   std::optional<ProgressWindow> progress_;
+  FolderScans folders_;
   std::optional<FileList> waves_;
 };
 
@@ -268,7 +274,8 @@ void App::insertWaves() {
   if (!isFreeSlot(toneRecordAt(drive.selectedBlock()))) return;
   ui_.showMessage(Message::SelectBank);
   ScreenImport screen(ui_, home_);
-  ImportReport report = importWaveFiles(*drive.volume, drive.selectedTone, screen);
+  ImportReport report =
+      importWaveFiles(*drive.volume, drive.selectedTone, screen, screen.folders());
   screen.finish(report);
   if (report.status == ImportReport::Status::CatalogueFailed) showWriteFailure(report.outcome);
   refreshToneLists();

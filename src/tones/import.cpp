@@ -1,10 +1,8 @@
 #include "tones/import.h"
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -21,35 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The tone file beside a sound file: its base name with ".ton", in any
-// case. Each folder is searched once per import, not once per file.
-class ToneFiles {
- public:
-  std::optional<fs::path> find(const fs::path& dir, const std::string& stem) {
-    auto [it, added] = byFolder_.try_emplace(dir);
-    if (added) {
-      // Sorted case-insensitively, so the first of names alike but for case wins.
-      for (const std::string& name : findFiles(dir, "*.TON")) it->second.try_emplace(lowered(name), name);
-    }
-    auto found = it->second.find(lowered(stem + ".ton"));
-    if (found == it->second.end()) return std::nullopt;
-    return dir / found->second;
-  }
-
- private:
-  std::map<fs::path, std::map<std::string, std::string>> byFolder_;  // lowered name -> name
-};
-
-bool readToneFileInto(ToneFiles& toneFiles, const fs::path& dir, const std::string& stem,
+// case, from the folder's one scan of the command.
+bool readToneFileInto(FolderScans& folders, const fs::path& dir, const std::string& stem,
                       uint8_t* block) {
-  std::optional<fs::path> path = toneFiles.find(dir, stem);
-  if (!path) return false;
-  std::optional<PcFile> file = PcFile::openForReading(*path);
+  std::optional<std::string> name = folders.of(dir).findIgnoringCase(stem + ".ton");
+  if (!name) return false;
+  std::optional<PcFile> file = PcFile::openForReading(dir / *name);
   if (!file) return false;
   std::array<uint8_t, kToneFileBytes> bytes{};
   size_t got = file->readAt(0, bytes);
@@ -193,6 +169,12 @@ std::variant<ImportEntry, ImportFileProblem> readImportEntry(const fs::path& pat
 }
 
 ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions) {
+  FolderScans folders;
+  return importWaveFiles(volume, slot, questions, folders);
+}
+
+ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions,
+                             FolderScans& folders) {
   using Status = ImportReport::Status;
   ImportReport report;
   if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
@@ -288,7 +270,6 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
   std::vector<StreamedTone> stream;
   stream.reserve(entries.size());
   uint32_t next = 0;
-  ToneFiles toneFiles;
   for (size_t k = 0; k < entries.size(); ++k) {
     const ImportEntry& entry = entries[k];
     const int toneSlot = k == 0 ? slot : nextFreeSlot(volume);
@@ -306,7 +287,7 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
     made.start = next;
     made.samples = static_cast<uint32_t>(entry.sizing.size / 2);
     made.loopStart = entry.sizing.loopStart;
-    made.fromToneFile = readToneFileInto(toneFiles, entry.path.parent_path(), stem, block);
+    made.fromToneFile = readToneFileInto(folders, entry.path.parent_path(), stem, block);
     fillImportedBlock(block, made);
     syncDirectoryEntry(volume, toneSlot);
     next = made.start + made.samples + 1;

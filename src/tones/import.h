@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/files.h"
 #include "tones/answers.h"
 #include "tones/file_problem.h"
 #include "volume/volume.h"
@@ -135,6 +136,10 @@ struct ImportReport {
 // volume's catalogue buffers as read. On any failure the buffers end as the
 // disk is.
 ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions);
+// The same, the tone files beside the sound files looked up in `folders`:
+// a caller that has read the sound files' folder already passes its scan.
+ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions,
+                             FolderScans& folders);
 
 // What a file is, as the import reads it before asking anything, or why it
 // cannot be imported.

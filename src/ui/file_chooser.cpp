@@ -63,6 +63,10 @@ FileList listFiles(const std::filesystem::path& home, std::string_view mask) {
   return files;
 }
 
+FileList listFiles(const FolderScan& folder, std::string_view mask) {
+  return {folder.dir(), folder.matching(pattern(mask), kMaxFiles)};
+}
+
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
                                      std::string_view mask, std::string_view offer) {
   return chooseFile(ui, listFiles(home, mask), offer);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/diskette.h"
+#include "platform/files.h"
 #include "ui/ui.h"
 
 namespace tonarc {
@@ -44,6 +45,8 @@ struct FileList {
   std::vector<std::string> names;
 };
 FileList listFiles(const std::filesystem::path& home, std::string_view mask);
+// The same from a scan of the mask's folder made already.
+FileList listFiles(const FolderScan& folder, std::string_view mask);
 
 // Lists the files matching the mask in a window whose top-left frame cell is
 // TextCursor; nullopt when Esc was pressed. The window is as wide as the
