@@ -67,13 +67,11 @@ class SongInCommand final : public Command {
     auto read = readMidiFileBytes(file_);
     if (auto* error = std::get_if<std::string>(&read)) return session.fail(file_, *error);
 
-    auto disk = session.openOrFail(image_);
-    if (!disk) return kFailed;
-    if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
-    if (auto problem = requireSongDisk(*disk)) return session.fail(image_, *problem);
+    auto songDisk = openSongDisk(session, image_);
+    if (!songDisk) return kFailed;
+    Disk* disk = songDisk->disk.get();
     Volume& volume = disk->volume();
-    auto state = loadSongArea(volume, volume.diskType());
-    if (!state) return session.fail(image_, disk->readProblem().value_or("cannot read the song directory"));
+    SongAreaState& state = songDisk->state;
     // The FATs, the directory and the song list are read again and written
     // once the song is on the disk: all of them must read now, before the
     // first sector is written.
@@ -82,11 +80,11 @@ class SongInCommand final : public Command {
                                              sectors::kFat1, songVolume);
     if (auto problem = disk->readProblem(check)) return session.fail(image_, *problem);
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
-    if (state->full()) return session.fail(image_, "the disk holds 14 songs: no room for another");
+    if (state.full()) return session.fail(image_, "the disk holds 14 songs: no room for another");
 
     NoConversionPrompts prompts(cut_);
     MidiToSongResult result =
-        convertMidiToSong(std::get<std::vector<uint8_t>>(read), title, *state, volume, prompts);
+        convertMidiToSong(std::get<std::vector<uint8_t>>(read), title, state, volume, prompts);
     using Kind = MidiToSongResult::Kind;
     switch (result.kind) {
       case Kind::Refused:
@@ -94,10 +92,10 @@ class SongInCommand final : public Command {
       case Kind::Cancelled:
         return session.fail(image_, "the song takes " + std::to_string(result.songSectors) +
                                         " sectors, the disk has " +
-                                        std::to_string(state->freeSectors()) +
+                                        std::to_string(state.freeSectors()) +
                                         " free (--cut stores what fits)");
       case Kind::NoRoom:
-        return session.fail(image_, "no room for a song: " + std::to_string(state->freeSectors()) +
+        return session.fail(image_, "no room for a song: " + std::to_string(state.freeSectors()) +
                                         " sectors free");
       case Kind::NotRecorded:
         return session.fail(image_, result.failure.describe() + ": the song is not recorded");

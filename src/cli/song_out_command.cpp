@@ -35,14 +35,12 @@ class SongOutCommand final : public Command {
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
-    auto disk = session.openOrFail(image_);
-    if (!disk) return kFailed;
-    if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
-    if (auto problem = requireSongDisk(*disk)) return session.fail(image_, *problem);
+    auto songDisk = openSongDisk(session, image_);
+    if (!songDisk) return kFailed;
+    Disk* disk = songDisk->disk.get();
     Volume& volume = disk->volume();
-    auto state = loadSongArea(volume, volume.diskType());
-    if (!state) return session.fail(image_, disk->readProblem().value_or("cannot read the song directory"));
-    auto found = findSong(*state, song_);
+    const SongAreaState& state = songDisk->state;
+    auto found = findSong(state, song_);
     if (auto* error = std::get_if<std::string>(&found)) return session.fail(image_, *error);
     auto sectors = readSongSectors(volume, std::get<int>(found), volume.diskType());
     // A sector that could not be read would come out as no song data at all.

@@ -14,6 +14,21 @@ std::optional<std::string> requireSongDisk(Disk& disk) {
          diskTypeWords(volume.diskType()) + ")";
 }
 
+std::optional<SongDisk> openSongDisk(Session& session, const std::string& image) {
+  auto disk = session.openOrFail(image);
+  if (!disk) return std::nullopt;
+  auto failed = [&](const std::string& why) {
+    session.fail(image, why);
+    return std::nullopt;
+  };
+  if (auto problem = disk->identifyFamily()) return failed(*problem);
+  if (auto problem = requireSongDisk(*disk)) return failed(*problem);
+  Volume& volume = disk->volume();
+  auto state = loadSongArea(volume, volume.diskType());
+  if (!state) return failed(disk->readProblem().value_or("cannot read the song directory"));
+  return SongDisk{std::move(disk), std::move(*state)};
+}
+
 std::string songTitleText(const SongTitle& title) {
   std::string cp437;
   for (uint8_t c : title) cp437 += c == 0 ? ' ' : static_cast<char>(c);

@@ -2,6 +2,7 @@
 // What songs, song-out and song-in share: the disks that hold songs, a
 // song's title as text, and a SONG argument (a number or a title).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +14,15 @@ namespace tonarc::cli {
 
 // After identifyFamily: why the disk holds no songs, or nullopt.
 std::optional<std::string> requireSongDisk(Disk& disk);
+
+// A disk that holds songs, open, with its song area read.
+struct SongDisk {
+  std::unique_ptr<Disk> disk;
+  SongAreaState state;
+};
+// Opens the image, checks that it holds songs and reads its song area;
+// nullopt when any of that failed, which has been said.
+std::optional<SongDisk> openSongDisk(Session& session, const std::string& image);
 
 // The title as the song list shows it: every NUL a blank, trailing blanks
 // removed, as UTF-8.

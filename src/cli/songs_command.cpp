@@ -30,38 +30,35 @@ class SongsCommand final : public Command {
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
-    auto disk = session.openOrFail(image_);
-    if (!disk) return kFailed;
-    if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
-    if (auto problem = requireSongDisk(*disk)) return session.fail(image_, *problem);
-    auto state = loadSongArea(disk->volume(), disk->volume().diskType());
-    if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
-    if (!state) return session.fail(image_, "cannot read the song directory");
+    auto songDisk = openSongDisk(session, image_);
+    if (!songDisk) return kFailed;
+    if (auto problem = songDisk->disk->readProblem()) return session.fail(image_, *problem);
+    const SongAreaState& state = songDisk->state;
 
     if (json_) {
       nlohmann::ordered_json songs = nlohmann::ordered_json::array();
-      for (int i = 0; i < state->songCount; ++i) {
+      for (int i = 0; i < state.songCount; ++i) {
         songs.push_back({{"number", i + 1},
-                         {"title", songTitleText(state->songs[i].title)},
-                         {"sectors", state->songs[i].lengthSectors}});
+                         {"title", songTitleText(state.songs[i].title)},
+                         {"sectors", state.songs[i].lengthSectors}});
       }
       nlohmann::ordered_json j = {
-          {"path", image_}, {"free_sectors", state->freeSectors()}, {"songs", songs}};
+          {"path", image_}, {"free_sectors", state.freeSectors()}, {"songs", songs}};
       session.out() << jsonText(j) << '\n';
       return kSucceeded;
     }
-    if (state->songCount > 0) {
+    if (state.songCount > 0) {
       using A = Table::Align;
       Table table({{"song", A::Right}, {"title"}, {"sectors", A::Right}});
-      for (int i = 0; i < state->songCount; ++i) {
-        table.add({std::to_string(i + 1), songTitleText(state->songs[i].title),
-                   std::to_string(state->songs[i].lengthSectors)});
+      for (int i = 0; i < state.songCount; ++i) {
+        table.add({std::to_string(i + 1), songTitleText(state.songs[i].title),
+                   std::to_string(state.songs[i].lengthSectors)});
       }
       table.print(session.out(), session.outIsTerminal());
     } else {
       session.out() << "no songs\n";
     }
-    session.out() << "free song space: " << state->freeSectors() << " sectors\n";
+    session.out() << "free song space: " << state.freeSectors() << " sectors\n";
     return kSucceeded;
   }
 
