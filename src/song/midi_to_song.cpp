@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
+#include <variant>
+#include <vector>
 
 #include "song/song_records.h"
 
@@ -294,31 +297,47 @@ void setSongLength(SongImage& image, uint32_t sectors) {
   }
 }
 
-std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
-                                             const SongBuildOptions& options) {
-  SongImage image;
-  SongFigures& figures = image.figures;
-  SongSector headerSector = songHeaderTemplate();
-  SongSector secondSector = secondHeaderTemplate();
-  SongHeader& header = endian::recordAt<SongHeader>(std::span(headerSector));
-  header.start.songNumber = options.songNumber;
-  endian::recordAt<SecondHeader>(std::span(secondSector)).start.songNumber = options.songNumber;
-  header.title = options.title;
+namespace {
 
+// What the first pass learns of the whole file.
+struct FileScan {
+  std::vector<TimeSignature> signatures;
+  std::vector<TrackPlan> plans;
+  uint64_t songEnd = 0;   // file ticks
+  uint64_t estimate = 2;  // sectors: the two headers and the tracks' records
+  int tempo = 0;          // quarter notes per minute; 0 until a tempo event
+};
+
+// One track's time signature event, in file ticks at `now`.
+std::variant<TimeSignature, MidiError> timeSignatureOf(const MidiEvent& e,
+                                                       std::span<const uint8_t> data,
+                                                       uint64_t now, uint64_t division) {
+  if (data.size() < 2) return refuse(e, "MIDI file: time signature too short");
+  uint8_t beats = data[0], power = data[1];
+  static constexpr uint8_t kBeatOf[5] = {0, 192, 96, 48, 24};
+  if (power < 1 || power > 4) {
+    return refuse(e, "MIDI file: time signature " + std::to_string(beats) + "/2^" +
+                         std::to_string(power) + " is not supported");
+  }
+  if (beats == 0) return refuse(e, "MIDI file: time signature without beats");
+  TimeSignature sig;
+  sig.time = now;
+  sig.beatLength = kBeatOf[power];
+  sig.barLength = static_cast<uint16_t>(sig.beatLength * beats);
+  sig.barFileTicks = std::max<uint64_t>(1, beats * division * 4 / (1u << power));
+  return sig;
+}
+
+// First pass: every track's events counted, its name, the time signatures,
+// the tempo and the channel table into the header, and which tracks the
+// song takes.
+std::variant<FileScan, MidiError> scanFile(const MidiFile& file, SongHeader& header,
+                                           SongFigures& figures) {
+  FileScan scan;
   // A file of one track (format 0, or format 1 without a second track) has
   // its conductor and its music in it: that track is also W-30 track 0.
   const bool singleTrack = file.tracks.size() == 1;
-  const uint64_t division = file.division;
-  const TickScale scale = tickScaleFor(file.division);
-
-  std::vector<TimeSignature> signatures;
-  std::vector<TrackPlan> plans;
-  uint64_t songEnd = 0;
-  uint64_t estimate = 2;
   int keptTracks = 0;
-  int tempo = 0;  // quarter notes per minute; 0 until a tempo event
-
-  // First pass: count and collect.
   for (size_t f = 0; f < file.tracks.size(); ++f) {
     const MidiTrack& track = file.tracks[f];
     const bool converts = f > 0 || singleTrack;
@@ -346,27 +365,16 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
       std::span<const uint8_t> data = file.data(e);
       switch (e.metaType) {
         case midi::kTimeSignature: {
-          if (data.size() < 2) return refuse(e, "MIDI file: time signature too short");
-          uint8_t beats = data[0], power = data[1];
-          static constexpr uint8_t kBeatOf[5] = {0, 192, 96, 48, 24};
-          if (power < 1 || power > 4) {
-            return refuse(e, "MIDI file: time signature " + std::to_string(beats) + "/2^" +
-                                 std::to_string(power) + " is not supported");
-          }
-          if (beats == 0) return refuse(e, "MIDI file: time signature without beats");
-          TimeSignature sig;
-          sig.time = now;
-          sig.beatLength = kBeatOf[power];
-          sig.barLength = static_cast<uint16_t>(sig.beatLength * beats);
-          sig.barFileTicks = std::max<uint64_t>(1, beats * division * 4 / (1u << power));
-          signatures.push_back(sig);
+          auto sig = timeSignatureOf(e, data, now, file.division);
+          if (auto* error = std::get_if<MidiError>(&sig)) return *error;
+          scan.signatures.push_back(std::get<TimeSignature>(sig));
           break;
         }
         case midi::kTempo: {
           if (data.size() < 3) return refuse(e, "MIDI file: tempo too short");
           const uint32_t micros = endian::be24(data.data());
           // The tempo byte holds 1 to 255 quarter notes per minute.
-          tempo =
+          scan.tempo =
               micros == 0 ? 255 : static_cast<int>(std::clamp<uint32_t>(60000000 / micros, 1, 255));
           break;
         }
@@ -387,7 +395,7 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
       }
     }
 
-    if (converts) songEnd = std::max(songEnd, now);
+    if (converts) scan.songEnd = std::max(scan.songEnd, now);
     const bool dropped = f > 0 && !last && events == 0;
     bool counted = true;
     if (converts && !dropped) {
@@ -398,20 +406,24 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
         counted = false;
       } else {
         header.trackNames[plan.w30Track] = name;
-        plans.push_back(plan);
+        scan.plans.push_back(plan);
         figures.skippedSysEx += skippedSysEx;
       }
     }
     if (counted) {
-      if (events > 0) estimate += ceilDiv(events, kRecordsPerSector);
+      if (events > 0) scan.estimate += ceilDiv(events, kRecordsPerSector);
       figures.events += events;
     }
   }
-  figures.tracks = static_cast<int>(plans.size());
+  figures.tracks = static_cast<int>(scan.plans.size());
+  return scan;
+}
 
-  // The bar map. Without a time signature, and before the first one, bars
-  // are 4/4. A later signature at the same time replaces an earlier one, and
-  // one at or after the song's end starts no bars.
+// The bars of the song, as runs of one signature. Without a time signature,
+// and before the first one, bars are 4/4. A later signature at the same time
+// replaces an earlier one, and one at or after the song's end starts no bars.
+std::vector<BarSegment> barSegments(std::vector<TimeSignature> signatures, uint64_t songEnd,
+                                    uint64_t division) {
   std::stable_sort(signatures.begin(), signatures.end(),
                    [](const TimeSignature& a, const TimeSignature& b) { return a.time < b.time; });
   std::vector<TimeSignature> map;
@@ -426,34 +438,24 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
     }
   }
   std::vector<BarSegment> segments;
-  uint64_t totalBars = 0;
   for (size_t i = 0; i < map.size(); ++i) {
     uint64_t end = i + 1 < map.size() ? map[i + 1].time : std::max(songEnd, map[i].time);
     uint64_t length = end - map[i].time;
     uint64_t bars = (2 * length + map[i].barFileTicks) / (2 * map[i].barFileTicks);
-    bars = std::max<uint64_t>(bars, 1);
-    segments.push_back(BarSegment{map[i].beatLength, map[i].barLength, bars});
-    totalBars += bars;
+    segments.push_back(BarSegment{map[i].beatLength, map[i].barLength, std::max<uint64_t>(bars, 1)});
   }
-  const uint64_t barSectors = ceilDiv(totalBars, kBarsPerSector);
-  image.barSectors = static_cast<int>(std::min<uint64_t>(barSectors, 0x7FFFFFFF));
-  estimate += barSectors;
-  figures.estimatedLength = estimate;
+  return segments;
+}
 
-  header.tempo = static_cast<uint8_t>(tempo == 0 ? 120 : tempo);
-  header.barCount.set(static_cast<uint16_t>(std::min<uint64_t>(totalBars + 2, 0xFFFF)));
-  header.lengthSectors.set(static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFF)));
-
-  SectorSink sink(image.sectors, options.sectorLimit);
-  sink.put(headerSector);
-  sink.put(secondSector);
-
-  // Bar sectors: 168 records each, zero filler.
+// The bar sectors, 168 records each with zero filler; those past the sink's
+// limit only counted.
+void putBarSectors(SectorSink& sink, const std::vector<BarSegment>& segments,
+                   uint64_t barSectors, uint8_t songNumber) {
   SongSector bars{};
   int inSector = 0;
   uint64_t barSectorsPut = 0;
   auto beginBars = [&] {
-    beginRecordSector(bars, 0x00, options.songNumber, kBarTrack, 0);
+    beginRecordSector(bars, 0x00, songNumber, kBarTrack, 0);
     inSector = 0;
   };
   beginBars();
@@ -475,9 +477,46 @@ std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
     ++barSectorsPut;
   }
   if (barSectorsPut < barSectors) sink.count(barSectors - barSectorsPut);
+}
+
+}  // namespace
+
+std::variant<SongImage, MidiError> buildSong(const MidiFile& file,
+                                             const SongBuildOptions& options) {
+  SongImage image;
+  SongFigures& figures = image.figures;
+  SongSector headerSector = songHeaderTemplate();
+  SongSector secondSector = secondHeaderTemplate();
+  SongHeader& header = endian::recordAt<SongHeader>(std::span(headerSector));
+  header.start.songNumber = options.songNumber;
+  endian::recordAt<SecondHeader>(std::span(secondSector)).start.songNumber = options.songNumber;
+  header.title = options.title;
+
+  auto scanned = scanFile(file, header, figures);
+  if (auto* error = std::get_if<MidiError>(&scanned)) return *error;
+  FileScan& scan = std::get<FileScan>(scanned);
+
+  const std::vector<BarSegment> segments =
+      barSegments(std::move(scan.signatures), scan.songEnd, file.division);
+  uint64_t totalBars = 0;
+  for (const BarSegment& segment : segments) totalBars += segment.bars;
+  const uint64_t barSectors = ceilDiv(totalBars, kBarsPerSector);
+  image.barSectors = static_cast<int>(std::min<uint64_t>(barSectors, 0x7FFFFFFF));
+  const uint64_t estimate = scan.estimate + barSectors;
+  figures.estimatedLength = estimate;
+
+  header.tempo = static_cast<uint8_t>(scan.tempo == 0 ? 120 : scan.tempo);
+  header.barCount.set(static_cast<uint16_t>(std::min<uint64_t>(totalBars + 2, 0xFFFF)));
+  header.lengthSectors.set(static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFF)));
+
+  SectorSink sink(image.sectors, options.sectorLimit);
+  sink.put(headerSector);
+  sink.put(secondSector);
+  putBarSectors(sink, segments, barSectors, options.songNumber);
 
   // Second pass: the records of every converted track.
-  for (const TrackPlan& plan : plans) {
+  const TickScale scale = tickScaleFor(file.division);
+  for (const TrackPlan& plan : scan.plans) {
     TrackWriter writer(sink, scale, options.songNumber, static_cast<uint8_t>(plan.w30Track));
     convertTrack(file, file.tracks[plan.fileIndex], writer);
   }
