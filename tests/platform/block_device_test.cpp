@@ -12,12 +12,14 @@
 #include <string>
 
 #include "platform/diskette.h"
+#include "support/file_faults.h"
 #include "support/scratch_dir.h"
 
 namespace tonarc {
 namespace {
 
 using testing::ScratchDir;
+using testing::ReadOnlyFile;
 
 TEST(BiosStatusForErrno, MapsTheOsErrorsToBiosStatuses) {
   struct Case {
@@ -139,40 +141,6 @@ TEST(BlockDeviceDiskette, AShortMediumGivesABadSector) {
   EXPECT_EQ(floppy->read({0, 0, 1}, 1, buffer), 0x00);
   EXPECT_EQ(floppy->read({0, 0, 2}, 1, buffer), 0x10);
 }
-
-// A file that refuses to be opened for writing, as a write-protected disk
-// does. Root ignores the mode bits, so for root the file is made immutable.
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(std::filesystem::path path) : path_(std::move(path)) {
-    ::chmod(path_.c_str(), 0444);
-    if (::geteuid() == 0) immutable_ = setImmutable(true);
-  }
-  ~ReadOnlyFile() {
-    if (immutable_) setImmutable(false);
-  }
-  bool refusesWriters() const {
-    int fd = ::open(path_.c_str(), O_RDWR);
-    if (fd >= 0) ::close(fd);
-    return fd < 0;
-  }
-
- private:
-  bool setImmutable(bool on) {
-    int fd = ::open(path_.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-  }
-  std::filesystem::path path_;
-  bool immutable_ = false;
-};
 
 TEST(BlockDeviceDiskette, AReadOnlyMediumRefusesWritesButReads) {
   ScratchDir dir;

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <functional>
 
 #include "platform/journal.h"
+#include "support/file_faults.h"
 #include "support/scratch_dir.h"
 
 namespace tonarc {
@@ -21,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchDir;
+using testing::Crash;
+using testing::FaultyOps;
+using testing::ReadOnlyFile;
 
 std::vector<uint8_t> readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -238,42 +240,6 @@ TEST(HfeFile, WritesNotFlushedAreDroppedByDiscardAndWithTheObject) {
   EXPECT_EQ(readAll(disk.path), disk.original);
 }
 
-struct Crash {};
-
-// The real calls, until the n-th call that changes a file: there the
-// program "dies" (Crash is thrown before the call happens), or the call
-// fails with ENOSPC, as a full disk makes it.
-class FaultyOps final : public FileOps {
- public:
-  enum class Mode { Count, CrashAt, FailAt };
-  explicit FaultyOps(Mode mode = Mode::Count, int at = 0) : mode_(mode), at_(at) {}
-  int calls = 0;
-
-  ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
-    return hit() ? -1 : systemFileOps().pwrite(fd, data, bytes, offset);
-  }
-  int fdatasync(int fd) override { return hit() ? -1 : systemFileOps().fdatasync(fd); }
-  int ftruncate(int fd, off_t length) override {
-    return hit() ? -1 : systemFileOps().ftruncate(fd, length);
-  }
-  int unlink(const fs::path& path) override { return hit() ? -1 : systemFileOps().unlink(path); }
-  int create(const fs::path& path) override { return hit() ? -1 : systemFileOps().create(path); }
-  int syncDirectory(const fs::path& dir) override {
-    return hit() ? -1 : systemFileOps().syncDirectory(dir);
-  }
-
- private:
-  bool hit() {
-    ++calls;
-    if (mode_ == Mode::Count || calls != at_) return false;
-    if (mode_ == Mode::CrashAt) throw Crash{};
-    errno = ENOSPC;
-    return true;
-  }
-  Mode mode_;
-  int at_;
-};
-
 TEST(HfeFile, AFlushCutOffOrFailingAtAnyCallLeavesTheOldDiskOrTheNew) {
   ScratchDir dir;
   const auto raw = numberedSectors();
@@ -347,40 +313,6 @@ TEST(HfeFile, RefusesWhatIsNoImageFile) {
   EXPECT_EQ(openError("/dev/null"), "Cannot open image file: not a regular file");
   EXPECT_EQ(openError(dir.write("RAW.IMG", numberedSectors())), "Not an HFE image");
 }
-
-// A file that refuses to be opened for writing. Root ignores the mode bits,
-// so for root the file is made immutable.
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(fs::path path) : path_(std::move(path)) {
-    ::chmod(path_.c_str(), 0444);
-    if (::geteuid() == 0) immutable_ = setImmutable(true);
-  }
-  ~ReadOnlyFile() {
-    if (immutable_) setImmutable(false);
-  }
-  bool refusesWriters() const {
-    int fd = ::open(path_.c_str(), O_RDWR);
-    if (fd >= 0) ::close(fd);
-    return fd < 0;
-  }
-
- private:
-  bool setImmutable(bool on) {
-    int fd = ::open(path_.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-  }
-  fs::path path_;
-  bool immutable_ = false;
-};
 
 TEST(HfeFile, AReadOnlyFileIsReadAndRefusesWrites) {
   InstrumentDisk disk;

@@ -12,65 +12,15 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/file_faults.h"
 #include "support/scratch_dir.h"
 
 namespace tonarc {
 namespace {
 
 using testing::ScratchDir;
-
-struct Crash {};
-
-// The real calls, until the n-th call that changes a file: there the
-// program "dies" (Crash is thrown before the call happens), or the call
-// fails with an errno, as a full disk or an I/O error would make it.
-class FaultyOps final : public FileOps {
- public:
-  enum class Mode { Count, CrashAt, FailAt };
-  FaultyOps(Mode mode = Mode::Count, int at = 0, int error = ENOSPC)
-      : mode_(mode), at_(at), error_(error) {}
-  int calls = 0;
-  int syncs = 0;
-
-  ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
-    if (hit()) return -1;
-    return systemFileOps().pwrite(fd, data, bytes, offset);
-  }
-  int fdatasync(int fd) override {
-    ++syncs;
-    if (hit()) return -1;
-    return systemFileOps().fdatasync(fd);
-  }
-  int ftruncate(int fd, off_t length) override {
-    if (hit()) return -1;
-    return systemFileOps().ftruncate(fd, length);
-  }
-  int unlink(const std::filesystem::path& path) override {
-    if (hit()) return -1;
-    return systemFileOps().unlink(path);
-  }
-  int create(const std::filesystem::path& path) override {
-    if (hit()) return -1;
-    return systemFileOps().create(path);
-  }
-  int syncDirectory(const std::filesystem::path& dir) override {
-    ++syncs;
-    if (hit()) return -1;
-    return systemFileOps().syncDirectory(dir);
-  }
-
- private:
-  bool hit() {
-    ++calls;
-    if (mode_ == Mode::Count || calls != at_) return false;
-    if (mode_ == Mode::CrashAt) throw Crash{};
-    errno = error_;
-    return true;
-  }
-  Mode mode_;
-  int at_;
-  int error_;
-};
+using testing::Crash;
+using testing::FaultyOps;
 
 std::vector<uint8_t> oldImage() {
   std::vector<uint8_t> bytes(737280);
