@@ -208,7 +208,7 @@ bool App::dispatch(uint8_t key) {
   int index = findKeyCommand(key, scanCode);
   if (index < 0) return false;
 
-  markSelection(0x09);
+  markSelection(colour::kName);
   prompts_->forgetFailure();
   writeFailedOn_ = nullptr;
   (this->*kKeyCommandTable[index].handler)();
@@ -216,7 +216,7 @@ bool App::dispatch(uint8_t key) {
   // A drive whose write failed says so to the end, whatever the command
   // read from it afterwards.
   if (writeFailedOn_ != nullptr) prompts_->show(*writeFailedOn_, DriveStatusText::Error);
-  if (!quit_) markSelection(0x1B);
+  if (!quit_) markSelection(colour::kSelection);
   return true;
 }
 

@@ -18,7 +18,7 @@ namespace tonarc {
 
 namespace {
 
-constexpr uint8_t kWindowAttr = 0x19, kEntryAttr = 0x1B, kProgressTextAttr = 0x1F;
+constexpr uint8_t kWindowAttr = colour::kQuiet, kEntryAttr = 0x1B, kProgressTextAttr = 0x1F;
 constexpr int kNameCells = 12;
 
 class ProgressWindow {

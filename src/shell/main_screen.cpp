@@ -20,7 +20,7 @@ void App::drawMainScreen() {
   Video& video = ui_.video;
   video.attribute = colour::kTitleBar;
   ui_.showMessage(Message::Title, 1);
-  video.attribute = 0x5F;
+  video.attribute = colour::kVersion;
   video.cursor = at(24, 30);
   video.printString("V3.5");
   video.attribute = colour::kBright;

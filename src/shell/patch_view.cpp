@@ -24,7 +24,7 @@ void App::showViewFrame(ViewMode mode) {
   Video& video = ui_.video;
   video.putCell(at(2, 2), patches ? kLampOut : kLampLit, patches ? 0x07 : 0x06);
   video.putCell(at(5, 2), patches ? kLampLit : kLampOut, patches ? 0x06 : 0x07);
-  markSelection(0x09);
+  markSelection(colour::kName);
   viewMode_ = mode;
   // The patch view's rows 15-22 stand eight rows further down the template.
   video.attribute = colour::kPlain;
@@ -46,7 +46,7 @@ void App::showPatchView() {
   }
   showViewFrame(ViewMode::PatchView);
   drawPatchLists();
-  markSelection(0x1B);
+  markSelection(colour::kSelection);
   showStatus(kPatchKeys);
 
   for (;;) {
@@ -65,11 +65,11 @@ void App::showPatchView() {
       uint8_t scanCode = ui_.readKey();
       Panel& drive = drives_.active();
       if (!drive.holdsSoundDisk()) continue;
-      markSelection(0x09);
+      markSelection(colour::kName);
       if (scanCode == scan::kUp && drive.selectedPatch > 0) --drive.selectedPatch;
       if (scanCode == scan::kDown && drive.selectedPatch < kPatchCount - 1) ++drive.selectedPatch;
       drawSelectionNumber();
-      markSelection(0x1B);
+      markSelection(colour::kSelection);
     }
   }
 }
@@ -79,7 +79,7 @@ void App::leavePatchView() {
   // The tone areas were never lent to the patches, so they stand as they were.
   refreshToneLists();
   drawSelectionNumbers();
-  markSelection(0x1B);
+  markSelection(colour::kSelection);
   drawMemoBoxes();
   ui_.say(Message::KeyHint);
   ui_.video.attribute = colour::kPlain;

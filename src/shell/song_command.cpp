@@ -144,7 +144,7 @@ class SongCommand {
       return false;
     }
     const uint16_t savedCursor = video_.cursor;
-    video_.attribute = 0x19;
+    video_.attribute = colour::kQuiet;
     video_.cursor = at(5, 1);
     auto chosen = chooseFile(ui_, app_.home(), masks::kSequences);
     video_.cursor = savedCursor;

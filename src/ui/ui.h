@@ -63,6 +63,8 @@ constexpr uint8_t kError = 0x8C;        // a failure on the status line (blinkin
 constexpr uint8_t kDriveError = 0x47;   // "Error!!!" in a drive's status field
 constexpr uint8_t kWindow = 0x1F;       // framed windows
 constexpr uint8_t kTitleBar = 0x70;     // the title row
+constexpr uint8_t kVersion = 0x5F;      // the version on the title row
+constexpr uint8_t kQuiet = 0x19;        // the labels of the tone editor, the Ins and MIDI windows
 }  // namespace colour
 
 class Ui {
