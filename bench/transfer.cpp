@@ -1,8 +1,9 @@
-// Image transfer between an image file and the floppy, both ways, beside dd
-// doing the same a cylinder at a time (bs=9216, one fsync at the end). A regular
-// file stands in for the drive, or a block device when TONARC_BENCH_DEVICE
-// names one (a loop device, say): the program opens it as it would
-// /dev/fd0. The ratio counter is the program's time over dd's.
+// Image transfer between an image file and the floppy, both ways, and F of
+// a floppy, beside dd doing the same a cylinder at a time (bs=9216, one fsync
+// at the end; for F, the 145 sectors it writes). A regular file stands in for
+// the drive, or a block device when TONARC_BENCH_DEVICE names one (a loop
+// device, say): the program opens it as it would /dev/fd0. The ratio counter
+// is the program's time over dd's.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include "platform/diskette.h"
 #include "platform/diskette_blocks.h"
 #include "platform/files.h"
+#include "volume/format_volume.h"
 #include "volume/image_transfer.h"
 #include "volume/volume.h"
 
@@ -65,12 +67,13 @@ struct Place {
 // empties it first, so its blocks are allocated anew as a new image's are;
 // to the drive (a device, or the file standing in for one) it writes in place.
 enum class Target { Drive, File };
-double ddSeconds(const std::string& from, const std::string& to, Target target) {
+double ddSeconds(const std::string& from, const std::string& to, Target target,
+                 int cylinders = 80) {
   auto start = std::chrono::steady_clock::now();
   int in = ::open(from.c_str(), O_RDONLY);
   int out = ::open(to.c_str(), target == Target::File ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0644);
   std::vector<uint8_t> track(9216);
-  for (int t = 0; t < 80; ++t) {  // a cylinder of two tracks at a time
+  for (int t = 0; t < cylinders; ++t) {  // a cylinder of two tracks at a time
     ssize_t got = ::read(in, track.data(), track.size());
     if (got != 9216) throw std::runtime_error("dd read " + from + ": " + std::to_string(got) + " t=" + std::to_string(t) + " " + std::strerror(errno));
     if (::write(out, track.data(), track.size()) != 9216) throw std::runtime_error("dd write");
@@ -81,9 +84,10 @@ double ddSeconds(const std::string& from, const std::string& to, Target target) 
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(benchmark::State& state, double ours, double dd, int64_t runs) {
+void report(benchmark::State& state, double ours, double dd, int64_t runs,
+            int64_t bytes = kDiskBytes) {
   state.counters["ratio_to_dd"] = ours / dd;
-  state.SetBytesProcessed(runs * int64_t{kDiskBytes});
+  state.SetBytesProcessed(runs * bytes);
 }
 
 void BM_ImageToFloppy(benchmark::State& state) {
@@ -131,8 +135,36 @@ void BM_FloppyToImage(benchmark::State& state) {
   report(state, ours, dd, state.iterations());
 }
 
+class NoFormatProgress : public FormatProgress {
+ public:
+  void sectorsWritten(int, int) override {}
+};
+
+// F of the floppy: its 145 sectors, beside dd of 8 cylinders (144 sectors).
+void BM_FormatFloppy(benchmark::State& state) {
+  Place place;
+  NoPrompts prompts;
+  double ours = 0, dd = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto diskette = makeBlockDeviceDiskette(place.drive);
+    Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
+    NoFormatProgress progress;
+    if (!formatVolume(floppy, progress).done()) {
+      state.SkipWithError("format failed");
+      return;
+    }
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    dd += ddSeconds(place.image, place.drive, Target::Drive, kFormatSectors / 18);
+    state.ResumeTiming();
+  }
+  report(state, ours, dd, state.iterations(), int64_t{kFormatSectors} * kSectorBytes);
+}
+
 BENCHMARK(BM_ImageToFloppy)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FloppyToImage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FormatFloppy)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace tonarc

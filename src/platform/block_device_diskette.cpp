@@ -37,6 +37,7 @@ class BlockDeviceDiskette final : public Diskette {
   void reset() override { release(); }
 
   int lastError() const override { return error_; }
+  bool runsAcrossTracks() const override { return true; }
 
   uint8_t read(Chs at, int count, std::span<uint8_t> buffer) override {
     error_ = 0;
@@ -131,16 +132,19 @@ class BlockDeviceDiskette final : public Diskette {
     dirty_ = false;
   }
 
-  // A run of sectors within one track, and a buffer that holds it.
+  // A run of sectors from a place on the disk, as far as its last sector
+  // at most, and a buffer that holds it.
   static bool validRequest(Chs at, int count, size_t bufferBytes, off_t& offset) {
     if (at.cylinder < 0 || at.head < 0 || at.head >= kHeadsPerCylinder || at.sector < 1 ||
-        count < 1 || at.sector + count - 1 > kTrackSectors) {
+        at.sector > kTrackSectors || count < 1) {
       return false;
     }
     int track = at.cylinder * kHeadsPerCylinder + at.head;
     if (track >= kTracks) return false;
+    const int first = track * kTrackSectors + at.sector - 1;
+    if (count > kTracks * kTrackSectors - first) return false;
     if (bufferBytes < static_cast<size_t>(count) * kSectorBytes) return false;
-    offset = static_cast<off_t>(track * kTrackSectors + at.sector - 1) * kSectorBytes;
+    offset = static_cast<off_t>(first) * kSectorBytes;
     return true;
   }
 

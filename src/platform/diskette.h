@@ -41,6 +41,10 @@ class Diskette {
   // The errno behind the last operation's failure (ENOENT: no such device),
   // 0 when it succeeded or the drive gave no reason; for the messages.
   virtual int lastError() const { return 0; }
+  // Whether one request may run on past the end of its track, over the next
+  // head and cylinder (a block device, where a cylinder is one system call);
+  // the BIOS service takes a track at most.
+  virtual bool runsAcrossTracks() const { return false; }
 };
 
 // A 720 KB floppy reached through a block device such as /dev/fd0. The

@@ -37,12 +37,20 @@ class DisketteBlocks final : public BlockSource {
   void reset() override { diskette_.reset(); }
 
  private:
-  // The service takes no run across a track boundary.
+  // The BIOS service takes no run across a track boundary; a block device
+  // takes the whole run at once, and only a run that fails is gone over a
+  // track at a time, to say which track failed.
   template <typename Transfer>
   BlockStatus eachTrack(int firstSector, int count, size_t bytes, Transfer transfer) {
     if (firstSector < 0 || count < 1 || firstSector > geometry::kSectors - count ||
         bytes < static_cast<size_t>(count) * kSectorBytes) {
       return BlockStatus::failed(diskstatus::kSectorNotFound, firstSector);
+    }
+    const bool acrossTracks = firstSector / geometry::kSectorsPerTrack !=
+                              (firstSector + count - 1) / geometry::kSectorsPerTrack;
+    if (acrossTracks && diskette_.runsAcrossTracks() &&
+        transferred(transfer(chsOfLogicalSector(firstSector), count, 0))) {
+      return BlockStatus::done();
     }
     for (int sector = firstSector; sector < firstSector + count;) {
       int inTrack = geometry::kSectorsPerTrack - sector % geometry::kSectorsPerTrack;

@@ -35,17 +35,23 @@ FormatResult formatVolume(Volume& volume, FormatProgress& progress) {
     return true;
   };
 
-  std::array<uint8_t, kBlockBytes> trackBuffer{};
+  // A cylinder at a time up to the tone area: a block device takes each in
+  // one request.
+  constexpr int kCylinderSectors = kSectorsPerTrack * geometry::kHeads;
+  std::array<uint8_t, kCylinderSectors * kSectorBytes> cylinderBuffer{};
   std::array<uint8_t, kSectorBytes> memoBuffer{};
-  auto track = std::span<uint8_t>(trackBuffer);
+  auto cylinder = std::span<uint8_t>(cylinderBuffer);
+  auto track = cylinder.first(kBlockBytes);
   auto writeAll = [&] {
+    // The header's track, then zeros: the rest of the song volume, the
+    // patches and the memo up to the tone area.
     for (int s = 0; s < kSectorsPerTrack; ++s) fillBlankDiskSector(s, sectorOf(track, s));
-    if (!write(kSectorsPerTrack, sectors::kHeader, track)) return false;
-    std::fill(track.begin(), track.end(), 0);
-    // Sectors 9-134: the rest of the song volume, the patches and the memo.
-    for (int first = kSectorsPerTrack; first < sectors::kToneParameterArea;
-         first += kSectorsPerTrack) {
-      if (!write(kSectorsPerTrack, first, track)) return false;
+    if (!write(kCylinderSectors, sectors::kHeader, cylinder)) return false;
+    std::fill(cylinder.begin(), cylinder.end(), 0);
+    for (int first = kCylinderSectors; first < sectors::kToneParameterArea;
+         first += kCylinderSectors) {
+      const int count = std::min(kCylinderSectors, sectors::kToneParameterArea - first);
+      if (!write(count, first, cylinder)) return false;
     }
     for (int s = 0; s < kSectorsPerTrack; ++s) {
       fillBlankDiskSector(sectors::kToneParameterArea + s, sectorOf(track, s));

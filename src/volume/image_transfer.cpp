@@ -13,6 +13,9 @@ namespace tonarc {
 
 namespace {
 
+constexpr int kSectorsPerCylinder = kSectorsPerTrack * geometry::kHeads;
+constexpr size_t kCylinderBytes = size_t{kSectorsPerCylinder} * kSectorBytes;
+
 CopyResult fileFailed(std::string error) { return {CopyEnd::FileFailed, std::move(error), {}, 0}; }
 
 }  // namespace
@@ -32,12 +35,12 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
   CopyResult result;
   const bool hfe = imageFormatFor(target) == ImageFormat::Hfe;
   std::vector<uint8_t> raw;
-  std::array<uint8_t, kBlockBytes> track{};
-  for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
-    // A track at a time; a track that fails is read again sector by sector
+  std::array<uint8_t, kCylinderBytes> track{};
+  for (int first = 0; first < kDiskSectors; first += kSectorsPerCylinder) {
+    // A cylinder at a time; one that fails is read again sector by sector
     // through the usual questions, so that only the bad sector is lost.
-    if (!floppy.source().read(first, kSectorsPerTrack, track).ok()) {
-      for (int slot = 0; slot < kSectorsPerTrack; ++slot) {
+    if (!floppy.source().read(first, kSectorsPerCylinder, track).ok()) {
+      for (int slot = 0; slot < kSectorsPerCylinder; ++slot) {
         auto into = std::span(track).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
         SectorOutcome outcome = floppy.readSectors(1, first + slot, into);
         if (outcome == SectorOutcome::BadSectorIgnored) {
@@ -48,7 +51,7 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
         }
       }
     }
-    for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
+    for (int slot = 0; slot < kSectorsPerCylinder; ++slot) progress.sectorCopied(first + slot);
     // Straight into the new file: it takes its name only once it is whole,
     // so it needs no journal. An HFE image is encoded from the whole disk.
     if (hfe) {
@@ -70,13 +73,14 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
 }
 
 CopyResult copyImageToFloppy(Volume& image, Volume& floppy, TransferProgress& progress) {
-  std::array<uint8_t, kBlockBytes> track{};
-  for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
-    // Past the end of the file this reads zeros. A track the image does not
-    // hold whole is read again sector by sector through the usual
-    // questions, so that only a missing or damaged sector goes as zeros.
-    if (!image.source().read(first, kSectorsPerTrack, track).ok()) {
-      for (int slot = 0; slot < kSectorsPerTrack; ++slot) {
+  std::array<uint8_t, kCylinderBytes> track{};
+  for (int first = 0; first < kDiskSectors; first += kSectorsPerCylinder) {
+    // A cylinder at a time. Past the end of the file this reads zeros. A
+    // cylinder the image does not hold whole is read again sector by sector
+    // through the usual questions, so that only a missing or damaged sector
+    // goes as zeros.
+    if (!image.source().read(first, kSectorsPerCylinder, track).ok()) {
+      for (int slot = 0; slot < kSectorsPerCylinder; ++slot) {
         auto into = std::span(track).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
         SectorOutcome read = image.readSectors(1, first + slot, into);
         if (read.givenUp()) return {CopyEnd::Abandoned, {}, read, 0};
@@ -85,12 +89,12 @@ CopyResult copyImageToFloppy(Volume& image, Volume& floppy, TransferProgress& pr
         }
       }
     }
-    SectorOutcome outcome = floppy.writeSectors(kSectorsPerTrack, first, track);
+    SectorOutcome outcome = floppy.writeSectors(kSectorsPerCylinder, first, track);
     if (!outcome.done()) {
       return {outcome.givenUp() ? CopyEnd::Abandoned : CopyEnd::DiskFailed,
               "Cannot write the floppy: " + outcome.describe(), outcome, 0};
     }
-    for (int slot = 0; slot < kSectorsPerTrack; ++slot) progress.sectorCopied(first + slot);
+    for (int slot = 0; slot < kSectorsPerCylinder; ++slot) progress.sectorCopied(first + slot);
   }
   // Nothing is said done before it is on the disk.
   SectorOutcome flushed = floppy.flush();

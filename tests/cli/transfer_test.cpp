@@ -161,9 +161,11 @@ TEST(CliRead, ABadSectorFailsTheCopyUnlessIgnored) {
     Cli cli;
     FakeDiskette& floppy = cli.floppy();
     floppy.disk = patternedDisk();
+    // The copy reads a cylinder (two tracks) at a time, and one that fails
+    // again sector by sector.
     floppy.failNext(diskstatus::kOk, 3);      // tracks 0-2
     floppy.failNext(diskstatus::kBadCrc, 1);  // track 3 whole
-    floppy.failNext(diskstatus::kOk, 2);      // sectors 27 and 28
+    floppy.failNext(diskstatus::kOk, 11);     // sectors 18 to 28
     floppy.failNext(diskstatus::kBadCrc, 5);  // sector 29, every try
     std::vector<std::string> args = {"read", "/dev/fd0", (dir / "copy.img").string()};
     if (ignore) args.push_back("--ignore-bad-sectors");

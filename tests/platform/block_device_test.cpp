@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
 
 #include "platform/diskette.h"
+#include "platform/diskette_blocks.h"
 #include "support/file_faults.h"
 #include "support/scratch_dir.h"
 
@@ -77,14 +79,40 @@ TEST(BlockDeviceDiskette, ReadsAndWritesTheLogicalSectorOfEachAddress) {
   EXPECT_EQ(ScratchDir::read(device), disk);
 }
 
-TEST(BlockDeviceDiskette, RefusesARunThatLeavesTheTrack) {
+TEST(BlockDeviceDiskette, TakesARunAcrossTracksButNotPastTheDisk) {
   ScratchDir dir;
-  auto floppy = makeBlockDeviceDiskette(dir.write("fd0", numberedSectors()).string());
+  const std::vector<uint8_t> disk = numberedSectors();
+  auto floppy = makeBlockDeviceDiskette(dir.write("fd0", disk).string());
+  ASSERT_TRUE(floppy->runsAcrossTracks());
   std::array<uint8_t, 1024> buffer{};
-  EXPECT_NE(floppy->read({0, 0, 9}, 2, buffer), 0x00);
+  ASSERT_EQ(floppy->read({0, 1, 9}, 2, buffer), 0x00);  // sectors 17 and 18
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), disk.begin() + 17 * 512));
+  EXPECT_NE(floppy->read({79, 1, 9}, 2, buffer), 0x00);
+  EXPECT_NE(floppy->read({0, 0, 10}, 1, buffer), 0x00);
   EXPECT_NE(floppy->read({0, 2, 1}, 1, buffer), 0x00);
   EXPECT_NE(floppy->read({80, 0, 1}, 1, buffer), 0x00);
   EXPECT_NE(floppy->read({0, 0, 1}, 3, buffer), 0x00);  // buffer too small
+}
+
+// A block source over the device takes a run in one request; a run that
+// fails is gone over a track at a time, so that the failure names its track.
+TEST(BlockDeviceDiskette, AFailedRunIsTriedAgainByTheTrackToNameTheTrack) {
+  ScratchDir dir;
+  std::vector<uint8_t> disk = numberedSectors();
+  disk.resize(13 * 512);  // a medium that ends inside track 1
+  const std::string device = dir.write("fd0", disk).string();
+  auto floppy = makeBlockDeviceDiskette(device);
+  auto blocks = makeDisketteBlocks(*floppy, device);
+  std::vector<uint8_t> buffer(18 * 512, 0xAA);
+  BlockStatus status = blocks->read(0, 18, buffer);
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.sector, 9);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 9 * 512, disk.begin()));
+
+  disk = numberedSectors();
+  dir.write("fd0", disk);
+  ASSERT_TRUE(blocks->read(0, 18, buffer).ok());
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), disk.begin()));
 }
 
 // An empty drive to the BIOS word, but the reason says the device is

@@ -48,10 +48,9 @@ TEST(HfePanel, PcToRolandAsksAboutTheSectorsTheImageLacks) {
   h.console.type("\x1b");            // Esc at the first bad sector: sector 9
   EXPECT_FALSE(h.runScript());
   EXPECT_NE(h.row(23).find("User Abort!!!"), std::string::npos) << h.row(23);
-  // Track 0 went onto the floppy; nothing from the track with the missing sector on.
-  auto raw = std::get<RawFromHfe>(rawFromHfe(ScratchDir::read(kInstrumentHfe))).image;
-  EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 9 * 512, h.floppy.disk.begin()));
-  EXPECT_EQ(h.floppy.disk[9 * 512], 0xEE);
+  // Nothing of the cylinder with the missing sector went onto the floppy,
+  // and nothing after it.
+  EXPECT_EQ(h.floppy.disk, std::vector<uint8_t>(kDiskBytes, 0xEE));
 }
 
 TEST(HfePanel, RolandToPcWritesAnHfeWhenTheNameSaysSo) {

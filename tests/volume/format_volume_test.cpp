@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "support/blank_disk_expectations.h"
 #include "support/disk_builder.h"
 #include "support/memory_blocks.h"
@@ -25,7 +27,7 @@ TEST(FormatVolume, WritesTheBlankCatalogueAndFlushes) {
   EXPECT_TRUE(result.done());
   EXPECT_TRUE(result.diskChanged);
   expectBlankCatalogue(*v.disk, patternedDisk(), "format");
-  EXPECT_EQ(v.blocks->writes, 18);
+  EXPECT_EQ(v.blocks->writes, 11);  // a cylinder at a time up to the tone area
   EXPECT_EQ(v.blocks->flushes, 1);
   ASSERT_FALSE(progress.done.empty());
   EXPECT_EQ(progress.done.back(), kFormatSectors);
@@ -33,8 +35,8 @@ TEST(FormatVolume, WritesTheBlankCatalogueAndFlushes) {
 
 TEST(FormatVolume, TheKthWriteFailingStopsThereAndNamesItsSector) {
   // The first sector of each write, in order.
-  const int firsts[] = {0,  9,  18, 27, 36, 45, 54, 63, 72, 81, 90, 99, 108, 117, 126, 143, 135, 134};
-  for (int k = 1; k <= 18; ++k) {
+  const int firsts[] = {0, 18, 36, 54, 72, 90, 108, 126, 143, 135, 134};
+  for (int k = 1; k <= static_cast<int>(std::size(firsts)); ++k) {
     ScriptedPrompts prompts;
     MemoryVolume v(patternedDisk(), prompts);
     v.blocks->failWrite(k);
