@@ -182,6 +182,36 @@ TEST(Journal, AJournalCutShortIsDroppedAndAWholeOneRolledBack) {
   EXPECT_EQ(ScratchDir::read(path), oldImage());
 }
 
+// A journal of the first kind, checked byte by byte, left by an older
+// tonarc: still rolled back.
+TEST(Journal, AJournalOfTheFirstKindIsStillRolledBack) {
+  auto le = [](std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  std::vector<uint8_t> body;
+  le(body, 3 * 512, 8);  // the run's offset
+  le(body, 512, 4);      // old bytes kept
+  const std::vector<uint8_t> old = oldImage();
+  body.insert(body.end(), old.begin() + 3 * 512, old.begin() + 4 * 512);
+  uint64_t sum = 14695981039346656037ull;
+  for (uint8_t b : body) sum = (sum ^ b) * 1099511628211ull;
+  std::vector<uint8_t> journal = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '1'};
+  le(journal, old.size(), 8);
+  le(journal, 1, 4);
+  le(journal, body.size(), 4);
+  le(journal, sum, 8);
+  journal.insert(journal.end(), body.begin(), body.end());
+
+  ScratchDir dir;
+  std::vector<uint8_t> changed = old;
+  std::fill_n(changed.begin() + 3 * 512, 512, 0xEE);
+  auto path = dir.write("DISK.SDK", changed);
+  dir.write("DISK.SDK-journal", journal);
+  { ImageFile reopened = openWith(path, systemFileOps()); }
+  EXPECT_EQ(ScratchDir::read(path), old);
+  EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+}
+
 TEST(Journal, AnImageThatGrewIsCutBackToItsOldSize) {
   ScratchDir dir;
   std::vector<uint8_t> shortImage(1000, 0x11);
