@@ -77,6 +77,7 @@ class CountingFileOps : public FileOps {
   int ftruncate(int fd, off_t length) override { return real_.ftruncate(fd, length); }
   int unlink(const fs::path& path) override { return real_.unlink(path); }
   int create(const fs::path& path) override { return real_.create(path); }
+  int rename(const fs::path& from, const fs::path& to) override { return real_.rename(from, to); }
   int syncDirectory(const fs::path& dir) override {
     ++syncs;
     const auto start = Clock::now();

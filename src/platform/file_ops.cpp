@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,9 @@ class SystemFileOps final : public FileOps {
     errno = saved;
     return r;
   }
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return ::rename(from.c_str(), to.c_str());
+  }
 };
 
 class KillingFileOps final : public FileOps {
@@ -76,6 +80,11 @@ class KillingFileOps final : public FileOps {
   }
   int syncDirectory(const std::filesystem::path& dir) override {
     return systemFileOps().syncDirectory(dir);
+  }
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    int r = systemFileOps().rename(from, to);
+    count();
+    return r;
   }
 
  private:

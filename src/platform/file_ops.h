@@ -1,6 +1,6 @@
 #pragma once
-// The system calls through which image files are changed, behind one small
-// interface, so that tests can fail or "crash" at the n-th of them and the
+// The system calls through which image files and new files are changed,
+// behind one small interface, so that tests can fail or "crash" at the n-th of them and the
 // code under test never knows.
 
 #include <sys/types.h>
@@ -24,6 +24,8 @@ class FileOps {
   virtual int create(const std::filesystem::path& path) = 0;
   // Puts a directory's entries (a created or removed name) on the medium.
   virtual int syncDirectory(const std::filesystem::path& dir) = 0;
+  // Gives a file another name, replacing whatever had it.
+  virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 
 // The real system calls, retried on EINTR.

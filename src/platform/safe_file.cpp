@@ -29,31 +29,24 @@ std::string temporaryName(const fs::path& target, std::minstd_rand& random) {
   return name;
 }
 
-// Once renamed, the file has its name whatever this says: a directory that
-// cannot be flushed (some file systems answer EINVAL) leaves nothing to undo,
-// so its failure is not reported.
-void syncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  while (::fsync(fd) != 0 && errno == EINTR) {
-  }
-  ::close(fd);
-}
-
 }  // namespace
 
 SafeFile::SafeFile(SafeFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      written_(other.written_),
       temporary_(std::exchange(other.temporary_, {})),
       target_(std::move(other.target_)),
+      ops_(other.ops_),
       error_(std::move(other.error_)) {}
 
 SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
   if (this != &other) {
     abandon();
     fd_ = std::exchange(other.fd_, -1);
+    written_ = other.written_;
     temporary_ = std::exchange(other.temporary_, {});
     target_ = std::move(other.target_);
+    ops_ = other.ops_;
     error_ = std::move(other.error_);
   }
   return *this;
@@ -61,7 +54,7 @@ SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
 
 SafeFile::~SafeFile() { abandon(); }
 
-std::variant<SafeFile, std::string> SafeFile::create(const fs::path& requested) {
+std::variant<SafeFile, std::string> SafeFile::create(const fs::path& requested, FileOps& ops) {
   fs::path target = requested;
   std::error_code ec;
   if (fs::is_symlink(requested, ec)) {
@@ -86,7 +79,7 @@ std::variant<SafeFile, std::string> SafeFile::create(const fs::path& requested) 
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
       (void)::fchmod(fd, old.st_mode & 07777);
     }
-    return SafeFile(fd, std::move(candidate), std::move(target));
+    return SafeFile(fd, std::move(candidate), std::move(target), ops);
   }
   return std::string("no free name for a temporary file");
 }
@@ -95,45 +88,44 @@ bool SafeFile::write(std::span<const uint8_t> bytes) {
   if (fd_ < 0 || failed()) return false;
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ops_->pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                             static_cast<off_t>(written_));
     if (n <= 0) {
       error_ = reason(n < 0 ? errno : ENOSPC);
       return false;
     }
     done += static_cast<size_t>(n);
+    written_ += static_cast<uint64_t>(n);
   }
   return true;
 }
 
 std::optional<std::string> SafeFile::commit() {
   if (fd_ < 0) return std::string("the file is already closed");
-  if (!failed()) {
-    while (::fdatasync(fd_) != 0) {
-      if (errno == EINTR) continue;
-      error_ = reason(errno);
-      break;
-    }
-  }
+  if (!failed() && ops_->fdatasync(fd_) != 0) error_ = reason(errno);
   // On Linux the descriptor is gone after close() whatever it returns.
   if (::close(std::exchange(fd_, -1)) != 0 && !failed()) error_ = reason(errno);
-  if (!failed() && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = reason(errno);
+  if (!failed() && ops_->rename(temporary_, target_) != 0) error_ = reason(errno);
   if (failed()) {
     abandon();
     return error_;
   }
   temporary_.clear();
-  syncDirectory(target_.parent_path());
+  // Once renamed, the file has its name whatever this says: a directory that
+  // cannot be flushed (some file systems answer EINVAL) leaves nothing to
+  // undo, so its failure is not reported.
+  ops_->syncDirectory(target_.parent_path());
   return std::nullopt;
 }
 
 void SafeFile::abandon() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  if (!temporary_.empty()) ::unlink(std::exchange(temporary_, {}).c_str());
+  if (!temporary_.empty()) ops_->unlink(std::exchange(temporary_, {}));
 }
 
-std::optional<std::string> saveFile(const fs::path& target, std::span<const uint8_t> bytes) {
-  auto created = SafeFile::create(target);
+std::optional<std::string> saveFile(const fs::path& target, std::span<const uint8_t> bytes,
+                                    FileOps& ops) {
+  auto created = SafeFile::create(target, ops);
   if (auto* why = std::get_if<std::string>(&created)) return *why;
   SafeFile& file = std::get<SafeFile>(created);
   file.write(bytes);

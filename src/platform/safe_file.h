@@ -13,6 +13,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/file_ops.h"
+
 namespace tonarc {
 
 class SafeFile {
@@ -26,7 +28,9 @@ class SafeFile {
   // An empty temporary file beside target. When target is a symbolic link,
   // the file it points to is the one replaced, and the link stays. On
   // failure the OS's reason ("No such file or directory").
-  static std::variant<SafeFile, std::string> create(const std::filesystem::path& target);
+  // ops are the calls that write, flush and rename it (tests put a faulty set here).
+  static std::variant<SafeFile, std::string> create(const std::filesystem::path& target,
+                                                    FileOps& ops = systemFileOps());
 
   // Appends all of bytes. Once a write failed, every later one fails too,
   // and commit() gives the reason.
@@ -49,17 +53,19 @@ class SafeFile {
   const std::filesystem::path& temporaryPath() const { return temporary_; }
 
  private:
-  SafeFile(int fd, std::filesystem::path temporary, std::filesystem::path target)
-      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  SafeFile(int fd, std::filesystem::path temporary, std::filesystem::path target, FileOps& ops)
+      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), ops_(&ops) {}
   int fd_ = -1;
+  uint64_t written_ = 0;
   std::filesystem::path temporary_;
   std::filesystem::path target_;
+  FileOps* ops_ = &systemFileOps();
   std::string error_;
 };
 
 // A whole file of bytes through a SafeFile: nullopt when target holds them,
 // otherwise the OS's reason and target as it was.
 std::optional<std::string> saveFile(const std::filesystem::path& target,
-                                    std::span<const uint8_t> bytes);
+                                    std::span<const uint8_t> bytes, FileOps& ops = systemFileOps());
 
 }  // namespace tonarc

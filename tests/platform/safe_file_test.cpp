@@ -9,18 +9,23 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/file_faults.h"
 #include "support/scratch_dir.h"
 
 namespace tonarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Crash;
+using testing::FaultyOps;
 using testing::ScratchDir;
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
@@ -163,6 +168,58 @@ TEST(SafeFile, AFailureLeavesTheOlderFileAndNoTemporaryFile) {
     }
     EXPECT_EQ(ScratchDir::read(target), old);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"repair.wav"});
+  }
+}
+
+// Every call that writes, flushes, renames or removes failing in turn, with
+// a full disk's errno or an I/O error's, and the program dying at each: the
+// name holds the older file or the new one, whole; a failure says so and
+// takes its temporary file with it.
+TEST(SafeFile, EveryCallFailingOrCutOffInTurnLeavesTheOldFileOrTheNew) {
+  const std::vector<uint8_t> old = pattern(6000, 9);
+  const std::vector<uint8_t> fresh = pattern(5000, 3);
+  auto save = [&](const fs::path& target, FileOps& ops) {
+    auto created = SafeFile::create(target, ops);
+    SafeFile& file = std::get<SafeFile>(created);
+    for (size_t at = 0; at < fresh.size(); at += 1000) {
+      file.write(std::span(fresh).subspan(at, 1000));
+    }
+    return file.commit();
+  };
+  int total = 0;
+  {
+    ScratchDir dir;
+    FaultyOps counting;
+    ASSERT_EQ(save(dir.write("count.wav", old), counting), std::nullopt);
+    total = counting.calls;
+  }
+  ASSERT_EQ(total, 8);  // five writes, the flush, the rename, the directory's flush
+  for (int error : {ENOSPC, EIO}) {
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE("call " + std::to_string(k) + ", errno " + std::to_string(error));
+      ScratchDir dir;
+      const fs::path target = dir.write("take.wav", old);
+      FaultyOps failing(FaultyOps::Mode::FailAt, k, error);
+      std::optional<std::string> result = save(target, failing);
+      if (k < total) {
+        EXPECT_EQ(result, std::string(std::strerror(error)));
+        EXPECT_EQ(ScratchDir::read(target), old);
+      } else {
+        // Renamed already: the file is there, whatever the directory says.
+        EXPECT_EQ(result, std::nullopt);
+        EXPECT_EQ(ScratchDir::read(target), fresh);
+      }
+      EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"take.wav"});
+    }
+  }
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE("cut off at call " + std::to_string(k));
+    ScratchDir dir;
+    const fs::path target = dir.write("take.wav", old);
+    FaultyOps crashing(FaultyOps::Mode::CrashAt, k);
+    EXPECT_THROW(save(target, crashing), Crash);
+    // Up to the rename the name holds the old file; after it, the new one.
+    EXPECT_EQ(ScratchDir::read(target), k <= total - 1 ? old : fresh);
   }
 }
 

@@ -50,6 +50,9 @@ class FaultyOps final : public FileOps {
     ++syncs;
     return hit() ? -1 : systemFileOps().syncDirectory(dir);
   }
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return hit() ? -1 : systemFileOps().rename(from, to);
+  }
 
  private:
   bool hit() {
