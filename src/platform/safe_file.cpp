@@ -24,7 +24,9 @@ std::string reason(int error) { return std::strerror(error); }
 std::string temporaryName(const fs::path& target, std::minstd_rand& random) {
   constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
   constexpr size_t kLongestKept = 200;
-  std::string name = "." + target.filename().string().substr(0, kLongestKept) + ".";
+  std::string name = ".";
+  name.append(target.filename().string(), 0, kLongestKept);
+  name += '.';
   for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
   return name;
 }
