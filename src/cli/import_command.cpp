@@ -184,10 +184,11 @@ class ImportCommand final : public Command {
     }
 
     std::vector<int> made;
+    FolderScans folders;  // each folder read once for all the groups' tone files
     for (size_t g = 0; g < groups.size(); ++g) {
       const int slot = g == 0 && slot_ ? *slot_ - 1 : *firstFreeSlot(volume);
       BatchImport questions(groups[g], banks[g], rate, channels, cut_);
-      ImportReport report = importWaveFiles(volume, slot, questions);
+      ImportReport report = importWaveFiles(volume, slot, questions, folders);
       if (int status = failure(session, report, questions); status != kSucceeded) return status;
       for (const ImportedTone& tone : report.tones) made.push_back(tone.slot);
       // A cut used the room up: the files after the one cut were never asked for.
