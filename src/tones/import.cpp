@@ -168,31 +168,21 @@ std::variant<ImportEntry, ImportFileProblem> readImportEntry(const fs::path& pat
   return sizedEntry(path, std::move(std::get<SoundInfo>(read)), options);
 }
 
-ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions) {
-  FolderScans folders;
-  return importWaveFiles(volume, slot, questions, folders);
-}
+namespace {
 
-ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions,
-                             FolderScans& folders) {
+// Where the user or a file ended the import before anything was written.
+struct Ending {
+  ImportReport::Status status;
+  ImportQuestion question = ImportQuestion::None;
+};
+
+// Files asked for, read and sized within the budget until the user creates
+// the tone, the slots or the room run out, or the import ends; the files
+// left out go into the report.
+std::optional<Ending> chooseEntries(ImportQuestions& questions, ImportBudget& budget,
+                                    int freeSlots, ImportReport& report,
+                                    std::vector<ImportEntry>& entries) {
   using Status = ImportReport::Status;
-  ImportReport report;
-  if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
-  if (!isFreeSlot(volume, slot)) {
-    return ended(std::move(report), Status::SlotNotFree);
-  }
-
-  // Choosing the bank and the files.
-  const MemoryCount memory = volume.memoryCount();
-  const int freeSlots = countFreeSlots(volume);
-  std::optional<int> bank = chooseFreeBank(memory, [&] { return questions.chooseBank(memory); });
-  if (!bank) return ended(std::move(report), Status::Cancelled, ImportQuestion::Bank);
-  report.bank = *bank;
-  report.firstUnit = *bank == 0 ? memory.usedA : memory.usedB;
-  const int freeUnits = *bank == 0 ? memory.freeA : memory.freeB;
-  ImportBudget budget(uint64_t{kPcmUnitBytes} * static_cast<uint64_t>(freeUnits));
-
-  std::vector<ImportEntry> entries;
   std::optional<RateChoice> rate;
   std::optional<ChannelChoice> channels;
   // A file read and sized with the answers so far, asking those it needs
@@ -219,15 +209,15 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
   for (;;) {
     const int index = static_cast<int>(entries.size());
     std::optional<fs::path> path = questions.chooseFile(index);
-    if (!path) return ended(std::move(report), Status::Cancelled, ImportQuestion::File);
+    if (!path) return Ending{Status::Cancelled, ImportQuestion::File};
     auto read = readEntry(*path);
     if (auto* question = std::get_if<ImportQuestion>(&read)) {
-      return ended(std::move(report), Status::Cancelled, *question);
+      return Ending{Status::Cancelled, *question};
     }
     if (auto* problem = std::get_if<ImportFileProblem>(&read)) {
       if (questions.askBadFile(*problem) == BadFileChoice::Stop) {
         report.badFile = std::move(*problem);
-        return ended(std::move(report), Status::BadFile);
+        return Ending{Status::BadFile};
       }
       report.skipped.push_back(std::move(*problem));
       // Nothing chosen yet: the next file takes its place at once.
@@ -239,7 +229,9 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
       if (fitting == Fitting::Fits || fitting == Fitting::Cut) {
         budget.add(entry.sizing.size);
         entries.push_back(std::move(entry));
-        if (fitting == Fitting::Cut || static_cast<int>(entries.size()) >= freeSlots) break;
+        if (fitting == Fitting::Cut || static_cast<int>(entries.size()) >= freeSlots) {
+          return std::nullopt;
+        }
       } else {
         // The file is left out: the user would not cut it, or nothing of it
         // fits beside the earlier ones, which may go on alone.
@@ -248,25 +240,27 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
         problem.kind = noRoom ? ImportFileProblem::Kind::NoRoom : ImportFileProblem::Kind::TooBig;
         problem.file = {*path, FileProblem::Step::Open, {}};
         if ((noRoom && entries.empty()) || questions.askBadFile(problem) == BadFileChoice::Stop) {
-          return noRoom ? ended(std::move(report), Status::MemoryFull)
-                        : ended(std::move(report), Status::Cancelled, ImportQuestion::Cut);
+          return noRoom ? Ending{Status::MemoryFull} : Ending{Status::Cancelled, ImportQuestion::Cut};
         }
         report.skipped.push_back(std::move(problem));
-        if (noRoom) break;  // the room is used up
+        if (noRoom) return std::nullopt;  // the room is used up
         if (entries.empty()) continue;
       }
     }
 
     NextChoice next = questions.askNextOrCreate(static_cast<int>(entries.size()));
-    if (next == NextChoice::Cancel) {
-      return ended(std::move(report), Status::Cancelled, ImportQuestion::NextOrCreate);
-    }
-    if (next == NextChoice::Create) break;
+    if (next == NextChoice::Cancel) return Ending{Status::Cancelled, ImportQuestion::NextOrCreate};
+    if (next == NextChoice::Create) return std::nullopt;
   }
+}
 
-  // The tone blocks, in the buffers only until the samples are on the disk.
-  report.unitCount = budget.unitCount();
-  const CatalogueCopy before = CatalogueCopy::of(volume);
+// The entries' tone blocks, the first in `slot` and the others in the next
+// free slots, in the buffers only (until the samples are on the disk), with
+// a tone file's parameters where one lies beside a sound file; the stream
+// that writes their samples one after the other.
+std::vector<StreamedTone> placeTones(Volume& volume, int slot,
+                                     const std::vector<ImportEntry>& entries,
+                                     FolderScans& folders, ImportReport& report) {
   std::vector<StreamedTone> stream;
   stream.reserve(entries.size());
   uint32_t next = 0;
@@ -297,6 +291,39 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
     stream.emplace_back(entry.path, fileName, made.samples, forwardLoop, entry.options);
     report.tones.push_back(std::move(made));
   }
+  return stream;
+}
+
+}  // namespace
+
+ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions) {
+  FolderScans folders;
+  return importWaveFiles(volume, slot, questions, folders);
+}
+
+ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& questions,
+                             FolderScans& folders) {
+  using Status = ImportReport::Status;
+  ImportReport report;
+  if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
+  if (!isFreeSlot(volume, slot)) return ended(std::move(report), Status::SlotNotFree);
+
+  // Choosing the bank and the files.
+  const MemoryCount memory = volume.memoryCount();
+  std::optional<int> bank = chooseFreeBank(memory, [&] { return questions.chooseBank(memory); });
+  if (!bank) return ended(std::move(report), Status::Cancelled, ImportQuestion::Bank);
+  report.bank = *bank;
+  report.firstUnit = *bank == 0 ? memory.usedA : memory.usedB;
+  const int freeUnits = *bank == 0 ? memory.freeA : memory.freeB;
+  ImportBudget budget(uint64_t{kPcmUnitBytes} * static_cast<uint64_t>(freeUnits));
+  std::vector<ImportEntry> entries;
+  if (auto ending = chooseEntries(questions, budget, countFreeSlots(volume), report, entries)) {
+    return ended(std::move(report), ending->status, ending->question);
+  }
+
+  report.unitCount = budget.unitCount();
+  const CatalogueCopy before = CatalogueCopy::of(volume);
+  const std::vector<StreamedTone> stream = placeTones(volume, slot, entries, folders, report);
 
   questions.writingSamples();
   std::array<uint8_t, kBlockBytes> packed{};
