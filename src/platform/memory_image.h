@@ -14,8 +14,10 @@ namespace tonarc {
 
 class MemoryImage final : public BlockSource {
  public:
+  // A disk of zeros.
+  MemoryImage() : bytes_(geometry::kBytes, 0) {}
   // Shorter bytes are taken as ending in zeros.
-  explicit MemoryImage(std::vector<uint8_t> bytes = {}) : bytes_(std::move(bytes)) {
+  explicit MemoryImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     bytes_.resize(geometry::kBytes, 0);
   }
   Medium medium() const override { return Medium::File; }

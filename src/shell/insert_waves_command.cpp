@@ -242,10 +242,11 @@ class ScreenImport : public ImportQuestions {
   }
   void showLeftOut(const ImportReport& report) {
     const size_t made = report.tones.size();
-    std::string text =
-        std::to_string(made) + (made == 1 ? " tone" : " tones") + " imported; left out:";
+    std::string text = std::to_string(made);
+    text += made == 1 ? " tone imported; left out:" : " tones imported; left out:";
     for (const ImportFileProblem& problem : report.skipped) {
-      text += " " + cp437FromUtf8(problem.file.path.filename().string());
+      text += ' ';
+      text += cp437FromUtf8(problem.file.path.filename().string());
     }
     showText(fitToCells(text, kScreenCols - 1));
   }

@@ -104,11 +104,12 @@ std::string formatField(const uint8_t* block, const ToneField& field) {
       text = value == 0 ? "Off" : "On ";
       break;
     case FieldForm::Signed:
-      text = (value < 0 ? "-" : " ") +
-             rightAligned(static_cast<uint32_t>(value < 0 ? -value : value), 2);
+      text.push_back(value < 0 ? '-' : ' ');
+      text.append(rightAligned(static_cast<uint32_t>(value < 0 ? -value : value), 2));
       break;
     case FieldForm::OutputAssign:
-      text = " " + rightAligned(static_cast<uint32_t>(value) + 1, 1);
+      text.push_back(' ');
+      text.append(rightAligned(static_cast<uint32_t>(value) + 1, 1));
       break;
   }
   // The whole width, so nothing an entry left in the cells after a shorter
