@@ -274,7 +274,7 @@ OverwriteChoice App::askOverwrite(const std::filesystem::path& file) {
 }
 
 void App::quitDialog() {
-  if (runChoiceDialog(ui_, Choice::ContinueOrQuit) == 2) quit_ = true;
+  if (ask(ui_, Choice::ContinueOrQuit) == Answer::Right) quit_ = true;
 }
 
 }  // namespace tonarc

@@ -14,18 +14,18 @@ class ScreenCopy : public CopyQuestions {
   explicit ScreenCopy(Ui& ui) : ui_(ui) {}
 
   ExtentChoice chooseExtent() override {
-    uint16_t choice = runChoiceDialog(ui_, Choice::AllOrTone);
+    const Answer choice = ask(ui_, Choice::AllOrTone);
     show(1);
-    if (choice == kCancelled) return ExtentChoice::Cancel;
-    return choice == 1 ? ExtentChoice::All : ExtentChoice::ThisTone;
+    if (choice == Answer::Escape) return ExtentChoice::Cancel;
+    return choice == Answer::Left ? ExtentChoice::All : ExtentChoice::ThisTone;
   }
   BankChoice chooseBank(const MemoryCount&) override {
-    uint16_t choice = runChoiceDialog(ui_, Choice::RamAorB);
-    if (choice == kCancelled) return BankChoice::Cancel;
-    return choice == 1 ? BankChoice::A : BankChoice::B;
+    const Answer choice = ask(ui_, Choice::RamAorB);
+    if (choice == Answer::Escape) return BankChoice::Cancel;
+    return choice == Answer::Left ? BankChoice::A : BankChoice::B;
   }
   CutChoice askCut(int, int) override {
-    return runChoiceDialog(ui_, Choice::CutOrCancelWave) == 1 ? CutChoice::Cut : CutChoice::Cancel;
+    return ask(ui_, Choice::CutOrCancelWave) == Answer::Left ? CutChoice::Cut : CutChoice::Cancel;
   }
   void copyingSamples() override { show(10); }
 

@@ -13,8 +13,8 @@ class ScreenDelete : public DeleteQuestions {
  public:
   explicit ScreenDelete(Ui& ui) : ui_(ui) {}
   DeleteChoice confirmDelete(int) override {
-    return runChoiceDialog(ui_, Choice::CancelOrDelete) == 2 ? DeleteChoice::Delete
-                                                             : DeleteChoice::Keep;
+    return ask(ui_, Choice::CancelOrDelete) == Answer::Right ? DeleteChoice::Delete
+                                                            : DeleteChoice::Keep;
   }
   void movingToneData() override {
     ui_.video.attribute = colour::kBright;

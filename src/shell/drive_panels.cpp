@@ -118,15 +118,16 @@ std::optional<ChosenFile> makeNewImage(Ui& ui, const std::filesystem::path& home
 }  // namespace
 
 void App::selectSource() {
-  uint16_t choice = runChoiceDialog(ui_, Choice::DiskOrFile);
-  if (choice == kCancelled) return;
+  const Answer choice = ask(ui_, Choice::DiskOrFile);
+  if (choice == Answer::Escape) return;
+  const bool disk = choice == Answer::Left;
   Panel& drive = drives_.active();
   Panel& other = drives_.other(drive);
   const char* otherName = drives_.isDrive2(other) ? "DRIVE 2" : "DRIVE 1";
 
   // Two panels on one disk would each keep their own copy of its catalogue,
   // and the second to write would undo the first.
-  if (choice == 1 && other.sourceKind() == SourceKind::Floppy) {
+  if (disk && other.sourceKind() == SourceKind::Floppy) {
     ui_.video.attribute = colour::kBright;
     ui_.showStatusText(std::string("The diskette is already read by ") + otherName + "!");
     return;
@@ -158,7 +159,7 @@ void App::selectSource() {
     return false;
   };
 
-  if (choice == 1) {
+  if (disk) {
     if (!tryNew(openFloppy(), "")) return;
   } else {
     ui_.video.cursor = at(6, 21);

@@ -52,7 +52,7 @@ bool App::refuseImageOfOtherSize(Panel& drive) {
   // image makes it a disk again.
   const std::string question = name + (shape == ImageShape::Empty ? " is empty" : " is gone") +
                                ": make it a blank disk of " + groupedNumber(kDiskBytes) + " bytes?";
-  if (runChoiceDialog(ui_, Choice::CancelOrFormat, question) != 2) {
+  if (ask(ui_, Choice::CancelOrFormat, question) != Answer::Right) {
     ui_.say(Message::UserAbort);
     return true;
   }
@@ -91,12 +91,12 @@ void App::formatBlankDisk() {
   if (!other.empty()) {
     const std::string question =
         "Not a W-30 disk: " + fitToCells(other, 32) + "! Format it all the same?";
-    if (runChoiceDialog(ui_, Choice::CancelOrFormat, question) != 2) {
+    if (ask(ui_, Choice::CancelOrFormat, question) != Answer::Right) {
       ui_.say(Message::UserAbort);
       return;
     }
   }
-  if (runChoiceDialog(ui_, Choice::CancelOrFormat) != 2) {
+  if (ask(ui_, Choice::CancelOrFormat) != Answer::Right) {
     video.attribute = colour::kBright;
     ui_.showMessage(Message::UserAbort);
     return;

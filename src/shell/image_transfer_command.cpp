@@ -183,7 +183,7 @@ std::optional<Ending> checkImageSize(App& app, const Volume& image, const std::s
   }
   const std::string question = shownName + " is " + bytes + " of " + groupedNumber(kDiskBytes) +
                                " bytes: write zeros for the rest?";
-  if (runChoiceDialog(app.ui(), Choice::CancelOrWrite, question) != 2) return Ending{3, {}};
+  if (ask(app.ui(), Choice::CancelOrWrite, question) != Answer::Right) return Ending{3, {}};
   return std::nullopt;
 }
 
@@ -246,14 +246,14 @@ void App::showNewFloppy() {
 void App::transferImage() {
   Video& video = ui_.video;
   showTransferLamp(video, true);
-  uint16_t choice = runChoiceDialog(ui_, Choice::RolandOrPc);
-  if (choice == kCancelled) {
+  const Answer choice = ask(ui_, Choice::RolandOrPc);
+  if (choice == Answer::Escape) {
     video.attribute = colour::kBright;
     ui_.showMessage(Message::UserAbort);
     showTransferLamp(video, false);
     return;
   }
-  bool toPc = choice == 1;
+  bool toPc = choice == Answer::Left;
 
   video.attribute = kWindowAttr;
   video.cursor = at(7, 26);

@@ -80,9 +80,9 @@ class ScreenImport : public ImportQuestions {
       : ui_(ui), video_(ui.video), home_(home) {}
 
   BankChoice chooseBank(const MemoryCount&) override {
-    uint16_t answer = runChoiceDialog(ui_, Choice::RamAorB);
-    if (answer == kCancelled) return BankChoice::Cancel;
-    return answer == 1 ? BankChoice::A : BankChoice::B;
+    const Answer answer = ask(ui_, Choice::RamAorB);
+    if (answer == Answer::Escape) return BankChoice::Cancel;
+    return answer == Answer::Left ? BankChoice::A : BankChoice::B;
   }
 
   std::optional<std::filesystem::path> chooseFile(int index) override {
@@ -114,11 +114,13 @@ class ScreenImport : public ImportQuestions {
   ChannelChoice chooseChannels(const std::filesystem::path& file, const SoundInfo& info) override {
     showText(aboutFile(file, ": " + std::to_string(info.channels) +
                                  " channels - take the first one, or a mix of all?"));
-    switch (runChoiceDialog(ui_, Choice::FirstOrMix)) {
-      case 1:
+    switch (ask(ui_, Choice::FirstOrMix)) {
+      case Answer::Left:
         return ChannelChoice::First;
-      case 2:
+      case Answer::Right:
         return ChannelChoice::Mix;
+      case Answer::Escape:
+        break;
     }
     return ChannelChoice::Cancel;
   }
@@ -147,20 +149,20 @@ class ScreenImport : public ImportQuestions {
               secondsText(entry.sizing.size / 2, rate) + ".";
     }
     showText(text);
-    return runChoiceDialog(ui_, Choice::CutOrCancelSound) == 1 ? CutChoice::Cut : CutChoice::Cancel;
+    return ask(ui_, Choice::CutOrCancelSound) == Answer::Left ? CutChoice::Cut : CutChoice::Cancel;
   }
   void fileCut(int, const ImportEntry&) override { showMessage(Message::WritingSounds); }
 
   NextChoice askNextOrCreate(int) override {
-    uint16_t answer = runChoiceDialog(ui_, Choice::NextOrCreate);
-    if (answer == kCancelled) return NextChoice::Cancel;
-    return answer == 2 ? NextChoice::Create : NextChoice::Next;
+    const Answer answer = ask(ui_, Choice::NextOrCreate);
+    if (answer == Answer::Escape) return NextChoice::Cancel;
+    return answer == Answer::Right ? NextChoice::Create : NextChoice::Next;
   }
 
   // Which file is left out and why; Go on leaves its row in the list empty.
   BadFileChoice askBadFile(const ImportFileProblem& problem) override {
     showText(aboutFile(problem.file.path, " left out: " + problem.reason() + ". Go on?"));
-    if (runChoiceDialog(ui_, Choice::GoOnOrStop) != 1) return BadFileChoice::Stop;
+    if (ask(ui_, Choice::GoOnOrStop) != Answer::Left) return BadFileChoice::Stop;
     clearListRow(lastIndex_);
     return BadFileChoice::Skip;
   }

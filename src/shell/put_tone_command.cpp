@@ -18,9 +18,9 @@ class ScreenExport : public ExportQuestions {
   explicit ScreenExport(App& app) : app_(app), ui_(app.ui()) {}
 
   ExtentChoice chooseExtent() override {
-    uint16_t answer = runChoiceDialog(ui_, Choice::AllOrTone);
-    if (answer == kCancelled) return ExtentChoice::Cancel;
-    return answer == 1 ? ExtentChoice::All : ExtentChoice::ThisTone;
+    const Answer answer = ask(ui_, Choice::AllOrTone);
+    if (answer == Answer::Escape) return ExtentChoice::Cancel;
+    return answer == Answer::Left ? ExtentChoice::All : ExtentChoice::ThisTone;
   }
   OverwriteChoice askOverwrite(const std::filesystem::path& file) override {
     return app_.askOverwrite(file);

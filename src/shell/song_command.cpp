@@ -65,7 +65,7 @@ class ConversionInfoWindow : public ConversionPrompts {
     ui_.present();
   }
 
-  bool askCut() override { return runChoiceDialog(ui_, Choice::CutOrCancelMidi) == 1; }
+  bool askCut() override { return ask(ui_, Choice::CutOrCancelMidi) == Answer::Left; }
 
   void close() {
     if (open_) ui_.video.closeWindow();
@@ -98,10 +98,10 @@ class SongCommand {
       auto state = loadSongArea(drive_, drive_.diskType());
       if (!state) break;
       showSongs(*state);
-      uint16_t choice = runChoiceDialog(ui_, Choice::MidOrW30);
-      if (choice == 1) {
+      const Answer choice = ask(ui_, Choice::MidOrW30);
+      if (choice == Answer::Left) {
         if (!midiToSong(*state)) break;
-      } else if (choice == 2) {
+      } else if (choice == Answer::Right) {
         if (state->songCount > 0 && !convertSongToMidi(*state)) break;
       } else {
         break;

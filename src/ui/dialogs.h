@@ -50,7 +50,8 @@ struct ChoiceDefinition {
 
 const ChoiceDefinition& choiceDefinition(Choice choice);
 
-// The button chosen, 1 for the leftmost, or kCancelled for Esc.
+// The button chosen, 1 for the leftmost, or kCancelled for Esc: for the
+// questions of three buttons. A question of two is put with ask().
 uint16_t runChoiceDialog(Ui& ui, Choice choice);
 uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& definition);
 // With a question of our own (code page 437) on row 23 in place of the
