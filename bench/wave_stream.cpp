@@ -63,6 +63,9 @@ double secondsSince(Clock::time_point start) {
 // The real calls, with those that put data or names on the medium counted.
 class CountingFileOps : public FileOps {
  public:
+  ssize_t pread(int fd, void* data, size_t bytes, off_t offset) override {
+    return real_.pread(fd, data, bytes, offset);
+  }
   ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
     ++writes;
     return real_.pwrite(fd, data, bytes, offset);

@@ -15,6 +15,12 @@ namespace {
 
 class SystemFileOps final : public FileOps {
  public:
+  ssize_t pread(int fd, void* data, size_t bytes, off_t offset) override {
+    ssize_t n;
+    do n = ::pread(fd, data, bytes, offset);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
   ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
     ssize_t n;
     do n = ::pwrite(fd, data, bytes, offset);
@@ -57,6 +63,9 @@ class SystemFileOps final : public FileOps {
 class KillingFileOps final : public FileOps {
  public:
   explicit KillingFileOps(long after) : after_(after) {}
+  ssize_t pread(int fd, void* data, size_t bytes, off_t offset) override {
+    return systemFileOps().pread(fd, data, bytes, offset);
+  }
   ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
     ssize_t n = systemFileOps().pwrite(fd, data, bytes, offset);
     count();

@@ -1,6 +1,6 @@
 #pragma once
-// The system calls through which image files and new files are changed,
-// behind one small interface, so that tests can fail or "crash" at the n-th of them and the
+// The system calls through which image files are read and changed and new
+// files written, behind one small interface, so that tests can fail or "crash" at the n-th of them and the
 // code under test never knows.
 
 #include <sys/types.h>
@@ -16,6 +16,7 @@ class FileOps {
  public:
   virtual ~FileOps() = default;
   // As the system calls of the same names: -1 and errno on failure.
+  virtual ssize_t pread(int fd, void* data, size_t bytes, off_t offset) = 0;
   virtual ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) = 0;
   virtual int fdatasync(int fd) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;
@@ -32,7 +33,7 @@ class FileOps {
 FileOps& systemFileOps();
 
 // The real calls, but the process is killed with SIGKILL right after the
-// n-th call that changes a file (1 for the first): the way the tests of the
+// n-th call that changes a file (reads do not count) (1 for the first): the way the tests of the
 // real program cut it off in the middle of a write. From the environment
 // variable TONARC_KILL_AFTER_WRITES, which nothing but those tests sets; null
 // when it is not set.

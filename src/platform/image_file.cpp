@@ -153,11 +153,8 @@ bool ImageFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
   size_t done = 0;
   while (done < buffer.size()) {
     ssize_t n =
-        ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+        ops_->pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) return false;
     if (n == 0) break;  // end of file
     done += static_cast<size_t>(n);
   }

@@ -104,11 +104,10 @@ bool writeAll(FileOps& ops, int fd, const uint8_t* data, size_t bytes, uint64_t 
 }
 
 // Reads what there is; past the end of the file nothing.
-size_t readSome(int fd, uint8_t* data, size_t bytes, uint64_t offset) {
+size_t readSome(FileOps& ops, int fd, uint8_t* data, size_t bytes, uint64_t offset) {
   size_t done = 0;
   while (done < bytes) {
-    ssize_t n = ::pread(fd, data + done, bytes - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ops.pread(fd, data + done, bytes - done, static_cast<off_t>(offset + done));
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
@@ -140,7 +139,7 @@ bool restore(FileOps& ops, int fd, uint64_t originalSize, const std::vector<OldR
 
 // The journal of the changes, the file's old bytes read straight into it;
 // `old` points into the returned buffer. Null when the file cannot be read.
-std::optional<std::vector<uint8_t>> makeJournal(int fd, uint64_t originalSize,
+std::optional<std::vector<uint8_t>> makeJournal(FileOps& ops, int fd, uint64_t originalSize,
                                                 std::span<const FileChange> changes,
                                                 std::vector<OldRun>& old) {
   auto keptBytes = [&](const FileChange& change) -> size_t {
@@ -160,7 +159,7 @@ std::optional<std::vector<uint8_t>> makeJournal(int fd, uint64_t originalSize,
     head.keptBytes.set(static_cast<uint32_t>(kept));
     std::memcpy(journal.data() + at, &head, sizeof head);
     at += sizeof head;
-    if (readSome(fd, journal.data() + at, kept, change.offset) != kept) return std::nullopt;
+    if (readSome(ops, fd, journal.data() + at, kept, change.offset) != kept) return std::nullopt;
     old.push_back({change.offset, std::span<const uint8_t>(journal.data() + at, kept)});
     at += kept;
   }
@@ -240,7 +239,7 @@ std::optional<std::string> commitChanges(FileOps& ops, int fd, const std::filesy
   const uint64_t originalSize = *size;
 
   std::vector<OldRun> old;
-  std::optional<std::vector<uint8_t>> bytes = makeJournal(fd, originalSize, changes, old);
+  std::optional<std::vector<uint8_t>> bytes = makeJournal(ops, fd, originalSize, changes, old);
   if (!bytes) return failure("cannot read the image", errno);
 
   const std::filesystem::path journal = journalPathFor(path);

@@ -229,6 +229,23 @@ TEST(Journal, AnImageThatGrewIsCutBackToItsOldSize) {
   EXPECT_EQ(ScratchDir::read(path), shortImage);
 }
 
+TEST(Journal, AnImageWhoseOldBytesCannotBeReadIsLeftAloneAndSaysSo) {
+  ScratchDir dir;
+  auto path = dir.write("DISK.SDK", oldImage());
+  FaultyOps ops;
+  ImageFile file = openWith(path, ops);
+  std::vector<uint8_t> unused = oldImage();
+  writeChanges(file, unused);
+  ops.failingReads = EIO;
+  BlockStatus flushed = file.flush();
+  EXPECT_FALSE(flushed.ok());
+  EXPECT_EQ(flushed.error, EIO);
+  EXPECT_EQ(ops.calls, 0);  // nothing written, not even a journal
+  file.close();
+  EXPECT_EQ(ScratchDir::read(path), oldImage());
+  EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+}
+
 TEST(Journal, DiscardedWritesNeverReachTheFile) {
   ScratchDir dir;
   auto path = dir.write("DISK.SDK", oldImage());

@@ -29,7 +29,17 @@ class FaultyOps final : public FileOps {
       : mode_(mode), at_(at), error_(error) {}
   int calls = 0;  // calls that change a file, so far
   int syncs = 0;  // of them, fdatasync and directory syncs
+  // Every read from now fails with this errno (0: reads go through). Reads
+  // are not counted among the calls.
+  int failingReads = 0;
 
+  ssize_t pread(int fd, void* data, size_t bytes, off_t offset) override {
+    if (failingReads != 0) {
+      errno = failingReads;
+      return -1;
+    }
+    return systemFileOps().pread(fd, data, bytes, offset);
+  }
   ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
     return hit() ? -1 : systemFileOps().pwrite(fd, data, bytes, offset);
   }
