@@ -84,55 +84,56 @@ double ddSeconds(const std::string& from, const std::string& to, Target target,
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(benchmark::State& state, double ours, double dd, int64_t runs,
-            int64_t bytes = kDiskBytes) {
-  state.counters["ratio_to_dd"] = ours / dd;
-  state.SetBytesProcessed(runs * bytes);
+// Each iteration times `ours` (false: it failed), then, with the timer
+// paused, `dd`, which returns its own seconds; the ratio is of the sums.
+template <typename Ours, typename Dd>
+void besideDd(benchmark::State& state, int64_t bytes, Ours ours, Dd dd) {
+  Place place;
+  NoPrompts prompts;
+  double oursSeconds = 0, theirSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (!ours(place, prompts)) {
+      state.SkipWithError("the program's copy failed");
+      return;
+    }
+    oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    theirSeconds += dd(place);
+    state.ResumeTiming();
+  }
+  state.counters["ratio_to_dd"] = oursSeconds / theirSeconds;
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 void BM_ImageToFloppy(benchmark::State& state) {
-  Place place;
-  NoPrompts prompts;
-  double ours = 0, dd = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto opened = ImageFile::open(place.image);
-    Volume image(std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts);
-    auto diskette = makeBlockDeviceDiskette(place.drive);
-    Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
-    NoProgress progress;
-    if (copyImageToFloppy(image, floppy, progress).end != CopyEnd::Complete) {
-      state.SkipWithError("transfer failed");
-      return;
-    }
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.PauseTiming();
-    dd += ddSeconds(place.image, place.drive, Target::Drive);
-    state.ResumeTiming();
-  }
-  report(state, ours, dd, state.iterations());
+  besideDd(
+      state, kDiskBytes,
+      [](Place& place, NoPrompts& prompts) {
+        auto opened = ImageFile::open(place.image);
+        Volume image(std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))), prompts);
+        auto diskette = makeBlockDeviceDiskette(place.drive);
+        Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
+        NoProgress progress;
+        return copyImageToFloppy(image, floppy, progress).end == CopyEnd::Complete;
+      },
+      [](Place& place) { return ddSeconds(place.image, place.drive, Target::Drive); });
 }
 
 void BM_FloppyToImage(benchmark::State& state) {
-  Place place;
-  NoPrompts prompts;
-  double ours = 0, dd = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto diskette = makeBlockDeviceDiskette(place.drive);
-    Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
-    NoProgress progress;
-    if (copyFloppyToImage(floppy, place.dir / "copy.sdk", progress).end != CopyEnd::Complete) {
-      state.SkipWithError("transfer failed");
-      return;
-    }
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.PauseTiming();
-    Place::writeWhole(place.dir / "dd.sdk", std::vector<uint8_t>(kDiskBytes));
-    dd += ddSeconds(place.drive, (place.dir / "dd.sdk").string(), Target::File);
-    state.ResumeTiming();
-  }
-  report(state, ours, dd, state.iterations());
+  besideDd(
+      state, kDiskBytes,
+      [](Place& place, NoPrompts& prompts) {
+        auto diskette = makeBlockDeviceDiskette(place.drive);
+        Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
+        NoProgress progress;
+        return copyFloppyToImage(floppy, place.dir / "copy.sdk", progress).end ==
+               CopyEnd::Complete;
+      },
+      [](Place& place) {
+        Place::writeWhole(place.dir / "dd.sdk", std::vector<uint8_t>(kDiskBytes));
+        return ddSeconds(place.drive, (place.dir / "dd.sdk").string(), Target::File);
+      });
 }
 
 class NoFormatProgress : public FormatProgress {
@@ -142,24 +143,17 @@ class NoFormatProgress : public FormatProgress {
 
 // F of the floppy: its 145 sectors, beside dd of 8 cylinders (144 sectors).
 void BM_FormatFloppy(benchmark::State& state) {
-  Place place;
-  NoPrompts prompts;
-  double ours = 0, dd = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto diskette = makeBlockDeviceDiskette(place.drive);
-    Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
-    NoFormatProgress progress;
-    if (!formatVolume(floppy, progress).done()) {
-      state.SkipWithError("format failed");
-      return;
-    }
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.PauseTiming();
-    dd += ddSeconds(place.image, place.drive, Target::Drive, kFormatSectors / 18);
-    state.ResumeTiming();
-  }
-  report(state, ours, dd, state.iterations(), int64_t{kFormatSectors} * kSectorBytes);
+  besideDd(
+      state, int64_t{kFormatSectors} * kSectorBytes,
+      [](Place& place, NoPrompts& prompts) {
+        auto diskette = makeBlockDeviceDiskette(place.drive);
+        Volume floppy(makeDisketteBlocks(*diskette, place.drive), prompts);
+        NoFormatProgress progress;
+        return formatVolume(floppy, progress).done();
+      },
+      [](Place& place) {
+        return ddSeconds(place.image, place.drive, Target::Drive, kFormatSectors / 18);
+      });
 }
 
 BENCHMARK(BM_ImageToFloppy)->Unit(benchmark::kMillisecond)->Iterations(20);
