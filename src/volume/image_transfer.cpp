@@ -35,13 +35,13 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
   CopyResult result;
   const bool hfe = imageFormatFor(target) == ImageFormat::Hfe;
   std::vector<uint8_t> raw;
-  std::array<uint8_t, kCylinderBytes> track{};
+  std::array<uint8_t, kCylinderBytes> cylinder{};
   for (int first = 0; first < kDiskSectors; first += kSectorsPerCylinder) {
     // A cylinder at a time; one that fails is read again sector by sector
     // through the usual questions, so that only the bad sector is lost.
-    if (!floppy.source().read(first, kSectorsPerCylinder, track).ok()) {
+    if (!floppy.source().read(first, kSectorsPerCylinder, cylinder).ok()) {
       for (int slot = 0; slot < kSectorsPerCylinder; ++slot) {
-        auto into = std::span(track).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
+        auto into = std::span(cylinder).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
         SectorOutcome outcome = floppy.readSectors(1, first + slot, into);
         if (outcome == SectorOutcome::BadSectorIgnored) {
           ++result.zeroSectors;
@@ -55,8 +55,8 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
     // Straight into the new file: it takes its name only once it is whole,
     // so it needs no journal. An HFE image is encoded from the whole disk.
     if (hfe) {
-      raw.insert(raw.end(), track.begin(), track.end());
-    } else if (!file.write(track)) {
+      raw.insert(raw.end(), cylinder.begin(), cylinder.end());
+    } else if (!file.write(cylinder)) {
       return fileFailed("Cannot write image file: " + file.error());
     }
   }
@@ -73,15 +73,15 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
 }
 
 CopyResult copyImageToFloppy(Volume& image, Volume& floppy, TransferProgress& progress) {
-  std::array<uint8_t, kCylinderBytes> track{};
+  std::array<uint8_t, kCylinderBytes> cylinder{};
   for (int first = 0; first < kDiskSectors; first += kSectorsPerCylinder) {
     // A cylinder at a time. Past the end of the file this reads zeros. A
     // cylinder the image does not hold whole is read again sector by sector
     // through the usual questions, so that only a missing or damaged sector
     // goes as zeros.
-    if (!image.source().read(first, kSectorsPerCylinder, track).ok()) {
+    if (!image.source().read(first, kSectorsPerCylinder, cylinder).ok()) {
       for (int slot = 0; slot < kSectorsPerCylinder; ++slot) {
-        auto into = std::span(track).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
+        auto into = std::span(cylinder).subspan(static_cast<size_t>(slot) * kSectorBytes, kSectorBytes);
         SectorOutcome read = image.readSectors(1, first + slot, into);
         if (read.givenUp()) return {CopyEnd::Abandoned, {}, read, 0};
         if (!read.done() && read != SectorOutcome::BadSectorIgnored) {
@@ -89,7 +89,7 @@ CopyResult copyImageToFloppy(Volume& image, Volume& floppy, TransferProgress& pr
         }
       }
     }
-    SectorOutcome outcome = floppy.writeSectors(kSectorsPerCylinder, first, track);
+    SectorOutcome outcome = floppy.writeSectors(kSectorsPerCylinder, first, cylinder);
     if (!outcome.done()) {
       return {outcome.givenUp() ? CopyEnd::Abandoned : CopyEnd::DiskFailed,
               "Cannot write the floppy: " + outcome.describe(), outcome, 0};
