@@ -133,9 +133,9 @@ void BM_Catalogue(benchmark::State& state) {
   cli::Environment env;
   env.out = &out;
   env.err = &err;
-  env.openSource = [&bytes](const fs::path& path)
+  env.openSource = [&bytes](const fs::path& path, Access access)
       -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
-    auto opened = openBlockSource(path);
+    auto opened = openBlockSource(path, systemFileOps(), access);
     if (auto* source = std::get_if<std::unique_ptr<BlockSource>>(&opened)) {
       return std::unique_ptr<BlockSource>(std::make_unique<CountedBlocks>(std::move(*source), bytes));
     }

@@ -39,9 +39,10 @@ int main(int argc, char** argv) {
   auto killing = tonarc::killingFileOpsFromEnvironment();
   tonarc::FileOps& fileOps = killing ? *killing : tonarc::systemFileOps();
   tonarc::cli::Environment env;
-  env.openSource = [&fileOps](const std::filesystem::path& path) {
-    return tonarc::openBlockSource(path, fileOps);
+  env.openSource = [&fileOps](const std::filesystem::path& path, tonarc::Access access) {
+    return tonarc::openBlockSource(path, fileOps, access);
   };
+  env.fileOps = &fileOps;
   env.out = &std::cout;
   env.err = &std::cerr;
   env.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;

@@ -167,7 +167,7 @@ class CatalogueCommand final : public Command {
       entries_.push_back({name, "not a regular file"});
       return;
     }
-    auto opened = session_->open(name);
+    auto opened = session_->open(name, Access::Read);
     if (auto* error = std::get_if<OpenError>(&opened)) {
       if (error->kind != OpenError::Kind::NotADisk || where == Where::Argument) {
         entries_.push_back({name, error->message});

@@ -52,7 +52,8 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
        {makeListCommand, makeShowCommand, makeSetCommand, makeExportCommand, makeImportCommand,
         makeCopyCommand, makeDeleteCommand, makePatchesCommand, makeMemoCommand, makeSongsCommand,
         makeSongOutCommand, makeSongInCommand, makeNewCommand, makeFormatCommand, makeDumpCommand,
-        makeReadCommand, makeWriteCommand, makeConvertCommand, makeCatalogueCommand}) {
+        makeReadCommand, makeWriteCommand, makeConvertCommand, makeCatalogueCommand,
+        makeRecoverCommand}) {
     commands.push_back(make());
   }
   std::vector<CLI::App*> subcommands;

@@ -46,5 +46,6 @@ std::unique_ptr<Command> makeWriteCommand();
 std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeCatalogueCommand();
 std::unique_ptr<Command> makePatchesCommand();
+std::unique_ptr<Command> makeRecoverCommand();
 
 }  // namespace tonarc::cli

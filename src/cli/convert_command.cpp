@@ -42,7 +42,7 @@ class ConvertCommand final : public Command {
     const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
     if (auto problem = checkReplaceable(out_, overwrite)) return session.fail(out_, *problem);
     session.ignoreBadSectors = ignoreBadSectors_;
-    auto image = session.openOrFail(in_);
+    auto image = session.openOrFail(in_, Access::Read);
     if (!image) return kFailed;
     if (image->isFloppy()) {
       return session.fail(in_, "not an image file (read makes an image of a floppy)");

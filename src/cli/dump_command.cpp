@@ -54,7 +54,7 @@ class DumpCommand final : public Command {
     if (auto problem = checkReplaceable(target, force_ ? Overwrite::Replace : Overwrite::Refuse)) {
       return session.fail(file_, *problem);
     }
-    auto disk = session.openOrFail(image_);
+    auto disk = session.openOrFail(image_, Access::Read);
     if (!disk) return kFailed;
     auto staging =
         StagingFolder::create(target.parent_path().empty() ? fs::path(".") : target.parent_path());

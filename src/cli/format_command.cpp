@@ -30,7 +30,7 @@ class FormatCommand final : public Command {
   }
 
   int run(Session& session) override {
-    auto disk = session.openOrFail(image_);
+    auto disk = session.openOrFail(image_, Access::Write);
     if (!disk) return kFailed;
     ProgressLine line(session.err(), session.errIsTerminal() && disk->isFloppy(),
                       "formatting " + image_, kFormatSectors);

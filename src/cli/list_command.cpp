@@ -40,7 +40,7 @@ class ListCommand final : public Command {
         status = session.fail(path, message);
         if (json_) all.push_back(errorJson(path, message));
       };
-      auto opened = session.open(path);
+      auto opened = session.open(path, Access::Read);
       if (auto* error = std::get_if<OpenError>(&opened)) {
         failed(error->message);
         continue;

@@ -51,7 +51,7 @@ class MemoCommand final : public Command {
       }
     }
 
-    auto disk = session.openOrFail(image_);
+    auto disk = session.openOrFail(image_, lines_.empty() ? Access::Read : Access::Write);
     if (!disk) return kFailed;
     if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
     if (auto problem = disk->requireSoundDisk()) return session.fail(image_, *problem);

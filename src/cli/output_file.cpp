@@ -24,7 +24,7 @@ std::optional<std::string> checkReplaceable(const std::filesystem::path& target,
   if (!std::filesystem::is_regular_file(status)) return std::string("not a regular file");
   // A panel or another command that has the image open would go on with a
   // file that is gone.
-  auto opened = openBlockSource(target);
+  auto opened = openBlockSource(target, systemFileOps(), Access::Read);
   if (auto* error = std::get_if<OpenError>(&opened); error && error->kind == OpenError::Kind::Busy) {
     return error->message;
   }

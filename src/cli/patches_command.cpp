@@ -32,7 +32,7 @@ class PatchesCommand final : public Command {
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
-    auto disk = session.openOrFail(image_);
+    auto disk = session.openOrFail(image_, Access::Read);
     if (!disk) return kFailed;
     if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
     if (auto problem = disk->requireSoundDisk()) return session.fail(image_, *problem);

@@ -34,7 +34,7 @@ class ReadCommand final : public Command {
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
-    auto floppy = session.openOrFail(device_);
+    auto floppy = session.openOrFail(device_, Access::Read);
     if (!floppy) return kFailed;
     if (!floppy->isFloppy()) {
       return session.fail(device_, "not a floppy device (read copies a floppy into an image file)");

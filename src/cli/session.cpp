@@ -117,15 +117,20 @@ void Session::warn(std::string_view subject, std::string_view message) {
   err() << message << '\n';
 }
 
-std::variant<std::unique_ptr<Disk>, OpenError> Session::open(const std::string& path) {
-  auto source = env_.openSource(path);
-  if (auto* error = std::get_if<OpenError>(&source)) return *error;
+std::variant<std::unique_ptr<Disk>, OpenError> Session::open(const std::string& path,
+                                                             Access access) {
+  auto source = env_.openSource(path, access);
+  if (auto* error = std::get_if<OpenError>(&source)) {
+    OpenError said = *error;
+    if (said.kind == OpenError::Kind::NeedsRollBack) said.message += " ('tonarc recover' does it alone)";
+    return said;
+  }
   return std::make_unique<Disk>(path, std::move(std::get<std::unique_ptr<BlockSource>>(source)),
                                 err(), ignoreBadSectors);
 }
 
-std::unique_ptr<Disk> Session::openOrFail(const std::string& path) {
-  auto opened = open(path);
+std::unique_ptr<Disk> Session::openOrFail(const std::string& path, Access access) {
+  auto opened = open(path, access);
   if (auto* error = std::get_if<OpenError>(&opened)) {
     fail(path, error->message);
     return nullptr;

@@ -24,7 +24,7 @@ constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
 using SourceOpener = std::function<std::variant<std::unique_ptr<BlockSource>, OpenError>(
-    const std::filesystem::path&)>;
+    const std::filesystem::path&, Access)>;
 
 // Where a run's output goes and what it opens disks with; tests give string
 // streams and fake drives.
@@ -33,7 +33,11 @@ struct Environment {
   std::ostream* err = nullptr;
   bool outIsTerminal = false;  // aligned columns either way; emphasis only on a terminal
   bool errIsTerminal = false;  // progress is shown only then
-  SourceOpener openSource = [](const std::filesystem::path& path) { return openBlockSource(path); };
+  SourceOpener openSource = [](const std::filesystem::path& path, Access access) {
+    return openBlockSource(path, systemFileOps(), access);
+  };
+  // The calls that change image files, for what opens them past openSource.
+  FileOps* fileOps = &systemFileOps();
 };
 
 // The questions of the sector layer answered without a user: a bad sector
@@ -145,6 +149,7 @@ class Session {
   std::ostream& err() { return *env_.err; }
   bool outIsTerminal() const { return env_.outIsTerminal; }
   bool errIsTerminal() const { return env_.errIsTerminal; }
+  FileOps& fileOps() { return *env_.fileOps; }
 
   // Set by the subcommands that take --ignore-bad-sectors.
   bool ignoreBadSectors = false;
@@ -154,10 +159,12 @@ class Session {
   // "tonarc: SUBJECT: MESSAGE" on stderr, and the command goes on.
   void warn(std::string_view subject, std::string_view message);
 
-  // Opens the disk at path, or says why not.
-  std::variant<std::unique_ptr<Disk>, OpenError> open(const std::string& path);
+  // Opens the disk at path, or says why not. A command that only reads
+  // takes it for reading: it shares the image with other readers and
+  // changes nothing of it.
+  std::variant<std::unique_ptr<Disk>, OpenError> open(const std::string& path, Access access);
   // The same, after saying why not on stderr: nullptr then.
-  std::unique_ptr<Disk> openOrFail(const std::string& path);
+  std::unique_ptr<Disk> openOrFail(const std::string& path, Access access);
 
  private:
   Environment& env_;

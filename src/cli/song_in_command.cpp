@@ -67,7 +67,7 @@ class SongInCommand final : public Command {
     auto read = readMidiFileBytes(file_);
     if (auto* error = std::get_if<std::string>(&read)) return session.fail(file_, *error);
 
-    auto songDisk = openSongDisk(session, image_);
+    auto songDisk = openSongDisk(session, image_, Access::Write);
     if (!songDisk) return kFailed;
     Disk* disk = songDisk->disk.get();
     Volume& volume = disk->volume();

@@ -35,7 +35,7 @@ class SongOutCommand final : public Command {
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
-    auto songDisk = openSongDisk(session, image_);
+    auto songDisk = openSongDisk(session, image_, Access::Read);
     if (!songDisk) return kFailed;
     Disk* disk = songDisk->disk.get();
     Volume& volume = disk->volume();

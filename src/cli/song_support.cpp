@@ -14,8 +14,8 @@ std::optional<std::string> requireSongDisk(Disk& disk) {
          diskTypeWords(volume.diskType()) + ")";
 }
 
-std::optional<SongDisk> openSongDisk(Session& session, const std::string& image) {
-  auto disk = session.openOrFail(image);
+std::optional<SongDisk> openSongDisk(Session& session, const std::string& image, Access access) {
+  auto disk = session.openOrFail(image, access);
   if (!disk) return std::nullopt;
   auto failed = [&](const std::string& why) {
     session.fail(image, why);

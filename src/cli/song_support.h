@@ -22,7 +22,7 @@ struct SongDisk {
 };
 // Opens the image, checks that it holds songs and reads its song area;
 // nullopt when any of that failed, which has been said.
-std::optional<SongDisk> openSongDisk(Session& session, const std::string& image);
+std::optional<SongDisk> openSongDisk(Session& session, const std::string& image, Access access);
 
 // The title as the song list shows it: every NUL a blank, trailing blanks
 // removed, as UTF-8.

@@ -30,7 +30,7 @@ class SongsCommand final : public Command {
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
-    auto songDisk = openSongDisk(session, image_);
+    auto songDisk = openSongDisk(session, image_, Access::Read);
     if (!songDisk) return kFailed;
     if (auto problem = songDisk->disk->readProblem()) return session.fail(image_, *problem);
     const SongAreaState& state = songDisk->state;

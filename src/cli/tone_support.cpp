@@ -7,7 +7,7 @@
 namespace tonarc::cli {
 
 std::unique_ptr<Disk> openToneDisk(Session& session, const std::string& path, DiskUse use) {
-  auto disk = session.openOrFail(path);
+  auto disk = session.openOrFail(path, use == DiskUse::Write ? Access::Write : Access::Read);
   if (!disk) return nullptr;
   auto failed = [&](const std::string& message) {
     session.fail(path, message);

@@ -53,7 +53,7 @@ class WriteCommand final : public Command {
   }
 
   int run(Session& session) override {
-    auto image = session.openOrFail(image_);
+    auto image = session.openOrFail(image_, Access::Read);
     if (!image) return kFailed;
     if (image->isFloppy()) {
       return session.fail(image_, "not an image file (write puts an image file onto a floppy)");
@@ -66,7 +66,7 @@ class WriteCommand final : public Command {
       if (auto problem = image->readProblem(read)) return session.fail(image_, *problem);
     }
 
-    auto floppy = session.openOrFail(device_);
+    auto floppy = session.openOrFail(device_, Access::Write);
     if (!floppy) return kFailed;
     if (!floppy->isFloppy()) {
       return session.fail(device_, "not a floppy device (write puts an image file onto a floppy)");

@@ -21,6 +21,15 @@ constexpr int kSectors = kCylinders * kHeads * kSectorsPerTrack;  // 1440
 constexpr uint32_t kBytes = kSectors * kSectorBytes;              // 737,280
 }  // namespace geometry
 
+// What an image file holds after a flush of it failed: the message says so,
+// so the user knows whether anything was lost.
+enum class WriteAftermath : uint8_t {
+  Unknown,      // not a flush of an image file
+  Unchanged,    // nothing of it was written
+  PutBack,      // written in part, then put back as it was
+  JournalKept,  // written in part and not put back: the next open for writing does
+};
+
 // How one transfer went. The BIOS status tells the kind of failure the same
 // way for every source (0x80 no disk, 0x03 write-protected, 0x04 sector not
 // found, 0x10 bad CRC or any other I/O error); error is the errno where the
@@ -29,6 +38,7 @@ struct BlockStatus {
   uint8_t bios = diskstatus::kOk;
   int error = 0;
   int sector = -1;
+  WriteAftermath aftermath = WriteAftermath::Unknown;
 
   bool ok() const { return bios == diskstatus::kOk || bios == diskstatus::kCorrected; }
   static BlockStatus done() { return {}; }

@@ -60,6 +60,9 @@ constexpr uint32_t be24(const uint8_t* p) {
 }
 constexpr uint32_t be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | be24(p + 1); }
 
+constexpr uint64_t le64(const uint8_t* p) {
+  return uint64_t{le32(p)} | (uint64_t{le32(p + 4)} << 32);
+}
 constexpr void putLe16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -113,13 +116,21 @@ struct Le32 {
   constexpr uint32_t get() const { return le32(b.data()); }
   constexpr void set(uint32_t v) { putLe32(b.data(), v); }
 };
+struct Le64 {
+  std::array<uint8_t, 8> b;
+  constexpr uint64_t get() const { return le64(b.data()); }
+  constexpr void set(uint64_t v) {
+    putLe32(b.data(), static_cast<uint32_t>(v));
+    putLe32(b.data() + 4, static_cast<uint32_t>(v >> 32));
+  }
+};
 struct Be32 {
   std::array<uint8_t, 4> b;
   constexpr uint32_t get() const { return be32(b.data()); }
   constexpr void set(uint32_t v) { putBe32(b.data(), v); }
 };
 static_assert(sizeof(Le16) == 2 && sizeof(Be16) == 2 && sizeof(Le24) == 3 && sizeof(Be24) == 3 &&
-              sizeof(Le32) == 4 && sizeof(Be32) == 4 && alignof(Be24) == 1 && alignof(Le32) == 1);
+              sizeof(Le32) == 4 && sizeof(Be32) == 4 && sizeof(Le64) == 8 && alignof(Be24) == 1 && alignof(Le32) == 1);
 
 // The record that a buffer of exactly its size holds, seen in place: a
 // reference into the bytes, const when they are. Records are built of bytes,

@@ -42,7 +42,7 @@ class SystemFileOps final : public FileOps {
   int unlink(const std::filesystem::path& path) override { return ::unlink(path.c_str()); }
   int create(const std::filesystem::path& path) override {
     int fd;
-    do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+    do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     while (fd < 0 && errno == EINTR);
     return fd;
   }

@@ -21,7 +21,9 @@ class FileOps {
   virtual int fdatasync(int fd) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;
   virtual int unlink(const std::filesystem::path& path) = 0;
-  // Creates (or empties) a file for writing; a descriptor or -1.
+  // Creates a new file for writing; a descriptor or -1. A name that is taken,
+  // by a file or by a symbolic link to anything or nothing, is EEXIST: what
+  // is there is never followed, emptied or written.
   virtual int create(const std::filesystem::path& path) = 0;
   // Puts a directory's entries (a created or removed name) on the medium.
   virtual int syncDirectory(const std::filesystem::path& dir) = 0;

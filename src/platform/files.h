@@ -17,6 +17,7 @@
 
 #include "platform/block_source.h"
 #include "platform/file_ops.h"
+#include "platform/journal.h"
 
 namespace tonarc {
 
@@ -42,7 +43,8 @@ class ImageFile final : public BlockSource {
   // failure the string says why, in words fit for the status line.
   // ops are the system calls that change the file (tests put a faulty set here).
   static std::variant<ImageFile, std::string> open(const std::filesystem::path& path,
-                                                   FileOps& ops = systemFileOps());
+                                                   FileOps& ops = systemFileOps(),
+                                                   Access access = Access::Write);
 
   bool isOpen() const { return fd_ >= 0; }
   void close();
@@ -72,10 +74,13 @@ class ImageFile final : public BlockSource {
   bool sameFileAs(const std::filesystem::path& other) const;
 
  private:
-  ImageFile(int fd, std::filesystem::path path, bool readOnly, FileOps& ops)
-      : fd_(fd), path_(std::move(path)), readOnly_(readOnly), ops_(&ops) {}
+  ImageFile(int fd, std::filesystem::path path, std::filesystem::path journal, bool readOnly,
+            FileOps& ops)
+      : fd_(fd), path_(std::move(path)), journal_(std::move(journal)), readOnly_(readOnly),
+        ops_(&ops) {}
   int fd_ = -1;
   std::filesystem::path path_;
+  std::filesystem::path journal_;
   bool readOnly_ = false;
   FileOps* ops_ = &systemFileOps();
   // The sectors written since the last flush, at their places in a copy

@@ -60,13 +60,13 @@ std::variant<std::vector<uint8_t>, std::string> hfeFromRaw(std::span<const uint8
 }
 
 std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(const std::filesystem::path& path,
-                                                                  FileOps& ops) {
-  auto opened = openLockedImage(path, ops);
+                                                                  FileOps& ops, Access access) {
+  auto opened = openLockedImage(path, ops, access);
   if (auto* error = std::get_if<std::string>(&opened)) return *error;
   const LockedImage& image = std::get<LockedImage>(opened);
   const int fd = image.fd;
   // Closes fd on every return below.
-  std::unique_ptr<HfeFile> file(new HfeFile(fd, path, image.readOnlyError, ops));
+  std::unique_ptr<HfeFile> file(new HfeFile(fd, path, image.journal, image.readOnlyError, ops));
 
   // The header and, where files put it, the track table after it in one read.
   const uint64_t size = image.size;
@@ -246,8 +246,8 @@ BlockStatus HfeFile::flush() {
   }
   // A failed commit has put the file back as it was: the writes since the
   // last flush are lost together, never in part.
-  bool failed = commitChanges(*ops_, fd_, path_, changes).has_value();
-  int error = errno;
+  const std::optional<CommitFailure> failure = commitChanges(*ops_, fd_, journal_, changes);
+  const bool failed = failure.has_value();
   for (auto& cyl : cylinders_) {
     if (cyl && cyl->changed) {
       if (failed) {
@@ -257,7 +257,10 @@ BlockStatus HfeFile::flush() {
       }
     }
   }
-  return failed ? BlockStatus::failed(diskstatus::kBadCrc, -1, error) : BlockStatus::done();
+  if (!failed) return BlockStatus::done();
+  BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, failure->error);
+  status.aftermath = failure->aftermath;
+  return status;
 }
 
 void HfeFile::discard() {

@@ -15,6 +15,7 @@
 
 #include "platform/block_source.h"
 #include "platform/file_ops.h"
+#include "platform/journal.h"
 #include "platform/hfe.h"
 
 namespace tonarc {
@@ -51,7 +52,8 @@ class HfeFile final : public BlockSource {
   // status line. ops are the system calls that change the file (tests put a
   // faulty set here).
   static std::variant<std::unique_ptr<HfeFile>, std::string> open(const std::filesystem::path& path,
-                                                                  FileOps& ops = systemFileOps());
+                                                                  FileOps& ops = systemFileOps(),
+                                                                  Access access = Access::Write);
   // Writes a new revision 1 file at path (replacing one there) from a raw
   // image's bytes through a SafeFile, and opens it.
   static std::variant<std::unique_ptr<HfeFile>, std::string> create(
@@ -88,8 +90,10 @@ class HfeFile final : public BlockSource {
     std::span<uint8_t> stored() { return {bytes.get(), size}; }
   };
 
-  HfeFile(int fd, std::filesystem::path path, int readOnlyError, FileOps& ops)
-      : fd_(fd), readOnlyError_(readOnlyError), path_(std::move(path)), ops_(&ops) {}
+  HfeFile(int fd, std::filesystem::path path, std::filesystem::path journal, int readOnlyError,
+          FileOps& ops)
+      : fd_(fd), readOnlyError_(readOnlyError), path_(std::move(path)),
+        journal_(std::move(journal)), ops_(&ops) {}
 
   // The cylinder read and a side's reader, or null and the errno.
   Cylinder* cylinder(int c, int& error);
@@ -98,6 +102,7 @@ class HfeFile final : public BlockSource {
   int fd_ = -1;
   int readOnlyError_ = 0;  // the errno that refused writing, or 0
   std::filesystem::path path_;
+  std::filesystem::path journal_;
   FileOps* ops_;
   hfe::Layout layout_;
   std::array<std::unique_ptr<Cylinder>, geometry::kCylinders> cylinders_;

@@ -27,6 +27,7 @@ bool fitsFileOffset(uint64_t offset, size_t length) {
 ImageFile::ImageFile(ImageFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
+      journal_(std::move(other.journal_)),
       readOnly_(other.readOnly_),
       ops_(other.ops_),
       pending_(std::move(other.pending_)),
@@ -39,6 +40,7 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    journal_ = std::move(other.journal_);
     readOnly_ = other.readOnly_;
     ops_ = other.ops_;
     pending_ = std::move(other.pending_);
@@ -51,11 +53,11 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
 ImageFile::~ImageFile() { close(); }
 
 std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path& path,
-                                                     FileOps& ops) {
-  auto opened = openLockedImage(path, ops);
+                                                     FileOps& ops, Access access) {
+  auto opened = openLockedImage(path, ops, access);
   if (auto* error = std::get_if<std::string>(&opened)) return *error;
   const LockedImage& image = std::get<LockedImage>(opened);
-  return ImageFile(image.fd, path, image.readOnlyError != 0, ops);
+  return ImageFile(image.fd, path, image.journal, image.readOnlyError != 0, ops);
 }
 
 void ImageFile::close() {
@@ -64,6 +66,7 @@ void ImageFile::close() {
     fd_ = -1;
   }
   path_.clear();
+  journal_.clear();
   readOnly_ = false;
   pending_ = {};
   dirty_.reset();
@@ -141,11 +144,12 @@ BlockStatus ImageFile::flush() {
   }
   // A failed commit has put the file back as it was: the writes since the
   // last flush are lost together, never in part.
-  const bool failed = commitChanges(*ops_, fd_, path_, changes).has_value();
-  const int error = errno;
+  const std::optional<CommitFailure> failed = commitChanges(*ops_, fd_, journal_, changes);
   dirty_.reset();
-  if (failed) return BlockStatus::failed(diskstatus::kBadCrc, -1, error);
-  return BlockStatus::done();
+  if (!failed) return BlockStatus::done();
+  BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, failed->error);
+  status.aftermath = failed->aftermath;
+  return status;
 }
 
 bool ImageFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {

@@ -1,6 +1,7 @@
 #include "platform/journal.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,62 +18,53 @@ namespace tonarc {
 
 namespace {
 
-// The journal: a header, then per run its offset, the number of old bytes
-// kept (the part of the run that lay inside the file) and those bytes. The
-// checksum covers everything after the header, so a journal cut short by a
-// crash before it was flushed is told from a whole one. Journals of the
-// first kind (magic ...1) were checked bytewise, and are still read.
-constexpr std::array<uint8_t, 8> kMagic = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '2'};
-constexpr std::array<uint8_t, 8> kBytewiseMagic = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '1'};
+// The journal: a header naming the image, then per run its offset and
+// length and the old bytes of the part of it that lay inside the image. The checksum covers every byte after it, so a journal cut
+// short by a crash before it was flushed is told from a whole one. Journals
+// of the older kinds (magic ...1 and ...2) name no image: they are never
+// applied.
+constexpr std::array<uint8_t, 8> kMagic = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '3'};
+constexpr std::array<uint8_t, 7> kFamily = {'T', 'O', 'N', 'J', 'R', 'N', 'L'};
 
 struct JournalHeader {
   std::array<uint8_t, 8> magic;
-  std::array<uint8_t, 8> originalSize;  // little-endian 64-bit
+  endian::Le64 checksum;       // of everything after this field
+  endian::Le64 originalSize;   // of the image before the change
+  endian::Le64 imageDevice;    // st_dev and st_ino of the image when the journal was made
+  endian::Le64 imageInode;
+  endian::Le64 imageChecksum;  // of the whole image before the change
   endian::Le32 runs;
   endian::Le32 bodyBytes;
-  std::array<uint8_t, 8> checksum;  // of the body, little-endian
 };
-static_assert(sizeof(JournalHeader) == 32);
+static_assert(sizeof(JournalHeader) == 56);
+constexpr size_t kCheckedFrom = offsetof(JournalHeader, originalSize);
 
 struct RunHeader {
-  std::array<uint8_t, 8> offset;  // little-endian 64-bit
-  endian::Le32 keptBytes;
+  endian::Le64 offset;
+  endian::Le64 length;  // of the change; the old bytes kept are its part inside the image
 };
-static_assert(sizeof(RunHeader) == 12);
+static_assert(sizeof(RunHeader) == 16);
 
-void put64(std::array<uint8_t, 8>& out, uint64_t v) {
-  for (auto& b : out) {
-    b = static_cast<uint8_t>(v);
-    v >>= 8;
-  }
+// The old bytes a run of the change keeps: the part of it that lay inside
+// the image as it was.
+uint64_t keptBytes(uint64_t offset, uint64_t length, uint64_t originalSize) {
+  if (offset >= originalSize) return 0;
+  return std::min(length, originalSize - offset);
 }
-uint64_t get64(const uint8_t* in) {
-  uint64_t v = 0;
-  for (size_t i = 8; i-- > 0;) v = (v << 8) | in[i];
-  return v;
-}
-uint64_t get64(const std::array<uint8_t, 8>& in) { return get64(in.data()); }
+
+// More runs than a change of a disk image can have (1,440 sectors).
+constexpr uint32_t kMaxRuns = 1 << 16;
 
 constexpr uint64_t kFnvBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
-uint64_t fnv1a(std::span<const uint8_t> bytes) {
-  uint64_t h = kFnvBasis;
-  for (uint8_t b : bytes) {
-    h ^= b;
-    h *= kFnvPrime;
-  }
-  return h;
-}
-
 // FNV-1a over 64-bit words (the high half folded back after each multiply,
-// so that every bit reaches the whole sum), the tail byte by byte: a full
-// bank's old samples are checked in an eighth of the bytewise time.
+// so that every bit reaches the whole sum), the tail byte by byte.
 uint64_t checksum(std::span<const uint8_t> bytes) {
   uint64_t h = kFnvBasis;
   size_t i = 0;
   for (; bytes.size() - i >= 8; i += 8) {
-    h ^= get64(bytes.data() + i);
+    h ^= endian::le64(bytes.data() + i);
     h *= kFnvPrime;
     h ^= h >> 32;
   }
@@ -89,6 +81,11 @@ std::string failure(const std::string& what, int error) {
   return what + ": " + std::strerror(errno);
 }
 
+CommitFailure commitFailure(const std::string& what, int error, WriteAftermath aftermath) {
+  CommitFailure f{failure(what, error), errno, aftermath};
+  return f;
+}
+
 bool writeAll(FileOps& ops, int fd, const uint8_t* data, size_t bytes, uint64_t offset) {
   size_t done = 0;
   while (done < bytes) {
@@ -103,21 +100,19 @@ bool writeAll(FileOps& ops, int fd, const uint8_t* data, size_t bytes, uint64_t 
   return true;
 }
 
-// Reads what there is; past the end of the file nothing.
-size_t readSome(FileOps& ops, int fd, uint8_t* data, size_t bytes, uint64_t offset) {
+// Exactly `bytes` from offset; false (errno set) on an error or an early end.
+bool readAll(FileOps& ops, int fd, uint8_t* data, size_t bytes, uint64_t offset) {
   size_t done = 0;
   while (done < bytes) {
     ssize_t n = ops.pread(fd, data + done, bytes - done, static_cast<off_t>(offset + done));
-    if (n <= 0) break;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // the file got shorter under us
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
-  return done;
-}
-
-std::optional<uint64_t> fileSize(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
+  return true;
 }
 
 // Old bytes of a run, inside the journal's own buffer.
@@ -137,123 +132,245 @@ bool restore(FileOps& ops, int fd, uint64_t originalSize, const std::vector<OldR
   return ops.fdatasync(fd) == 0;
 }
 
-// The journal of the changes, the file's old bytes read straight into it;
-// `old` points into the returned buffer. Null when the file cannot be read.
-std::optional<std::vector<uint8_t>> makeJournal(FileOps& ops, int fd, uint64_t originalSize,
-                                                std::span<const FileChange> changes,
-                                                std::vector<OldRun>& old) {
-  auto keptBytes = [&](const FileChange& change) -> size_t {
-    if (change.offset >= originalSize) return 0;
-    return static_cast<size_t>(std::min<uint64_t>(change.bytes.size(), originalSize - change.offset));
+// The journal of the changes to an image whose bytes before them are
+// `before`; `old` points into the returned buffer.
+std::vector<uint8_t> makeJournal(const struct stat& image, std::span<const uint8_t> before,
+                                 std::span<const FileChange> changes, std::vector<OldRun>& old) {
+  const uint64_t originalSize = before.size();
+  auto kept = [&](const FileChange& change) {
+    return static_cast<size_t>(keptBytes(change.offset, change.bytes.size(), originalSize));
   };
   size_t total = sizeof(JournalHeader);
-  for (const FileChange& change : changes) total += sizeof(RunHeader) + keptBytes(change);
+  for (const FileChange& change : changes) total += sizeof(RunHeader) + kept(change);
   std::vector<uint8_t> journal(total);
   size_t at = sizeof(JournalHeader);
   old.clear();
   old.reserve(changes.size());
   for (const FileChange& change : changes) {
-    const size_t kept = keptBytes(change);
+    const size_t keep = kept(change);
     RunHeader head{};
-    put64(head.offset, change.offset);
-    head.keptBytes.set(static_cast<uint32_t>(kept));
+    head.offset.set(change.offset);
+    head.length.set(change.bytes.size());
     std::memcpy(journal.data() + at, &head, sizeof head);
     at += sizeof head;
-    if (readSome(ops, fd, journal.data() + at, kept, change.offset) != kept) return std::nullopt;
-    old.push_back({change.offset, std::span<const uint8_t>(journal.data() + at, kept)});
-    at += kept;
+    if (keep > 0) std::memcpy(journal.data() + at, before.data() + change.offset, keep);
+    old.push_back({change.offset, std::span<const uint8_t>(journal.data() + at, keep)});
+    at += keep;
   }
-  const auto body = std::span<const uint8_t>(journal).subspan(sizeof(JournalHeader));
   JournalHeader header{};
   header.magic = kMagic;
-  put64(header.originalSize, originalSize);
+  header.originalSize.set(originalSize);
+  header.imageDevice.set(static_cast<uint64_t>(image.st_dev));
+  header.imageInode.set(static_cast<uint64_t>(image.st_ino));
+  header.imageChecksum.set(checksum(before));
   header.runs.set(static_cast<uint32_t>(changes.size()));
-  header.bodyBytes.set(static_cast<uint32_t>(body.size()));
-  put64(header.checksum, checksum(body));
+  header.bodyBytes.set(static_cast<uint32_t>(total - sizeof header));
+  std::memcpy(journal.data(), &header, sizeof header);
+  header.checksum.set(checksum(std::span<const uint8_t>(journal).subspan(kCheckedFrom)));
   std::memcpy(journal.data(), &header, sizeof header);
   return journal;
 }
 
-// Null when the bytes are no whole journal; the runs point into bytes.
-std::optional<std::pair<uint64_t, std::vector<OldRun>>> parseJournal(
-    const std::vector<uint8_t>& bytes) {
-  JournalHeader header{};
-  if (bytes.size() < sizeof header) return std::nullopt;
-  std::memcpy(&header, bytes.data(), sizeof header);
-  if (header.magic != kMagic && header.magic != kBytewiseMagic) return std::nullopt;
-  const size_t bodyBytes = header.bodyBytes.get();
-  if (bytes.size() - sizeof header != bodyBytes) return std::nullopt;
-  const auto body = std::span<const uint8_t>(bytes).subspan(sizeof header);
-  const uint64_t sum = header.magic == kMagic ? checksum(body) : fnv1a(body);
-  if (sum != get64(header.checksum)) return std::nullopt;
+// A journal examined and found to be the image's own: its bytes, with the
+// runs pointing into them.
+struct OwnJournal {
+  std::vector<uint8_t> bytes;
+  uint64_t originalSize = 0;
   std::vector<OldRun> runs;
-  size_t at = 0;
-  for (uint32_t i = 0; i < header.runs.get(); ++i) {
-    RunHeader head{};
-    if (bodyBytes - at < sizeof head) return std::nullopt;
-    std::memcpy(&head, body.data() + at, sizeof head);
-    at += sizeof head;
-    const size_t kept = head.keptBytes.get();
-    if (bodyBytes - at < kept) return std::nullopt;
-    runs.push_back({get64(head.offset), body.subspan(at, kept)});
-    at += kept;
-  }
-  if (at != bodyBytes) return std::nullopt;
-  return std::make_pair(get64(header.originalSize), std::move(runs));
+};
+
+struct Examined {
+  JournalFinding finding;
+  OwnJournal own;  // when finding.kind is Own
+};
+
+std::string journalName(const std::filesystem::path& journal) {
+  return journal.filename().string();
 }
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path, bool& missing) {
-  missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+Examined foreign(const std::filesystem::path& journal, const std::string& why) {
+  return {{JournalFinding::Kind::Foreign, journalName(journal) + " " + why}, {}};
+}
+
+Examined examine(FileOps& ops, int imageFd, const std::filesystem::path& journal) {
+  using Kind = JournalFinding::Kind;
+  int fd;
+  do fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    missing = errno == ENOENT;
-    return std::nullopt;
+    if (errno == ENOENT) return {};
+    if (errno == ELOOP) return foreign(journal, "is a symbolic link, not a journal");
+    return foreign(journal, std::string("cannot be read (") + std::strerror(errno) + ")");
   }
-  std::vector<uint8_t> bytes;
-  std::array<uint8_t, 65536> chunk{};
-  for (;;) {
-    ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  struct stat st {};
+  struct stat image {};
+  if (::fstat(fd, &st) != 0 || ::fstat(imageFd, &image) != 0) {
+    return foreign(journal, std::string("cannot be read (") + std::strerror(errno) + ")");
+  }
+  if (!S_ISREG(st.st_mode)) return foreign(journal, "is not a regular file, not a journal");
+  if (st.st_uid != ::geteuid() && st.st_uid != image.st_uid) {
+    return foreign(journal, "belongs to another user (uid " + std::to_string(st.st_uid) + ")");
+  }
+  const auto journalSize = static_cast<uint64_t>(st.st_size);
+  const auto imageSize = static_cast<uint64_t>(image.st_size);
+
+  std::array<uint8_t, sizeof(JournalHeader)> head{};
+  const size_t headBytes = static_cast<size_t>(std::min<uint64_t>(journalSize, head.size()));
+  if (!readAll(ops, fd, head.data(), headBytes, 0)) {
+    return foreign(journal, std::string("cannot be read (") + std::strerror(errno) + ")");
+  }
+  // Cut off before its first bytes were on the medium, a journal is empty,
+  // a part of its magic, or zeros where the file system had grown it.
+  const auto read = std::span<const uint8_t>(head).first(headBytes);
+  const bool zeros = std::all_of(read.begin(), read.end(), [](uint8_t b) { return b == 0; });
+  const bool startOfMagic =
+      headBytes < kMagic.size() && std::equal(read.begin(), read.end(), kMagic.begin());
+  if (zeros || startOfMagic) return {{Kind::Unfinished, journalName(journal) + " was cut short"}, {}};
+  const bool family = headBytes >= kFamily.size() &&
+                      std::equal(kFamily.begin(), kFamily.end(), head.begin());
+  if (!family) return foreign(journal, "is not a journal of tonarc's");
+  if (headBytes < kMagic.size() || head[7] != kMagic[7]) {
+    if (headBytes >= kMagic.size() && (head[7] == '1' || head[7] == '2')) {
+      return foreign(journal, "is a journal of an older tonarc, which does not name its image");
     }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+    return foreign(journal, "is a journal of another kind");
   }
-  ::close(fd);
-  return bytes;
+  if (headBytes < sizeof(JournalHeader)) {
+    return {{Kind::Unfinished, journalName(journal) + " was cut short"}, {}};
+  }
+  JournalHeader header{};
+  std::memcpy(&header, head.data(), sizeof header);
+
+  // Nothing is read that a journal of this image could not hold: its old
+  // bytes lie inside the image as it was, which is no larger than it is now.
+  const uint64_t originalSize = header.originalSize.get();
+  const uint64_t runs = header.runs.get();
+  const uint64_t bodyBytes = header.bodyBytes.get();
+  const uint64_t bound = runs * sizeof(RunHeader) + std::min(originalSize, imageSize);
+  if (originalSize > imageSize || originalSize > kMaxJournaledFileBytes || runs > kMaxRuns ||
+      bodyBytes > bound) {
+    return foreign(journal, "claims more than the image holds");
+  }
+  if (journalSize != sizeof header + bodyBytes) {
+    if (journalSize < sizeof header + bodyBytes) {
+      return {{Kind::Unfinished, journalName(journal) + " was cut short"}, {}};
+    }
+    return foreign(journal, "is longer than it says");
+  }
+
+  OwnJournal own;
+  own.originalSize = originalSize;
+  own.bytes.resize(static_cast<size_t>(journalSize));
+  std::memcpy(own.bytes.data(), head.data(), sizeof header);
+  if (!readAll(ops, fd, own.bytes.data() + sizeof header, static_cast<size_t>(bodyBytes),
+               sizeof header)) {
+    return foreign(journal, std::string("cannot be read (") + std::strerror(errno) + ")");
+  }
+  if (checksum(std::span<const uint8_t>(own.bytes).subspan(kCheckedFrom)) != header.checksum.get()) {
+    return {{Kind::Unfinished, journalName(journal) + " was never finished"}, {}};
+  }
+
+  const auto body = std::span<const uint8_t>(own.bytes).subspan(sizeof header);
+  size_t at = 0;
+  uint64_t reach = originalSize;  // how large the change could have made the image
+  for (uint64_t i = 0; i < runs; ++i) {
+    RunHeader run{};
+    if (body.size() - at < sizeof run) return foreign(journal, "is damaged");
+    std::memcpy(&run, body.data() + at, sizeof run);
+    at += sizeof run;
+    const uint64_t offset = run.offset.get();
+    const uint64_t length = run.length.get();
+    if (offset > kMaxJournaledFileBytes || length > kMaxJournaledFileBytes - offset) {
+      return foreign(journal, "claims bytes outside the image");
+    }
+    const auto kept = static_cast<size_t>(keptBytes(offset, length, originalSize));
+    if (body.size() - at < kept) return foreign(journal, "is damaged");
+    own.runs.push_back({offset, body.subspan(at, kept)});
+    at += kept;
+    reach = std::max(reach, offset + length);
+  }
+  if (at != body.size()) return foreign(journal, "is damaged");
+  // Only the change's runs can have grown the image.
+  if (imageSize > reach) return foreign(journal, "does not match the image: it is larger than the change could have made it");
+
+  // The decisive test: the image with the old bytes back must be, byte for
+  // byte, the one the journal was made of. A journal of another image, of
+  // an image since replaced, or left over from an older state, is not.
+  std::vector<uint8_t> before(static_cast<size_t>(originalSize));
+  if (!readAll(ops, imageFd, before.data(), before.size(), 0)) {
+    return foreign(journal, std::string("cannot be checked: the image cannot be read (") +
+                                std::strerror(errno) + ")");
+  }
+  for (const OldRun& run : own.runs) {
+    std::copy(run.kept.begin(), run.kept.end(),
+              before.begin() + static_cast<ptrdiff_t>(run.offset));
+  }
+  if (checksum(before) != header.imageChecksum.get()) {
+    const bool sameFile = header.imageDevice.get() == static_cast<uint64_t>(image.st_dev) &&
+                          header.imageInode.get() == static_cast<uint64_t>(image.st_ino);
+    return foreign(journal, sameFile ? "does not match the image: it was made of an older state of it"
+                                     : "does not match the image: it was made for another file");
+  }
+  return {{Kind::Own, journalName(journal) + " holds an unfinished change"}, std::move(own)};
 }
 
 }  // namespace
 
 std::filesystem::path journalPathFor(const std::filesystem::path& file) {
-  return std::filesystem::path(file.string() + "-journal");
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::canonical(file, ec);
+  if (ec) resolved = std::filesystem::weakly_canonical(file, ec);
+  if (ec) resolved = file;
+  return std::filesystem::path(resolved.string() + "-journal");
 }
 
-std::optional<std::string> commitChanges(FileOps& ops, int fd, const std::filesystem::path& path,
-                                         std::span<const FileChange> changes) {
+std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,
+                                           const std::filesystem::path& journal,
+                                           std::span<const FileChange> changes) {
+  using Aftermath = WriteAftermath;
   if (changes.empty()) return std::nullopt;
-  auto size = fileSize(fd);
-  if (!size) return failure("cannot read the image's size", errno);
-  const uint64_t originalSize = *size;
-
+  struct stat image {};
+  if (::fstat(fd, &image) != 0) {
+    return commitFailure("cannot read the image's size; the image is unchanged", errno,
+                         Aftermath::Unchanged);
+  }
+  const auto originalSize = static_cast<uint64_t>(image.st_size);
+  if (originalSize > kMaxJournaledFileBytes) {
+    return commitFailure("the file is larger than any disk image; it is unchanged", EFBIG,
+                         Aftermath::Unchanged);
+  }
+  std::vector<uint8_t> before(static_cast<size_t>(originalSize));
+  if (!readAll(ops, fd, before.data(), before.size(), 0)) {
+    return commitFailure("cannot read the image; it is unchanged", errno, Aftermath::Unchanged);
+  }
   std::vector<OldRun> old;
-  std::optional<std::vector<uint8_t>> bytes = makeJournal(ops, fd, originalSize, changes, old);
-  if (!bytes) return failure("cannot read the image", errno);
+  const std::vector<uint8_t> bytes = makeJournal(image, before, changes, old);
+  before = {};
 
-  const std::filesystem::path journal = journalPathFor(path);
-  const std::filesystem::path dir = path.parent_path();
+  const std::filesystem::path dir = journal.parent_path();
   {
     int jfd = ops.create(journal);
-    if (jfd < 0) return failure("cannot create the journal beside the image", errno);
-    bool written = writeAll(ops, jfd, bytes->data(), bytes->size(), 0) && ops.fdatasync(jfd) == 0;
+    if (jfd < 0) {
+      if (errno == EEXIST) {
+        return commitFailure(journalName(journal) + " is in the way of the image's journal; the image is unchanged",
+                             EEXIST, Aftermath::Unchanged);
+      }
+      return commitFailure("cannot create the journal beside the image; the image is unchanged",
+                           errno, Aftermath::Unchanged);
+    }
+    bool written = writeAll(ops, jfd, bytes.data(), bytes.size(), 0) && ops.fdatasync(jfd) == 0;
     int error = errno;
     ::close(jfd);
     if (!written || ops.syncDirectory(dir) != 0) {
       if (written) error = errno;
       ops.unlink(journal);
-      return failure("cannot write the journal beside the image", error);
+      return commitFailure("cannot write the journal beside the image; the image is unchanged",
+                           error, Aftermath::Unchanged);
     }
   }
 
@@ -268,23 +385,27 @@ std::optional<std::string> commitChanges(FileOps& ops, int fd, const std::filesy
   if (!written) {
     int error = errno;
     // The journal stays when the old bytes cannot be put back either: the
-    // next open rolls back from it.
+    // next open for writing rolls back from it.
     if (restore(ops, fd, originalSize, old)) {
       ops.unlink(journal);
       ops.syncDirectory(dir);
-      return failure("the image could not be written and was put back as it was", error);
+      return commitFailure("the image could not be written and was put back as it was", error,
+                           Aftermath::PutBack);
     }
-    return failure("the image could not be written; its old content is kept in " +
-                       journal.filename().string(),
-                   error);
+    return commitFailure("the image could not be written; its old content is kept in " +
+                             journalName(journal) + ", and the next open puts it back",
+                         error, Aftermath::JournalKept);
   }
   if (ops.unlink(journal) != 0) {
     // A journal that outlives the change would undo it at the next open, so
     // the change is undone now and the file and its journal agree.
     int error = errno;
-    restore(ops, fd, originalSize, old);
-    return failure("the journal beside the image could not be removed, so the image was put back",
-                   error);
+    if (restore(ops, fd, originalSize, old)) {
+      return commitFailure("the journal beside the image could not be removed, so the image was put back",
+                           error, Aftermath::PutBack);
+    }
+    return commitFailure("the journal beside the image could not be removed; the next open puts the image back",
+                         error, Aftermath::JournalKept);
   }
   // The change is on the medium; only a power cut before the directory is
   // flushed could bring the journal back, and with it the old content whole.
@@ -292,41 +413,55 @@ std::optional<std::string> commitChanges(FileOps& ops, int fd, const std::filesy
   return std::nullopt;
 }
 
+JournalFinding examineJournal(FileOps& ops, int fd, const std::filesystem::path& journal) {
+  return examine(ops, fd, journal).finding;
+}
+
 std::variant<Recovery, std::string> recoverFile(FileOps& ops, int fd,
-                                                const std::filesystem::path& path) {
-  const std::filesystem::path journal = journalPathFor(path);
-  bool missing = false;
-  auto bytes = readWholeFile(journal, missing);
-  if (!bytes) {
-    if (missing) return Recovery::Clean;
-    return failure("cannot read the journal beside the image", errno);
+                                                const std::filesystem::path& journal) {
+  using Kind = JournalFinding::Kind;
+  Examined found = examine(ops, fd, journal);
+  switch (found.finding.kind) {
+    case Kind::None: return Recovery::Clean;
+    case Kind::Foreign:
+      return found.finding.what +
+             "; nothing was applied: remove it to keep the image as it is";
+    case Kind::Unfinished:
+      // Never flushed whole, so the file was not touched after it.
+      if (ops.unlink(journal) != 0) return failure("cannot remove an unfinished journal", errno);
+      ops.syncDirectory(journal.parent_path());
+      return Recovery::Discarded;
+    case Kind::Own: break;
   }
-  auto parsed = parseJournal(*bytes);
-  if (!parsed) {
-    // Never flushed whole, so the file was not touched after it.
-    if (ops.unlink(journal) != 0) return failure("cannot remove an unfinished journal", errno);
-    ops.syncDirectory(path.parent_path());
-    return Recovery::Discarded;
-  }
-  if (!restore(ops, fd, parsed->first, parsed->second)) {
-    return failure("cannot roll back the interrupted change recorded in " +
-                       journal.filename().string(),
+  if (!restore(ops, fd, found.own.originalSize, found.own.runs)) {
+    return failure("cannot roll back the interrupted change recorded in " + journalName(journal),
                    errno);
   }
   if (ops.unlink(journal) != 0) return failure("cannot remove the journal after rolling back", errno);
-  ops.syncDirectory(path.parent_path());
+  ops.syncDirectory(journal.parent_path());
   return Recovery::RolledBack;
 }
 
 std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::path& path,
-                                                       FileOps& ops) {
+                                                       FileOps& ops, Access access) {
   LockedImage image;
-  image.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  // A write-protected image can still be looked at; writes to it then fail
-  // and are reported as such.
-  if (image.fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    image.readOnlyError = errno;
-    image.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  auto openAs = [&](int flags) {
+    int fd;
+    do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  if (access == Access::Write) {
+    image.fd = openAs(O_RDWR);
+    // A write-protected image can still be looked at; writes to it then fail
+    // and are reported as such.
+    if (image.fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      image.readOnlyError = errno;
+      image.fd = openAs(O_RDONLY);
+    }
+  } else {
+    image.readOnlyError = EBADF;  // opened for reading: a write is refused as to a read-only file
+    image.fd = openAs(O_RDONLY);
   }
   if (image.fd < 0) {
     if (errno == EISDIR) return std::string("Cannot open image file: it is a directory");
@@ -343,24 +478,41 @@ std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::pa
   }
   if (S_ISDIR(st.st_mode)) return refuse("Cannot open image file: it is a directory");
   if (!S_ISREG(st.st_mode)) return refuse("Cannot open image file: not a regular file");
+  // The descriptor blocks as usual from here on.
+  const int flags = ::fcntl(image.fd, F_GETFL);
+  if (flags >= 0) ::fcntl(image.fd, F_SETFL, flags & ~O_NONBLOCK);
 
-  while (::flock(image.fd, LOCK_EX | LOCK_NB) != 0) {
+  const bool writable = access == Access::Write && image.readOnlyError == 0;
+  if (writable && st.st_nlink > 1) {
+    return refuse("Cannot open image file for writing: it has " + std::to_string(st.st_nlink) +
+                  " hard links, and a change cut off under one name would not be put back "
+                  "under another; make a copy to change it");
+  }
+  while (::flock(image.fd, (access == Access::Write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return refuse("Image file is in use by another program");
     return refuse(std::string("Cannot lock image file: ") + std::strerror(errno));
   }
 
-  // What a kill or a power cut interrupted is undone before anyone reads.
-  if (std::filesystem::exists(journalPathFor(path))) {
-    if (image.readOnlyError != 0) {
-      return refuse("Cannot open image file: it has an unfinished change and is read-only");
-    }
-    auto recovered = recoverFile(ops, image.fd, path);
+  image.journal = journalPathFor(path);
+  // What a kill or a power cut interrupted is undone before anyone reads;
+  // a reader that finds it says so and changes nothing.
+  if (writable) {
+    auto recovered = recoverFile(ops, image.fd, image.journal);
     if (auto* error = std::get_if<std::string>(&recovered)) {
       return refuse("Cannot open image file: " + *error);
     }
-    if (::fstat(image.fd, &st) != 0) {
+    image.recovery = std::get<Recovery>(recovered);
+    if (image.recovery != Recovery::Clean && ::fstat(image.fd, &st) != 0) {
       return refuse(std::string("Cannot open image file: ") + std::strerror(errno));
+    }
+  } else {
+    JournalFinding found = examineJournal(ops, image.fd, image.journal);
+    if (found.kind == JournalFinding::Kind::Own) {
+      return refuse("Cannot open image file: " + found.what +
+                    (access == Access::Write
+                         ? ", and the image is read-only"
+                         : "; a command that writes the image puts it back first"));
     }
   }
   image.size = static_cast<uint64_t>(st.st_size);

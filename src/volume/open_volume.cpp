@@ -70,6 +70,22 @@ std::variant<bool, OpenError> startsLikeAnImage(const std::filesystem::path& pat
   return n == static_cast<ssize_t>(header.size()) && isFamilyHeader(header);
 }
 
+// An image file's refusal, in the batch face's words.
+OpenError openFailure(const std::string& reason) {
+  using Kind = OpenError::Kind;
+  // The lock is the only way to tell that another opener holds the file.
+  if (reason.find("in use") != std::string::npos) {
+    return failure(Kind::Busy, "image is busy: another program has it open");
+  }
+  std::string why = reason;
+  constexpr std::string_view kPrefix = "Cannot open image file: ";
+  if (why.starts_with(kPrefix)) why = "cannot open: " + why.substr(kPrefix.size());
+  if (reason.find("holds an unfinished change") != std::string::npos) {
+    return failure(Kind::NeedsRollBack, why);
+  }
+  return failure(Kind::Unreadable, why);
+}
+
 }  // namespace
 
 bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header) {
@@ -88,7 +104,7 @@ std::string groupedNumber(uint64_t value) {
 }
 
 std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
-    const std::filesystem::path& path, FileOps& ops) {
+    const std::filesystem::path& path, FileOps& ops, Access access) {
   using Kind = OpenError::Kind;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -106,13 +122,8 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
   }
   // An HFE image is told by its signature, not its name or size.
   if (startsLikeHfe(path)) {
-    auto opened = HfeFile::open(path, ops);
-    if (auto* reason = std::get_if<std::string>(&opened)) {
-      if (reason->find("in use") != std::string::npos) {
-        return failure(Kind::Busy, "image is busy: another program has it open");
-      }
-      return failure(Kind::Unreadable, *reason);
-    }
+    auto opened = HfeFile::open(path, ops, access);
+    if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
     return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
   }
   const auto size = static_cast<uint64_t>(st.st_size);
@@ -127,17 +138,8 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     return failure(Kind::NotADisk, "not a disk image: " + groupedNumber(size) +
                                        (size == 1 ? " byte" : " bytes") + ", an image has " + full);
   }
-  auto opened = ImageFile::open(path, ops);
-  if (auto* reason = std::get_if<std::string>(&opened)) {
-    // The lock is the only way to tell that another opener holds the file.
-    if (reason->find("in use") != std::string::npos) {
-      return failure(Kind::Busy, "image is busy: another program has it open");
-    }
-    std::string why = *reason;
-    constexpr std::string_view kPrefix = "Cannot open image file: ";
-    if (why.starts_with(kPrefix)) why = "cannot open: " + why.substr(kPrefix.size());
-    return failure(Kind::Unreadable, why);
-  }
+  auto opened = ImageFile::open(path, ops, access);
+  if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
   return std::unique_ptr<BlockSource>(
       std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
 }

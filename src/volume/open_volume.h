@@ -13,6 +13,7 @@
 
 #include "platform/block_source.h"
 #include "platform/file_ops.h"
+#include "platform/journal.h"
 #include "volume/volume.h"
 
 namespace tonarc {
@@ -23,6 +24,7 @@ struct OpenError {
     NotADisk,     // a file of another size, a directory, a FIFO: no disk image
     Truncated,    // the header of a W-30-family disk, but not all of its sectors
     Busy,         // an image another program (or panel) holds open
+    NeedsRollBack,  // an image an interrupted change is to be undone in, opened for reading
     Unreadable,   // the OS refused to open or read it
   };
   Kind kind = Kind::Unreadable;
@@ -36,8 +38,11 @@ bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header);
 // The block source for path: an HFE image (found by its signature, whatever
 // its name), a raw image file of exactly 737,280 bytes, opened and locked,
 // or the floppy behind a block device. Nothing is read from a floppy yet.
+// An image taken for reading is shared with other readers and never
+// changed, not even to roll back an interrupted change: it is refused then.
 std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
-    const std::filesystem::path& path, FileOps& ops = systemFileOps());
+    const std::filesystem::path& path, FileOps& ops = systemFileOps(),
+    Access access = Access::Write);
 
 // An image file as the full-screen program opens what its chooser offers:
 // HFE by its signature, else raw sectors of any length (a short image reads

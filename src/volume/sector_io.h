@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/answer.h"
+#include "platform/block_source.h"
 
 namespace tonarc {
 
@@ -31,6 +32,7 @@ struct SectorOutcome {
   int sector = -1;
   uint8_t status = 0;
   int error = 0;
+  WriteAftermath aftermath = WriteAftermath::Unknown;  // of a failed flush of an image file
 
   constexpr SectorOutcome() = default;
   constexpr SectorOutcome(Kind k) : kind(k) {}  // NOLINT: outcomes read as their kind
@@ -47,7 +49,9 @@ struct SectorOutcome {
     return a.kind == b.kind;
   }
 
-  // "sector 150: bad sector", "sector 7: read-only file", "no disk in the drive".
+  // "sector 150: bad sector", "sector 7: read-only file", "no disk in the drive";
+  // after a failed flush, what the image holds now ("Input/output error; the
+  // image was put back as it was").
   std::string describe() const;
 };
 

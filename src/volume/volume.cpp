@@ -26,7 +26,9 @@ bool validRequest(int count, int firstSector, size_t bufferBytes) {
 enum class Direction { Read, Write };
 
 SectorOutcome failedWith(SectorOutcome::Kind kind, const BlockStatus& status) {
-  return {kind, status.sector, status.bios, status.error};
+  SectorOutcome outcome{kind, status.sector, status.bios, status.error};
+  outcome.aftermath = status.aftermath;
+  return outcome;
 }
 
 // Series of tries on a removable disk until one succeeds or the user gives
@@ -89,8 +91,27 @@ std::string_view driveStatusText(DriveStatusText index) {
   return i < kStatusTexts.size() ? kStatusTexts[i] : std::string_view{};
 }
 
+namespace {
+
+std::string_view aftermathWords(WriteAftermath aftermath) {
+  switch (aftermath) {
+    case WriteAftermath::Unknown: break;
+    case WriteAftermath::Unchanged: return "; the image is unchanged";
+    case WriteAftermath::PutBack: return "; the image was put back as it was";
+    case WriteAftermath::JournalKept:
+      return "; a journal is kept beside it, and the next open puts the image back";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string SectorOutcome::describe() const {
   if (kind == Done) return "done";
+  if (aftermath != WriteAftermath::Unknown) {
+    std::string why = error != 0 ? std::strerror(error) : "the write failed";
+    return why + std::string(aftermathWords(aftermath));
+  }
   if (kind == NotReadyCancelled || status == diskstatus::kTimeout) return "no disk in the drive";
   std::string where = sector >= 0 ? "sector " + std::to_string(sector) + ": " : std::string();
   if (status == diskstatus::kWriteProtected) {

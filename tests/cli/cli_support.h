@@ -108,7 +108,7 @@ class Cli {
     env.out = &out;
     env.err = &err;
     env.errIsTerminal = errIsTerminal;
-    env.openSource = [this](const std::filesystem::path& path)
+    env.openSource = [this](const std::filesystem::path& path, Access access)
         -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
       opened.push_back(path.string());
       if (auto f = floppies_.find(path.string()); f != floppies_.end()) {
@@ -122,7 +122,7 @@ class Cli {
         }
         return std::unique_ptr<BlockSource>(std::make_unique<MemoryBlocks>(m->second.disk));
       }
-      auto opened = openBlockSource(path);
+      auto opened = openBlockSource(path, systemFileOps(), access);
       if (auto* source = std::get_if<std::unique_ptr<BlockSource>>(&opened)) {
         return std::unique_ptr<BlockSource>(
             std::make_unique<LoggedReads>(std::move(*source), path.string(), reads));

@@ -1,6 +1,7 @@
 // The real program killed (SIGKILL) right after the n-th change it makes to
-// an image file, for every n: the next start finds the image with its old
-// content or its new content, never a mix, and opens it without a question.
+// an image file, for every n: the next writer finds the image with its old
+// content or its new content, never a mix, and opens it without a question;
+// a reader before it changes nothing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -83,7 +84,16 @@ TEST(KillAtEveryWrite, TheImageIsTheOldOrTheNewOne) {
       ASSERT_LT(n, 200) << c.what << ": the kills never end";
       dir.write(c.image, original);
       Ending ending = run(dir.path(), c.args, n);
-      // The next start rolls back what the kill left, and reads the image.
+      // A reader changes nothing of what the kill left: it reads the image
+      // or says that it needs putting back.
+      const std::vector<uint8_t> left = ScratchDir::read(dir / c.image);
+      const bool journalLeft = fs::exists(journalPathFor(dir / c.image));
+      const int listed = run(dir.path(), {"list", c.image}, 0).status;
+      EXPECT_TRUE(listed == 0 || (listed == 1 && journalLeft)) << c.what << ", kill " << n;
+      EXPECT_EQ(ScratchDir::read(dir / c.image), left) << c.what << ", kill " << n;
+      EXPECT_EQ(fs::exists(journalPathFor(dir / c.image)), journalLeft) << c.what << ", kill " << n;
+      // The next writer rolls back what the kill left; then the image reads.
+      ASSERT_EQ(run(dir.path(), {"recover", c.image}, 0).status, 0) << c.what << ", kill " << n;
       ASSERT_EQ(run(dir.path(), {"list", c.image}, 0).status, 0) << c.what << ", kill " << n;
       const std::vector<uint8_t> now = ScratchDir::read(dir / c.image);
       EXPECT_TRUE(now == original || now == changed) << c.what << ", kill " << n << ": a mix";

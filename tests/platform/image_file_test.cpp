@@ -19,8 +19,8 @@ std::vector<uint8_t> pattern(size_t size) {
   return bytes;
 }
 
-ImageFile openOrFail(const std::filesystem::path& path) {
-  auto result = ImageFile::open(path);
+ImageFile openOrFail(const std::filesystem::path& path, Access access = Access::Write) {
+  auto result = ImageFile::open(path, systemFileOps(), access);
   if (auto* message = std::get_if<std::string>(&result)) {
     ADD_FAILURE() << "open failed: " << *message;
     return {};
@@ -136,7 +136,7 @@ TEST(ImageFile, SameFileAsComparesTheFileNotTheName) {
   auto path = dir.write("DISK.SDK", pattern(512));
   auto other = dir.write("OTHER.SDK", pattern(512));
   std::filesystem::create_hard_link(path, dir / "LINK.SDK");
-  ImageFile file = openOrFail(path);
+  ImageFile file = openOrFail(path, Access::Read);  // an image of two names is not written
   EXPECT_TRUE(file.sameFileAs(path));
   EXPECT_TRUE(file.sameFileAs(dir.path() / "." / "DISK.SDK"));
   EXPECT_TRUE(file.sameFileAs(dir / "LINK.SDK"));

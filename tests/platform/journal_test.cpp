@@ -182,9 +182,9 @@ TEST(Journal, AJournalCutShortIsDroppedAndAWholeOneRolledBack) {
   EXPECT_EQ(ScratchDir::read(path), oldImage());
 }
 
-// A journal of the first kind, checked byte by byte, left by an older
-// tonarc: still rolled back.
-TEST(Journal, AJournalOfTheFirstKindIsStillRolledBack) {
+// Journals of the older kinds name no image: whatever they hold, they are
+// never applied, and never removed.
+TEST(Journal, AJournalOfAnOlderKindIsNeverApplied) {
   auto le = [](std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
   };
@@ -207,9 +207,12 @@ TEST(Journal, AJournalOfTheFirstKindIsStillRolledBack) {
   std::fill_n(changed.begin() + 3 * 512, 512, 0xEE);
   auto path = dir.write("DISK.SDK", changed);
   dir.write("DISK.SDK-journal", journal);
-  { ImageFile reopened = openWith(path, systemFileOps()); }
-  EXPECT_EQ(ScratchDir::read(path), old);
-  EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+  auto opened = ImageFile::open(path, systemFileOps());
+  ASSERT_TRUE(std::holds_alternative<std::string>(opened));
+  EXPECT_NE(std::get<std::string>(opened).find("older tonarc"), std::string::npos)
+      << std::get<std::string>(opened);
+  EXPECT_EQ(ScratchDir::read(path), changed);
+  EXPECT_EQ(ScratchDir::read(journalPathFor(path)), journal);
 }
 
 TEST(Journal, AnImageThatGrewIsCutBackToItsOldSize) {
