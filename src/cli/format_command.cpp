@@ -39,7 +39,9 @@ class FormatCommand final : public Command {
     line.finish();
     if (!result.done()) {
       std::string message = result.outcome.describe();
-      if (result.diskChanged) message += " (the disk is now formatted only in part)";
+      // An image file takes the format whole or not at all, and the message
+      // says which; only a floppy can be left formatted in part.
+      if (result.diskChanged && disk->isFloppy()) message += " (the disk is now formatted only in part)";
       return session.fail(image_, message);
     }
     return kSucceeded;

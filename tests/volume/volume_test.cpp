@@ -370,6 +370,24 @@ TEST(SectorOutcome, SaysWhereAndWhyInWords) {
   for (const Case& c : cases) EXPECT_EQ(c.outcome.describe(), c.said);
 }
 
+TEST(SectorOutcome, AFailedFlushOfAnImageSaysWhatTheImageHoldsNow) {
+  struct Case {
+    WriteAftermath aftermath;
+    std::string_view said;
+  };
+  const Case cases[] = {
+      {WriteAftermath::Unchanged, "No space left on device; the image is unchanged"},
+      {WriteAftermath::PutBack, "No space left on device; the image was put back as it was"},
+      {WriteAftermath::JournalKept,
+       "No space left on device; a journal is kept beside it, and the next open puts the image back"},
+  };
+  for (const Case& c : cases) {
+    SectorOutcome outcome{SectorOutcome::Failed, -1, diskstatus::kBadCrc, ENOSPC};
+    outcome.aftermath = c.aftermath;
+    EXPECT_EQ(outcome.describe(), c.said);
+  }
+}
+
 TEST_F(ImageVolumeTest, AnImageLockedByAnotherOpenerIsRefused) {
   auto path = dir.write("DISK.SDK", std::vector<uint8_t>(kDiskBytes));
   attach(path);
