@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/diskette.h"
+#include "platform/file_ops.h"
 
 namespace tonarc {
 
@@ -44,17 +45,11 @@ class BlockDeviceDiskette final : public Diskette {
     off_t offset = 0;
     if (!validRequest(at, count, buffer.size(), offset)) return diskstatus::kSectorNotFound;
     if (uint8_t status = acquire(false); status != diskstatus::kOk) return status;
-    size_t want = static_cast<size_t>(count) * kSectorBytes;
-    size_t done = 0;
-    while (done < want) {
-      ssize_t n = ::pread(fd_, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return failed(errno, false);
-      }
-      if (n == 0) return diskstatus::kBadCrc;  // past the end of the medium
-      done += static_cast<size_t>(n);
-    }
+    const size_t want = static_cast<size_t>(count) * kSectorBytes;
+    const FileOps::Transfer t =
+        systemFileOps().readFully(fd_, buffer.first(want), static_cast<uint64_t>(offset));
+    if (t.error != 0) return failed(t.error, false);
+    if (t.bytes < want) return diskstatus::kBadCrc;  // past the end of the medium
     return diskstatus::kOk;
   }
 
@@ -63,17 +58,10 @@ class BlockDeviceDiskette final : public Diskette {
     off_t offset = 0;
     if (!validRequest(at, count, buffer.size(), offset)) return diskstatus::kSectorNotFound;
     if (uint8_t status = acquire(true); status != diskstatus::kOk) return status;
-    size_t want = static_cast<size_t>(count) * kSectorBytes;
-    size_t done = 0;
-    while (done < want) {
-      ssize_t n =
-          ::pwrite(fd_, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return failed(errno, true);
-      }
-      if (n == 0) return diskstatus::kBadCrc;
-      done += static_cast<size_t>(n);
+    const size_t want = static_cast<size_t>(count) * kSectorBytes;
+    if (int error = systemFileOps().writeFully(fd_, buffer.first(want), static_cast<uint64_t>(offset));
+        error != 0) {
+      return failed(error, true);
     }
     dirty_ = true;
     return diskstatus::kOk;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace tonarc {
@@ -105,6 +106,43 @@ class KillingFileOps final : public FileOps {
 };
 
 }  // namespace
+
+namespace {
+
+bool fitsFileOffset(uint64_t offset, size_t length) {
+  constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  return offset <= kMax && length <= kMax - offset;
+}
+
+}  // namespace
+
+FileOps::Transfer FileOps::readFully(int fd, std::span<uint8_t> out, uint64_t offset) {
+  if (!fitsFileOffset(offset, out.size())) return {0, EFBIG};
+  Transfer t;
+  while (t.bytes < out.size()) {
+    ssize_t n = pread(fd, out.data() + t.bytes, out.size() - t.bytes,
+                      static_cast<off_t>(offset + t.bytes));
+    if (n < 0) {
+      t.error = errno != 0 ? errno : EIO;
+      break;
+    }
+    if (n == 0) break;  // the end of the file
+    t.bytes += static_cast<size_t>(n);
+  }
+  return t;
+}
+
+int FileOps::writeFully(int fd, std::span<const uint8_t> in, uint64_t offset) {
+  if (!fitsFileOffset(offset, in.size())) return EFBIG;
+  size_t done = 0;
+  while (done < in.size()) {
+    ssize_t n = pwrite(fd, in.data() + done, in.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) return errno != 0 ? errno : EIO;
+    if (n == 0) return ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
 
 FileOps& systemFileOps() {
   static SystemFileOps ops;  // stateless

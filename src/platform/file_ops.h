@@ -9,12 +9,26 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 namespace tonarc {
 
 class FileOps {
  public:
   virtual ~FileOps() = default;
+
+  // Whole transfers over pread and pwrite: the one place where short counts
+  // are carried on. A read stops early only at the end of the file; it gives
+  // the bytes read and 0, or the errno of the call that failed. A write puts
+  // all of the bytes there: 0, or the errno (ENOSPC where the file takes no
+  // more). An offset and length past what a file offset can hold is EFBIG.
+  struct Transfer {
+    size_t bytes = 0;
+    int error = 0;
+  };
+  Transfer readFully(int fd, std::span<uint8_t> out, uint64_t offset);
+  int writeFully(int fd, std::span<const uint8_t> in, uint64_t offset);
+
   // As the system calls of the same names: -1 and errno on failure.
   virtual ssize_t pread(int fd, void* data, size_t bytes, off_t offset) = 0;
   virtual ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) = 0;

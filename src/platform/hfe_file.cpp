@@ -20,16 +20,10 @@ constexpr int kSectors = geometry::kSectorsPerTrack;
 
 // Whole transfers, over short counts. 0 or the errno; a read past the end
 // of the file is EIO, the file having changed under us.
-int preadAll(FileOps& ops, int fd, uint64_t offset, std::span<uint8_t> out) {
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ops.pread(fd, out.data() + done, out.size() - done,
-                          static_cast<off_t>(offset + done));
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+int readAll(FileOps& ops, int fd, uint64_t offset, std::span<uint8_t> out) {
+  const FileOps::Transfer t = ops.readFully(fd, out, offset);
+  if (t.error != 0) return t.error;
+  return t.bytes < out.size() ? EIO : 0;
 }
 
 bool validRun(int firstSector, int count, size_t bufferBytes) {
@@ -71,7 +65,7 @@ std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(const std::fil
   // The header and, where files put it, the track table after it in one read.
   const uint64_t size = image.size;
   std::vector<uint8_t> start(std::min<uint64_t>(size, 2 * hfe::kBlockBytes));
-  if (int error = preadAll(ops, fd, 0, start); error != 0) {
+  if (int error = readAll(ops, fd, 0, start); error != 0) {
     return std::string("Cannot read image file: ") + std::strerror(error);
   }
   auto header = std::span(start).first(std::min(start.size(), hfe::kHeaderBytes));
@@ -84,7 +78,7 @@ std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(const std::fil
                       start.begin() + static_cast<ptrdiff_t>(table.offset + table.bytes));
   } else {
     tableBytes.resize(table.bytes);
-    if (int error = preadAll(ops, fd, table.offset, tableBytes); error != 0) {
+    if (int error = readAll(ops, fd, table.offset, tableBytes); error != 0) {
       return std::string("Cannot read image file: ") + std::strerror(error);
     }
   }
@@ -134,7 +128,7 @@ HfeFile::Cylinder* HfeFile::cylinder(int c, int& error) {
   auto loaded = std::make_unique<Cylinder>();
   loaded->bytes = std::make_unique_for_overwrite<uint8_t[]>(extent.storedBytes);
   loaded->size = extent.storedBytes;
-  error = preadAll(*ops_, fd_, extent.offset, loaded->stored());
+  error = readAll(*ops_, fd_, extent.offset, loaded->stored());
   if (error != 0) return nullptr;
   slot = std::move(loaded);
   return slot.get();

@@ -14,15 +14,6 @@
 
 namespace tonarc {
 
-namespace {
-
-// The largest offset + length that pread/pwrite can take.
-bool fitsFileOffset(uint64_t offset, size_t length) {
-  constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
-  return offset <= kMax && length <= kMax - offset;
-}
-
-}  // namespace
 
 ImageFile::ImageFile(ImageFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -153,37 +144,21 @@ BlockStatus ImageFile::flush() {
 }
 
 bool ImageFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
-  if (fd_ < 0 || !fitsFileOffset(offset, buffer.size())) return false;
-  size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n =
-        ops_->pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) return false;
-    if (n == 0) break;  // end of file
-    done += static_cast<size_t>(n);
+  if (fd_ < 0) return false;
+  const FileOps::Transfer t = ops_->readFully(fd_, buffer, offset);
+  if (t.error != 0) {
+    errno = t.error;
+    return false;
   }
   // A short image must not leave in the buffer what another disk put there.
-  std::memset(buffer.data() + done, 0, buffer.size() - done);
+  std::memset(buffer.data() + t.bytes, 0, buffer.size() - t.bytes);
   return true;
 }
 
 bool ImageFile::writeAt(uint64_t offset, std::span<const uint8_t> buffer) {
-  if (fd_ < 0 || !fitsFileOffset(offset, buffer.size())) return false;
-  size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n = ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
-                         static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  if (fd_ < 0) return false;
+  errno = ops_->writeFully(fd_, buffer, offset);
+  return errno == 0;
 }
 
 bool ImageFile::sameFileAs(const std::filesystem::path& other) const {

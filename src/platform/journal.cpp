@@ -86,33 +86,17 @@ CommitFailure commitFailure(const std::string& what, int error, WriteAftermath a
   return f;
 }
 
+// False with errno at the cause.
 bool writeAll(FileOps& ops, int fd, const uint8_t* data, size_t bytes, uint64_t offset) {
-  size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ops.pwrite(fd, data + done, bytes - done, static_cast<off_t>(offset + done));
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  errno = ops.writeFully(fd, std::span(data, bytes), offset);
+  return errno == 0;
 }
 
 // Exactly `bytes` from offset; false (errno set) on an error or an early end.
 bool readAll(FileOps& ops, int fd, uint8_t* data, size_t bytes, uint64_t offset) {
-  size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ops.pread(fd, data + done, bytes - done, static_cast<off_t>(offset + done));
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;  // the file got shorter under us
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  const FileOps::Transfer t = ops.readFully(fd, std::span(data, bytes), offset);
+  errno = t.error != 0 ? t.error : t.bytes < bytes ? EIO : 0;  // shorter: it changed under us
+  return errno == 0;
 }
 
 // Old bytes of a run, inside the journal's own buffer.

@@ -88,17 +88,11 @@ std::variant<SafeFile, std::string> SafeFile::create(const fs::path& requested, 
 
 bool SafeFile::write(std::span<const uint8_t> bytes) {
   if (fd_ < 0 || failed()) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ops_->pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                             static_cast<off_t>(written_));
-    if (n <= 0) {
-      error_ = reason(n < 0 ? errno : ENOSPC);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-    written_ += static_cast<uint64_t>(n);
+  if (int error = ops_->writeFully(fd_, bytes, written_); error != 0) {
+    error_ = reason(error);
+    return false;
   }
+  written_ += bytes.size();
   return true;
 }
 

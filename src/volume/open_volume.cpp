@@ -47,9 +47,9 @@ bool startsLikeHfe(const std::filesystem::path& path) {
   std::array<uint8_t, 8> magic{};
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
-  ssize_t n = ::pread(fd, magic.data(), magic.size(), 0);
+  const FileOps::Transfer t = systemFileOps().readFully(fd, magic, 0);
   ::close(fd);
-  return n == static_cast<ssize_t>(magic.size()) && looksLikeHfe(magic);
+  return t.error == 0 && t.bytes == magic.size() && looksLikeHfe(magic);
 }
 
 // The first sector of a file too short or too long to be an image: whether
@@ -61,13 +61,12 @@ std::variant<bool, OpenError> startsLikeAnImage(const std::filesystem::path& pat
     return failure(OpenError::Kind::Unreadable, std::string("cannot open: ") + std::strerror(errno));
   }
   std::array<uint8_t, kSectorBytes> header{};
-  ssize_t n = ::pread(fd, header.data(), header.size(), 0);
-  const int error = errno;
+  const FileOps::Transfer t = systemFileOps().readFully(fd, header, 0);
   ::close(fd);
-  if (n < 0) {
-    return failure(OpenError::Kind::Unreadable, std::string("cannot read: ") + std::strerror(error));
+  if (t.error != 0) {
+    return failure(OpenError::Kind::Unreadable, std::string("cannot read: ") + std::strerror(t.error));
   }
-  return n == static_cast<ssize_t>(header.size()) && isFamilyHeader(header);
+  return t.bytes == header.size() && isFamilyHeader(header);
 }
 
 // An image file's refusal, in the batch face's words.

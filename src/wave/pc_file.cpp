@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include "platform/file_ops.h"
 
 namespace tonarc {
 
@@ -47,15 +48,8 @@ uint64_t PcFile::size() const {
 }
 
 size_t PcFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
-  size_t done = 0;
-  while (fd_ >= 0 && done < buffer.size()) {
-    ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                        static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  if (fd_ < 0) return 0;
+  return systemFileOps().readFully(fd_, buffer, offset).bytes;
 }
 
 void PcFile::close() {
