@@ -34,6 +34,8 @@ struct Environment {
   bool outIsTerminal = false;  // aligned columns either way; emphasis only on a terminal
   bool errIsTerminal = false;  // progress is shown only then
   SourceOpener openSource = [](const std::filesystem::path& path) { return openBlockSource(path); };
+  // The calls that give made files their names (tests fail or count them).
+  FileOps* fileOps = &systemFileOps();
 };
 
 // The questions of the sector layer answered without a user: a bad sector
@@ -145,6 +147,7 @@ class Session {
   std::ostream& err() { return *env_.err; }
   bool outIsTerminal() const { return env_.outIsTerminal; }
   bool errIsTerminal() const { return env_.errIsTerminal; }
+  FileOps& fileOps() { return *env_.fileOps; }
 
   // Set by the subcommands that take --ignore-bad-sectors.
   bool ignoreBadSectors = false;
