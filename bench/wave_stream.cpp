@@ -81,6 +81,7 @@ class CountingFileOps : public FileOps {
   int unlink(const fs::path& path) override { return real_.unlink(path); }
   int create(const fs::path& path) override { return real_.create(path); }
   int rename(const fs::path& from, const fs::path& to) override { return real_.rename(from, to); }
+  int link(const fs::path& from, const fs::path& to) override { return real_.link(from, to); }
   int syncDirectory(const fs::path& dir) override {
     ++syncs;
     const auto start = Clock::now();

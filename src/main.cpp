@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   // modes; without one, the full-screen program starts.
   std::vector<std::string> args(argv + 1, argv + argc);
   // Only the kill tests set TONARC_KILL_AFTER_WRITES: then the program dies
-  // after that many changes to an image file, as a power cut would end it.
+  // after that many changes to an image file or to the files it makes, as a
+  // power cut would end it.
   auto killing = tonarc::killingFileOpsFromEnvironment();
   tonarc::FileOps& fileOps = killing ? *killing : tonarc::systemFileOps();
   tonarc::cli::Environment env;

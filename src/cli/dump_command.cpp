@@ -81,8 +81,9 @@ class DumpCommand final : public Command {
     }
     // A block that did not read is silence in the file: only on request.
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
-    if (auto failed = folder.publish({name}, {target})) {
-      return session.fail(file_, "cannot write: " + failed->second);
+    // One file: when it cannot take its name, the old one keeps it.
+    if (auto failed = folder.publish({name}, {target}, session.fileOps())) {
+      return session.fail(file_, "cannot write: " + failed->reason);
     }
     return kSucceeded;
   }

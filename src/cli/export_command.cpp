@@ -174,8 +174,10 @@ class ExportCommand final : public Command {
       // A block that did not read is silence in the file: only on request.
       if (auto problem = disk.readProblem()) return session.fail(image_, *problem);
     }
-    if (auto failed = stage.publish(names, targets)) {
-      return session.fail(failed->first.string(), "cannot write: " + failed->second);
+    if (auto failed = stage.publish(names, targets, session.fileOps())) {
+      const std::string shown = directory_.empty() ? "the current folder" : directory_;
+      return session.fail(failed->target.string(),
+                          "cannot write: " + failed->reason + failed->outcome(shown));
     }
     return kSucceeded;
   }

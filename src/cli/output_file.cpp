@@ -1,12 +1,12 @@
 #include "cli/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/safe_file.h"
@@ -55,32 +55,153 @@ StagingFolder::~StagingFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::optional<std::pair<std::filesystem::path, std::string>> StagingFolder::publish(
-    const std::vector<std::string>& names, const std::vector<std::filesystem::path>& targets) {
-  namespace fs = std::filesystem;
-  for (size_t k = 0; k < names.size() && k < targets.size(); ++k) {
-    const fs::path staged = path_ / names[k];
-    fs::path target = targets[k];
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string reason(int error) { return std::strerror(error); }
+
+fs::path folderOf(const fs::path& file) {
+  return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+// What link() says on a file system that has no hard links (FAT), or none
+// more for this file: the old file is then kept as a copy.
+bool noHardLinks(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == EXDEV;
+}
+
+// The bytes of `from`, with its permissions, as the new file `to`, on storage.
+std::optional<std::string> copyFile(FileOps& ops, const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) return reason(errno);
+  struct stat info {};
+  const int out = ::fstat(in, &info) == 0 ? ops.create(to) : -1;
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return reason(error);
+  }
+  (void)::fchmod(out, info.st_mode & 07777);
+  std::optional<std::string> failed;
+  std::vector<uint8_t> buffer(size_t{1} << 16);
+  for (off_t at = 0; !failed;) {
+    const ssize_t got = ops.pread(in, buffer.data(), buffer.size(), at);
+    if (got < 0) failed = reason(errno);
+    if (got <= 0) break;
+    for (ssize_t done = 0; done < got && !failed;) {
+      const ssize_t n =
+          ops.pwrite(out, buffer.data() + done, static_cast<size_t>(got - done), at + done);
+      if (n <= 0) failed = reason(n < 0 ? errno : ENOSPC);
+      done += std::max<ssize_t>(n, 0);
+    }
+    at += got;
+  }
+  if (!failed && ops.fdatasync(out) != 0) failed = reason(errno);
+  ::close(in);
+  if (::close(out) != 0 && !failed) failed = reason(errno);
+  return failed;
+}
+
+}  // namespace
+
+std::string PublishFailure::outcome(std::string_view folder) const {
+  if (notPutBack.empty()) return "; " + std::string(folder) + " is as it was";
+  std::string text = "; " + std::string(folder) + " is not as it was:";
+  for (size_t k = 0; k < notPutBack.size(); ++k) {
+    const Left& left = notPutBack[k];
+    text += (k == 0 ? " " : ", ") + left.target.string();
+    text += left.keptAs.empty() ? " is new (it could not be removed)"
+                                : " is new (its old file is kept as " + left.keptAs.string() + ")";
+  }
+  return text;
+}
+
+std::optional<PublishFailure> StagingFolder::publish(const std::vector<std::string>& names,
+                                                     const std::vector<fs::path>& targets,
+                                                     FileOps& ops) {
+  struct Move {
+    fs::path from;  // the new file, in a staging folder beside `to`
+    fs::path to;    // the target, a link's target resolved
+    fs::path kept;  // a second name of the file `to` held; empty when none is kept
+  };
+  const size_t count = std::min(names.size(), targets.size());
+  std::vector<Move> moves;
+  // Beside targets that links put into other folders, perhaps on other file
+  // systems: a file takes its name only by a rename within one.
+  std::vector<StagingFolder> elsewhere;
+  fs::path keptHere;  // inside this folder, made when the first old file is kept
+  auto failed = [&](size_t k, std::string why) {
+    return PublishFailure{targets[k], std::move(why), {}};
+  };
+
+  // Every new file beside its target and every old file under a second
+  // name, before the first target changes.
+  for (size_t k = 0; k < count; ++k) {
+    Move move{path_ / names[k], targets[k], {}};
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) target = fs::weakly_canonical(target, ec);
-    if (::rename(staged.c_str(), target.c_str()) == 0) continue;
-    if (errno != EXDEV) return std::pair(targets[k], std::string(std::strerror(errno)));
-    // A link to another file system: the bytes go there through a file of their own.
-    std::ifstream in(staged, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
-    if (!in.eof() && in.fail()) return std::pair(targets[k], std::string("cannot read it back"));
-    if (auto error = saveFile(target, bytes)) return std::pair(targets[k], *error);
+    if (fs::is_symlink(fs::symlink_status(move.to, ec))) {
+      fs::path resolved = fs::weakly_canonical(move.to, ec);
+      if (!ec) move.to = std::move(resolved);
+    }
+    fs::path keptIn;
+    const bool besideUs = fs::equivalent(folderOf(move.to), folderOf(path_), ec) && !ec;
+    if (!besideUs) {
+      auto made = create(folderOf(move.to));
+      if (auto* why = std::get_if<std::string>(&made)) return failed(k, *why);
+      elsewhere.push_back(std::move(std::get<StagingFolder>(made)));
+      keptIn = elsewhere.back().path();
+      const fs::path copy = keptIn / "new";
+      if (auto why = copyFile(ops, move.from, copy)) return failed(k, *why);
+      move.from = copy;
+    }
+    // The last move is never taken back: when it fails, its target is as it was.
+    if (k + 1 < count && fs::exists(fs::symlink_status(move.to, ec))) {
+      if (besideUs) {
+        if (keptHere.empty()) {
+          std::string pattern = (path_ / "kept-XXXXXX").string();
+          if (::mkdtemp(pattern.data()) == nullptr) return failed(k, reason(errno));
+          keptHere = pattern;
+        }
+        keptIn = keptHere;
+      }
+      move.kept = keptIn / std::to_string(k);
+      if (ops.link(move.to, move.kept) != 0) {
+        const int error = errno;
+        if (!noHardLinks(error)) return failed(k, reason(error));
+        if (auto why = copyFile(ops, move.to, move.kept)) return failed(k, *why);
+      }
+    }
+    moves.push_back(std::move(move));
   }
-  // The new names on storage, as SafeFile leaves its own.
-  for (const fs::path& target : targets) {
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) continue;
-    ::fsync(fd);
-    ::close(fd);
-    break;  // the files of one command share their folder
+
+  for (size_t k = 0; k < moves.size(); ++k) {
+    if (ops.rename(moves[k].from, moves[k].to) == 0) continue;
+    PublishFailure failure = failed(k, reason(errno));
+    // The names given so far taken back, the last first (two links may name
+    // one file).
+    bool oldFileLeft = false;
+    for (size_t j = k; j-- > 0;) {
+      const Move& done = moves[j];
+      if (!done.kept.empty()) {
+        if (ops.rename(done.kept, done.to) == 0) continue;
+        failure.notPutBack.push_back({targets[j], done.kept});
+        oldFileLeft = true;
+      } else if (ops.unlink(done.to) != 0 && errno != ENOENT) {
+        failure.notPutBack.push_back({targets[j], {}});
+      }
+    }
+    if (oldFileLeft) {
+      // The only copy of what a target held: the staging folders stay.
+      path_.clear();
+      for (StagingFolder& folder : elsewhere) folder.path_.clear();
+    }
+    return failure;
   }
+  // The new names on storage, as SafeFile leaves its own: once renamed, a
+  // file has its name whatever the flush says.
+  ops.syncDirectory(folderOf(path_));
+  for (const StagingFolder& folder : elsewhere) ops.syncDirectory(folderOf(folder.path()));
   return std::nullopt;
 }
 

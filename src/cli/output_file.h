@@ -8,9 +8,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/file_ops.h"
 
 namespace tonarc::cli {
 
@@ -26,6 +29,23 @@ std::optional<std::string> checkReplaceable(const std::filesystem::path& target,
 // checkReplaceable, then the whole of bytes as the file at target.
 std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
                                            std::span<const uint8_t> bytes, Overwrite overwrite);
+
+// Why StagingFolder::publish stopped, and what it left.
+struct PublishFailure {
+  std::filesystem::path target;  // the file that could not take its name
+  std::string reason;            // the OS's reason
+  // Targets that could not be given back what they held: a new file left
+  // where there was none (`keptAs` empty), or an old file kept as `keptAs`
+  // (the staging folder then stays).
+  struct Left {
+    std::filesystem::path target;
+    std::filesystem::path keptAs;
+  };
+  std::vector<Left> notPutBack;
+
+  // "; FOLDER is as it was", or what is not, for the end of a message.
+  std::string outcome(std::string_view folder) const;
+};
 
 // A hidden folder beside the files a command makes, where the operations
 // write them; once every one is whole they take their places together. A
@@ -46,10 +66,14 @@ class StagingFolder {
   const std::filesystem::path& path() const { return path_; }
   // Moves each file of the staging folder of these names to `targets`
   // (paired in order), replacing what is there; a target that is a symbolic
-  // link keeps it, and the file it points to is replaced. The first that
-  // fails stops it: its target, and why.
-  std::optional<std::pair<std::filesystem::path, std::string>> publish(
-      const std::vector<std::string>& names, const std::vector<std::filesystem::path>& targets);
+  // link keeps it, and the file it points to is replaced. All or nothing:
+  // each file a target holds is first given a second name in a staging
+  // folder, and when one move fails the moves before it are taken back, the
+  // old files put back and the new ones removed. Between two moves a kill
+  // leaves each target with its old file or its new one, whole.
+  std::optional<PublishFailure> publish(const std::vector<std::string>& names,
+                                        const std::vector<std::filesystem::path>& targets,
+                                        FileOps& ops);
 
  private:
   explicit StagingFolder(std::filesystem::path path) : path_(std::move(path)) {}

@@ -36,7 +36,8 @@ struct Environment {
   SourceOpener openSource = [](const std::filesystem::path& path, Access access) {
     return openBlockSource(path, systemFileOps(), access);
   };
-  // The calls that change image files, for what opens them past openSource.
+  // The calls that change files past openSource: an image put back alone,
+  // made files given their names (tests fail or count them).
   FileOps* fileOps = &systemFileOps();
 };
 

@@ -59,6 +59,9 @@ class SystemFileOps final : public FileOps {
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return ::rename(from.c_str(), to.c_str());
   }
+  int link(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return ::link(from.c_str(), to.c_str());
+  }
 };
 
 class KillingFileOps final : public FileOps {
@@ -93,6 +96,11 @@ class KillingFileOps final : public FileOps {
   }
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     int r = systemFileOps().rename(from, to);
+    count();
+    return r;
+  }
+  int link(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    int r = systemFileOps().link(from, to);
     count();
     return r;
   }

@@ -43,6 +43,8 @@ class FileOps {
   virtual int syncDirectory(const std::filesystem::path& dir) = 0;
   // Gives a file another name, replacing whatever had it.
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Gives a file one more name (a hard link), which must be free.
+  virtual int link(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 
 // The real system calls, retried on EINTR.

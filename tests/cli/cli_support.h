@@ -100,6 +100,8 @@ class Cli {
   };
   std::vector<Read> reads;
   bool errIsTerminal = false;
+  // The calls that give made files their names: the real ones unless set.
+  FileOps* fileOps = nullptr;
 
   CliResult run(const std::vector<std::string>& args) {
     std::ostringstream out;
@@ -108,6 +110,7 @@ class Cli {
     env.out = &out;
     env.err = &err;
     env.errIsTerminal = errIsTerminal;
+    if (fileOps != nullptr) env.fileOps = fileOps;
     env.openSource = [this](const std::filesystem::path& path, Access access)
         -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
       opened.push_back(path.string());

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,63 @@ TEST(KillAtEveryWrite, TheImageIsTheOldOrTheNewOne) {
     }
     EXPECT_GT(n, 2) << c.what << ": the command was never cut off";
   }
+}
+
+// The files of a folder by name, hidden ones left out.
+std::map<std::string, std::vector<uint8_t>> visibleFiles(const fs::path& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] != '.') files[name] = ScratchDir::read(e.path());
+  }
+  return files;
+}
+
+// An export over older files of its names, killed at each call that names
+// or keeps a file: every file is its old one or its new one, whole, and the
+// export run again replaces them all.
+TEST(KillAtEveryWrite, AnExportLeavesEachFileOldOrNew) {
+  ScratchDir dir;
+  DiskBuilder disk;
+  disk.noisySamples(5).tone(0, "KICK", 0, 0, 1).tone(1, "SNARE", 0, 1, 1).tone(2, "HAT", 1, 0, 1);
+  dir.write("disk.sdk", disk.bytes());
+  const std::vector<std::string> args = {"export", "disk.sdk", "-o", "out", "--force"};
+  ASSERT_EQ(run(dir.path(), args, 0).status, 0);
+  const auto fresh = visibleFiles(dir / "out");
+  ASSERT_EQ(fresh.size(), 6u);
+  std::map<std::string, std::vector<uint8_t>> old;
+  for (const auto& [name, bytes] : fresh) {
+    const std::string text = "old " + name;
+    old[name] = {text.begin(), text.end()};
+  }
+
+  int n = 1;
+  bool mixed = false;
+  for (;; ++n) {
+    ASSERT_LT(n, 100) << "the kills never end";
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    for (const auto& [name, bytes] : old) dir.write("out/" + name, bytes);
+    Ending ending = run(dir.path(), args, n);
+    const auto now = visibleFiles(dir / "out");
+    ASSERT_EQ(now.size(), 6u) << "kill " << n;
+    int renewed = 0;
+    for (const auto& [name, bytes] : now) {
+      EXPECT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << ", kill " << n;
+      renewed += bytes == fresh.at(name) ? 1 : 0;
+    }
+    mixed |= renewed > 0 && renewed < 6;
+    if (!ending.killed) {
+      EXPECT_EQ(ending.status, 0);
+      EXPECT_EQ(renewed, 6);
+      break;
+    }
+    // What the kill left (a hidden staging folder among it) stops nothing.
+    ASSERT_EQ(run(dir.path(), args, 0).status, 0) << "kill " << n;
+    EXPECT_TRUE(visibleFiles(dir / "out") == fresh) << "kill " << n;
+  }
+  EXPECT_GT(n, 6) << "the export was never cut off between its renames";
+  EXPECT_TRUE(mixed) << "a kill between renames leaves some files new and some old";
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 
 #include "cli_support.h"
 #include "support/disk_builder.h"
+#include "support/file_faults.h"
 #include "support/screen_run.h"
 
 namespace tonarc::testing {
@@ -172,6 +174,154 @@ TEST(CliExport, AFailingExportLeavesTheFolderAsItWas) {
   cli.memoryImage("m.img", toneDisk()).failRead(10);
   EXPECT_EQ(cli.run({"export", "m.img", "-o", (dir / "kept").string()}).status, 1);
   EXPECT_EQ(filesIn(dir / "kept").size(), 1u);
+}
+
+// A folder that `export PIANO OTHER BASS --force` replaces: an old file
+// under each name but BASS.wav, one of them a link to a file in another
+// folder and one a link to no file; and a file the export leaves alone.
+class ReplacedFolder {
+ public:
+  ReplacedFolder() : out_(dir_ / "out"), elsewhere_(dir_ / "elsewhere") {
+    image_ = dir_.write("tones.img", toneDisk()).string();
+    fs::create_directory(out_);
+    fs::create_directory(elsewhere_);
+    uint8_t old = 1;
+    for (const char* name : {"PIANO.ton", "OTHER.wav", "OTHER.ton"}) {
+      dir_.write(std::string("out/") + name, {old++, 0, 7});
+    }
+    dir_.write("elsewhere/piano.wav", {9, 9});
+    fs::create_symlink("../elsewhere/piano.wav", out_ / "PIANO.wav");
+    fs::create_symlink("../elsewhere/bass.ton", out_ / "BASS.ton");
+    dir_.write("out/notes.txt", {'n'});
+  }
+  const fs::path& out() const { return out_; }
+
+  // Every name under both folders, hidden ones too, with its bytes or
+  // where it links to.
+  std::map<std::string, std::string> state() const {
+    std::map<std::string, std::string> names;
+    for (const fs::path& folder : {out_, elsewhere_}) {
+      for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().lexically_relative(dir_.path()).string();
+        if (e.is_symlink()) {
+          names[name] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+          const std::vector<uint8_t> bytes = ScratchDir::read(e.path());
+          names[name] = std::string(bytes.begin(), bytes.end());
+        } else {
+          names[name] = "folder";
+        }
+      }
+    }
+    return names;
+  }
+  // The bytes of each file the export names, through the links.
+  std::map<std::string, std::vector<uint8_t>> exported() const {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const char* name :
+         {"PIANO.wav", "PIANO.ton", "OTHER.wav", "OTHER.ton", "BASS.wav", "BASS.ton"}) {
+      files[name] = ScratchDir::read(out_ / name);
+    }
+    return files;
+  }
+  CliResult exportWith(FileOps* ops) const {
+    Cli cli;
+    cli.fileOps = ops;
+    return cli.run({"export", image_, "PIANO", "OTHER", "BASS", "-o", out_.string(), "--force"});
+  }
+
+ private:
+  ScratchDir dir_;
+  fs::path out_;
+  fs::path elsewhere_;
+  std::string image_;
+};
+
+TEST(CliExport, AFailureWhileTheFilesTakeTheirNamesLeavesTheFolderAsItWas) {
+  // A file system with hard links, and one without (FAT), where the old
+  // files are kept as copies.
+  for (const int refusedLinks : {0, EPERM}) {
+    int calls = 0;
+    std::map<std::string, std::string> replaced;
+    {
+      ReplacedFolder folder;
+      FaultyOps counting;
+      counting.refusedLinks = refusedLinks;
+      CliResult r = folder.exportWith(&counting);
+      ASSERT_EQ(r.status, 0) << r.err;
+      calls = counting.calls;
+      replaced = folder.state();
+      EXPECT_EQ(replaced.at("out/PIANO.wav"), "-> ../elsewhere/piano.wav") << "the link stays";
+      EXPECT_EQ(replaced.at("out/BASS.ton").substr(0, 4), "RTON") << "a link to no file goes";
+    }
+    // The last calls flush the two folders once every name is given: they fail nothing.
+    constexpr int kFlushes = 2;
+    ASSERT_GT(calls, kFlushes + 6);
+    for (int k = 1; k <= calls; ++k) {
+      const std::string what =
+          "links refused " + std::to_string(refusedLinks) + ", call " + std::to_string(k);
+      ReplacedFolder folder;
+      const auto before = folder.state();
+      FaultyOps failing(FaultyOps::Mode::FailAt, k, EIO);
+      failing.refusedLinks = refusedLinks;
+      CliResult r = folder.exportWith(&failing);
+      if (k > calls - kFlushes) {
+        EXPECT_EQ(r.status, 0) << what << r.err;
+        EXPECT_EQ(folder.state(), replaced) << what;
+        continue;
+      }
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_TRUE(r.err.starts_with("tonarc: " + folder.out().string() + "/")) << r.err;
+      EXPECT_TRUE(r.err.ends_with(": cannot write: Input/output error; " + folder.out().string() +
+                                  " is as it was\n"))
+          << what << ": " << r.err;
+      EXPECT_EQ(folder.state(), before) << what;
+    }
+  }
+}
+
+TEST(CliExport, ALastingFailureSaysWhatIsNotPutBackAndKeepsTheOldFiles) {
+  ReplacedFolder clean;
+  const auto old = clean.exported();
+  ASSERT_EQ(clean.exportWith(nullptr).status, 0);
+  const auto fresh = clean.exported();
+  const std::regex kept(R"(([^ ,:]+) is new \(its old file is kept as ([^)]+)\))");
+  bool somePutBackFailed = false;
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 100) << "the failures never reach the end";
+    ReplacedFolder folder;
+    // Every call from the k-th on fails: the names taken back fail too.
+    FaultyOps failing(FaultyOps::Mode::FailFrom, k, EIO);
+    CliResult r = folder.exportWith(&failing);
+    if (r.status == 0) break;
+    const auto now = folder.exported();
+    for (const auto& [name, bytes] : now) {
+      EXPECT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << ", call " << k;
+    }
+    std::map<std::string, std::vector<uint8_t>> keptAs;
+    for (std::sregex_iterator m(r.err.begin(), r.err.end(), kept), end; m != end; ++m) {
+      keptAs[fs::path((*m)[1].str()).filename().string()] = ScratchDir::read((*m)[2].str());
+    }
+    somePutBackFailed |= !keptAs.empty();
+    // What a target lost is in the staging folder the message names.
+    for (const auto& [name, bytes] : now) {
+      if (bytes == old.at(name)) continue;
+      if (name == "BASS.wav") {
+        EXPECT_NE(r.err.find(folder.out().string() + "/BASS.wav is new (it could not be removed)"),
+                  std::string::npos)
+            << r.err;
+        continue;
+      }
+      ASSERT_EQ(keptAs.count(name), 1u) << name << ", call " << k << ": " << r.err;
+      EXPECT_EQ(keptAs[name], old.at(name)) << name << ", call " << k;
+    }
+    EXPECT_NE(r.err.find(now == old ? " is as it was\n" : " is not as it was: "), std::string::npos)
+        << r.err;
+    // Once the medium is good again, an export goes through.
+    EXPECT_EQ(folder.exportWith(nullptr).status, 0) << "call " << k;
+    EXPECT_TRUE(folder.exported() == fresh) << "call " << k;
+  }
+  EXPECT_TRUE(somePutBackFailed);
 }
 
 TEST(CliDump, WritesTheFileZWrites) {

@@ -21,10 +21,11 @@ struct Crash {};
 
 // The real calls, until the n-th call that changes a file: there the
 // program dies (Crash is thrown before the call happens), or the call fails
-// with an errno, as a full disk or an I/O error would make it.
+// with an errno, as a full disk or an I/O error would make it; FailFrom
+// fails that call and every one after it, as a medium gone bad does.
 class FaultyOps final : public FileOps {
  public:
-  enum class Mode { Count, CrashAt, FailAt };
+  enum class Mode { Count, CrashAt, FailAt, FailFrom };
   explicit FaultyOps(Mode mode = Mode::Count, int at = 0, int error = ENOSPC)
       : mode_(mode), at_(at), error_(error) {}
   int calls = 0;  // calls that change a file, so far
@@ -32,6 +33,9 @@ class FaultyOps final : public FileOps {
   // Every read from now fails with this errno (0: reads go through). Reads
   // are not counted among the calls.
   int failingReads = 0;
+  // Every hard link fails with this errno (0: links are made), as on a file
+  // system without them (FAT says EPERM). They are still counted.
+  int refusedLinks = 0;
 
   ssize_t pread(int fd, void* data, size_t bytes, off_t offset) override {
     if (failingReads != 0) {
@@ -63,11 +67,21 @@ class FaultyOps final : public FileOps {
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return hit() ? -1 : systemFileOps().rename(from, to);
   }
+  int link(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (hit()) return -1;
+    if (refusedLinks != 0) {
+      errno = refusedLinks;
+      return -1;
+    }
+    return systemFileOps().link(from, to);
+  }
 
  private:
   bool hit() {
     ++calls;
-    if (mode_ == Mode::Count || calls != at_) return false;
+    if (mode_ == Mode::Count || calls < at_ || (calls > at_ && mode_ != Mode::FailFrom)) {
+      return false;
+    }
     if (mode_ == Mode::CrashAt) throw Crash{};
     errno = error_;
     return true;
