@@ -1,7 +1,9 @@
 #include "cli/cli.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
+#include <filesystem>
 
 #include "cli/command.h"
 
@@ -19,6 +21,79 @@ IMAGE is a raw disk image file (737,280 bytes), an HFE image or a floppy block d
 Exit status: 0 done, 1 the work failed, 2 a usage error.
 Run 'tonarc SUBCOMMAND --help' for a subcommand's arguments; see tonarc(1).
 )";
+
+// Edits that turn a into b: insertions, deletions, changes and swaps of
+// neighbours ("lsit" is one from "list").
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The word where a subcommand would stand: the first that is neither an
+// option nor the value of --floppy. Its index, or args.size().
+size_t firstWord(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--floppy") {
+      ++i;
+      continue;
+    }
+    if (args[i] == "--") return i + 1 < args.size() ? i + 1 : args.size();
+    if (!args[i].starts_with("-")) return i;
+  }
+  return args.size();
+}
+
+// The parser's words in the program's own voice.
+std::string usageWords(const CLI::ParseError& e) {
+  std::string what = e.what();
+  std::replace(what.begin(), what.end(), '\n', ' ');
+  for (std::string_view lead : {"The following argument was not expected: ",
+                                "The following arguments were not expected: "}) {
+    if (what.starts_with(lead)) return "unknown option or extra argument: " + what.substr(lead.size());
+  }
+  // "--set: At least 5 required but received 1"
+  if (auto at = what.find(": At least "); at != std::string::npos) {
+    const std::string name = what.substr(0, at);
+    std::string rest = what.substr(at + 11);
+    if (auto but = rest.find(" required but received "); but != std::string::npos) {
+      return name + " takes at least " + rest.substr(0, but) + " values, not " +
+             rest.substr(but + 23);
+    }
+  }
+  if (auto at = what.find(": At Most "); at != std::string::npos) {
+    const std::string name = what.substr(0, at);
+    std::string rest = what.substr(at + 10);
+    if (auto but = rest.find(" required but received "); but != std::string::npos) {
+      return name + " takes at most " + rest.substr(0, but) + " values, not " +
+             rest.substr(but + 23);
+    }
+  }
+  constexpr std::string_view kConvert = "Could not convert: ";
+  if (what.starts_with(kConvert)) {
+    std::string rest = what.substr(kConvert.size());
+    if (auto eq = rest.find(" = "); eq != std::string::npos) {
+      return rest.substr(0, eq) + ": '" + rest.substr(eq + 3) + "' is not a value it takes";
+    }
+  }
+  // "Value x not in range ..." reads as the program's own once its first
+  // word is not shouted; a name (IMAGE) stays as it is.
+  if (what.size() > 1 && std::isupper(static_cast<unsigned char>(what[0])) &&
+      std::islower(static_cast<unsigned char>(what[1]))) {
+    what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+  }
+  return what;
+}
 
 }  // namespace
 
@@ -59,7 +134,41 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   std::vector<CLI::App*> subcommands;
   for (auto& command : commands) subcommands.push_back(command->define(program));
 
-  std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
+  // "tonarc help [SUBCOMMAND]" is "tonarc [SUBCOMMAND] --help"; a first word
+  // that is no subcommand and no file is a mistyped command, never an image
+  // for the full-screen program to start on.
+  std::vector<std::string> words = args;
+  if (const size_t at = firstWord(words); at < words.size()) {
+    const std::string& word = words[at];
+    auto isCommand = [&](const std::string& name) {
+      return std::any_of(subcommands.begin(), subcommands.end(),
+                         [&](const CLI::App* sub) { return sub->get_name() == name; });
+    };
+    std::error_code ec;
+    if (word == "help" && !std::filesystem::exists(std::filesystem::symlink_status(word, ec))) {
+      words.erase(words.begin() + static_cast<ptrdiff_t>(at));
+      words.insert(words.begin() + static_cast<ptrdiff_t>(std::min(at + 1, words.size())), "--help");
+    } else if (!isCommand(word) && !std::filesystem::exists(std::filesystem::symlink_status(word, ec))) {
+      std::string nearest;
+      size_t best = 3;
+      for (const CLI::App* sub : subcommands) {
+        const size_t d = editDistance(word, sub->get_name());
+        if (d < best && d < sub->get_name().size()) {
+          best = d;
+          nearest = sub->get_name();
+        }
+      }
+      *env.err << "tonarc: '" << word << "' is not a tonarc command";
+      if (!nearest.empty()) {
+        *env.err << "; did you mean '" << nearest << "'?\n";
+      } else {
+        *env.err << " (try 'tonarc --help')\n";
+      }
+      return kUsageError;
+    }
+  }
+
+  std::vector<std::string> reversed(words.rbegin(), words.rend());  // as CLI11 takes them
   try {
     program.parse(reversed);
   } catch (const CLI::CallForHelp& e) {
@@ -73,9 +182,7 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
     for (CLI::App* sub : subcommands) {
       if (program.got_subcommand(sub)) hint = "tonarc " + sub->get_name() + " --help";
     }
-    std::string what = e.what();
-    std::replace(what.begin(), what.end(), '\n', ' ');
-    *env.err << "tonarc: " << what << " (try '" << hint << "')\n";
+    *env.err << "tonarc: " << usageWords(e) << " (try '" << hint << "')\n";
     return kUsageError;
   }
 

@@ -11,11 +11,12 @@ namespace tonarc::cli {
 namespace {
 
 constexpr std::string_view kUsage = R"(
-tonarc memo IMAGE [--set LINE LINE LINE LINE LINE]
+tonarc memo IMAGE [--set LINE [LINE...]]
 
 Shows the memo of a W-30 or S-550 Sound & Song disk, one line of 12
-characters per line of output, or sets all five lines as the M command saves
-them (each padded with blanks to 12 characters; "" is a blank line). A line
+characters per line of output, or sets its first lines (one to five) as the
+M command saves them (each padded with blanks to 12 characters; "" is a
+blank line); the lines not given stay as they are. A line
 longer than 12 characters, or with a character code page 437 lacks, is
 refused before anything is written.
 
@@ -28,14 +29,15 @@ class MemoCommand final : public Command {
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "memo", "show or set a disk's memo", kUsage);
     command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
-    command->add_option("--set", lines_, "the five new lines")->expected(kMemoLines);
+    command->add_option("--set", lines_, "the new lines, from the first (one to five)")
+        ->expected(1, static_cast<int>(kMemoLines));
     addIgnoreBadSectors(*command, ignoreBadSectors_);
     return command;
   }
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
-    MemoLines lines{};
+    std::vector<std::array<char, kMemoLineLength>> given(lines_.size());  // in code page 437
     if (!lines_.empty()) {
       for (size_t k = 0; k < lines_.size(); ++k) {
         std::string cp437 = cp437FromUtf8(lines_[k]);
@@ -46,8 +48,8 @@ class MemoCommand final : public Command {
         if (cp437.size() > kMemoLineLength) {
           return session.fail(image_, which + " is longer than 12 characters");
         }
-        lines[k].fill(' ');
-        std::copy(cp437.begin(), cp437.end(), lines[k].begin());
+        given[k].fill(' ');
+        std::copy(cp437.begin(), cp437.end(), given[k].begin());
       }
     }
 
@@ -65,6 +67,10 @@ class MemoCommand final : public Command {
         session.out() << text(std::string_view(line.data(), line.size())) << '\n';
       }
       return kSucceeded;
+    }
+    MemoLines lines = volume.memoLines();
+    for (size_t k = 0; k < given.size(); ++k) {
+      std::copy(given[k].begin(), given[k].end(), lines[k].begin());
     }
     if (auto problem = Disk::writeProblem(volume.writeMemo(lines))) {
       return session.fail(image_, *problem);
