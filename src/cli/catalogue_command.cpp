@@ -146,8 +146,13 @@ class CatalogueCommand final : public Command {
       } else if (fs::is_symlink(own)) {
         fs::file_status target = fs::status(child.path(), ec);
         if (fs::is_directory(target)) continue;  // a link to a folder: no loops
-        if (!fs::exists(target)) {
+        if (target.type() == fs::file_type::not_found) {
           entries_.push_back({child.path().string(), "a symbolic link to nothing"});
+          continue;
+        }
+        if (ec) {  // a loop of links, a name too long on the way
+          entries_.push_back(
+              {child.path().string(), "cannot follow the symbolic link: " + ec.message()});
           continue;
         }
         examine(child.path(), Where::Walk);

@@ -13,6 +13,7 @@
 #include "platform/diskette_blocks.h"
 #include "platform/files.h"
 #include "platform/hfe_file.h"
+#include "platform/journal_name.h"
 
 namespace tonarc {
 
@@ -70,6 +71,28 @@ std::variant<bool, OpenError> startsLikeAnImage(const std::filesystem::path& pat
   return n == static_cast<ssize_t>(header.size()) && isFamilyHeader(header);
 }
 
+enum class Format : uint8_t { Raw, Hfe };
+
+// The image file locked, and rolled back where a journal says so. A name
+// the file system refuses on the way (the journal's beside the image) is
+// this image's problem, not the end of a run with other images to read.
+std::variant<std::unique_ptr<BlockSource>, std::string> openLocked(
+    const std::filesystem::path& path, Format format, FileOps& ops) {
+  try {
+    if (format == Format::Hfe) {
+      auto opened = HfeFile::open(path, ops);
+      if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
+      return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
+    }
+    auto opened = ImageFile::open(path, ops);
+    if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
+    return std::unique_ptr<BlockSource>(
+        std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
+  } catch (const std::filesystem::filesystem_error& e) {
+    return "Cannot open image file: " + e.path1().filename().string() + ": " + e.code().message();
+  }
+}
+
 }  // namespace
 
 bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header) {
@@ -106,14 +129,15 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
   }
   // An HFE image is told by its signature, not its name or size.
   if (startsLikeHfe(path)) {
-    auto opened = HfeFile::open(path, ops);
+    if (auto problem = journalNameProblem(path)) return failure(Kind::Unreadable, *problem);
+    auto opened = openLocked(path, Format::Hfe, ops);
     if (auto* reason = std::get_if<std::string>(&opened)) {
       if (reason->find("in use") != std::string::npos) {
         return failure(Kind::Busy, "image is busy: another program has it open");
       }
       return failure(Kind::Unreadable, *reason);
     }
-    return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
+    return std::move(std::get<std::unique_ptr<BlockSource>>(opened));
   }
   const auto size = static_cast<uint64_t>(st.st_size);
   if (size != kDiskBytes) {
@@ -127,7 +151,8 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     return failure(Kind::NotADisk, "not a disk image: " + groupedNumber(size) +
                                        (size == 1 ? " byte" : " bytes") + ", an image has " + full);
   }
-  auto opened = ImageFile::open(path, ops);
+  if (auto problem = journalNameProblem(path)) return failure(Kind::Unreadable, *problem);
+  auto opened = openLocked(path, Format::Raw, ops);
   if (auto* reason = std::get_if<std::string>(&opened)) {
     // The lock is the only way to tell that another opener holds the file.
     if (reason->find("in use") != std::string::npos) {
@@ -138,21 +163,13 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     if (why.starts_with(kPrefix)) why = "cannot open: " + why.substr(kPrefix.size());
     return failure(Kind::Unreadable, why);
   }
-  return std::unique_ptr<BlockSource>(
-      std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
+  return std::move(std::get<std::unique_ptr<BlockSource>>(opened));
 }
 
 std::variant<std::unique_ptr<BlockSource>, std::string> openImageFile(
     const std::filesystem::path& path, FileOps& ops) {
-  if (startsLikeHfe(path)) {
-    auto opened = HfeFile::open(path, ops);
-    if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
-    return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
-  }
-  auto opened = ImageFile::open(path, ops);
-  if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
-  return std::unique_ptr<BlockSource>(
-      std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
+  if (auto problem = journalNameProblem(path)) return "Cannot open image file: " + *problem;
+  return openLocked(path, startsLikeHfe(path) ? Format::Hfe : Format::Raw, ops);
 }
 
 ImageFormat imageFormatFor(const std::filesystem::path& path) {

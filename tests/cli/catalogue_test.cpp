@@ -88,6 +88,40 @@ TEST(CliCatalogue, FindsEveryImageByWhatItHoldsAndSaysWhatItCouldNotRead) {
                           }));
 }
 
+// A name the file system refuses, an image's own, its journal's or a link's
+// that leads to itself, is that file's problem and the walk goes on.
+TEST(CliCatalogue, ANameTheFileSystemRefusesIsThatFilesProblem) {
+  ScratchDir dir;
+  DiskBuilder().writeTo(dir / "a.img");
+  DiskBuilder().writeTo(dir / "looped.img");
+  fs::create_symlink("looped.img-journal", dir / "looped.img-journal");
+  const std::string longName = std::string(250, 'n') + ".img";
+  DiskBuilder().writeTo(dir / longName);
+  fs::create_symlink("self.img", dir / "self.img");
+  DiskBuilder().writeTo(dir / "z.img");
+  Cli cli;
+  CliResult r = cli.run({"catalogue", dir.path().string(), "--json"});
+  EXPECT_EQ(r.status, 1);
+  const std::string loop = "cannot follow the symbolic link: Too many levels of symbolic links";
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"a.img", "W-30"},
+      {"looped.img", "error: cannot open: looped.img-journal: Too many levels of symbolic links"},
+      {"looped.img-journal", "error: " + loop},
+      {longName,
+       "error: the name is too long: its journal's name would have 262 bytes, the folder allows 255"},
+      {"self.img", "error: " + loop},
+      {"z.img", "W-30"},
+  };
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& e : r.json()) {
+    got.emplace_back(fs::path(e["path"].get<std::string>()).filename().string(),
+                     e.contains("error") ? "error: " + e["error"].get<std::string>()
+                                         : e["model"].get<std::string>());
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(lines(r.err).size(), 4u) << r.err;
+}
+
 TEST(CliCatalogue, ReadsOnlyTheHeaderMemoAndToneAreaOfAnImage) {
   Library lib;
   Cli cli;

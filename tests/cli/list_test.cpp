@@ -153,6 +153,43 @@ TEST(CliList, WhatCannotBeListedIsSaidOnStderrAndTheOthersAreListed) {
   }
 }
 
+// A name the file system refuses, the image's own or its journal's, is
+// that image's problem: the images before and after it are listed.
+TEST(CliList, ANameTheFileSystemRefusesIsThatImagesProblem) {
+  ScratchDir dir;
+  fs::path first = DiskBuilder().writeTo(dir / "first.img");
+  fs::path last = DiskBuilder().writeTo(dir / "last.img");
+  const std::string longName = std::string(250, 'n') + ".img";
+  DiskBuilder().writeTo(dir / longName);
+  DiskBuilder().writeTo(dir / "looped.img");
+  fs::create_symlink("looped.img-journal", dir / "looped.img-journal");
+  fs::create_symlink("self.img", dir / "self.img");
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {longName,
+       "the name is too long: its journal's name would have 262 bytes, the folder allows 255"},
+      {"looped.img", "cannot open: looped.img-journal: Too many levels of symbolic links"},
+      {"self.img", "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (dir / c.file).string();
+    Cli cli;
+    CliResult r = cli.run({"list", first.string(), path, last.string(), "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tonarc: " + path + ": " + c.message + "\n");
+    auto j = r.json();
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[0]["model"], "W-30");
+    EXPECT_EQ(j[1]["path"], path);
+    EXPECT_EQ(j[1]["error"], c.message);
+    EXPECT_EQ(j[2]["model"], "W-30");
+  }
+}
+
 TEST(CliList, AReadThatFailsFailsTheListingNamingTheSector) {
   // identify, memo, tone parameter area, tone directory: in that order.
   const int sectors[] = {0, 134, 135, 143};
