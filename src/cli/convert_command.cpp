@@ -49,6 +49,9 @@ class ConvertCommand final : public Command {
     if (image->isFloppy()) {
       return session.fail(in_, "not an image file (read makes an image of a floppy)");
     }
+    if (image->volume().source().isFile(out_)) {
+      return session.fail(out_, "OUT is the image being read");
+    }
     std::vector<uint8_t> raw(kDiskBytes);
     for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
       auto track = std::span(raw).subspan(static_cast<size_t>(first) * kSectorBytes);
