@@ -92,10 +92,10 @@ class CatalogueCommand final : public Command {
       const auto* s = std::get_if<DiskSummary>(&e.found);
       if (s == nullptr) continue;
       if (!s->soundDisk) {
-        table.add({s->path, s->model, diskTypeWords(s->diskType), "-", "-"});
+        table.add({printable(s->path), s->model, diskTypeWords(s->diskType), "-", "-"});
         continue;
       }
-      table.add({s->path, s->model, diskTypeWords(s->diskType),
+      table.add({printable(s->path), s->model, diskTypeWords(s->diskType),
                  std::to_string(s->memory.freeA), std::to_string(s->memory.freeB), memoText(*s),
                  toneNames(*s)});
     }

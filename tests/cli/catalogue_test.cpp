@@ -122,6 +122,23 @@ TEST(CliCatalogue, ANameTheFileSystemRefusesIsThatFilesProblem) {
   EXPECT_EQ(lines(r.err).size(), 4u) << r.err;
 }
 
+TEST(CliCatalogue, ControlBytesOfANameAreShownEscapedInTheTable) {
+  ScratchDir dir;
+  DiskBuilder().writeTo(dir / "bell\a.img");
+  std::vector<uint8_t> truncated = DiskBuilder().bytes();
+  truncated.resize(368640);
+  dir.write("half\x1b[2J.img", truncated);
+  Cli cli;
+  CliResult r = cli.run({"catalogue", dir.path().string()});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(lines(r.out).size(), 2u) << r.out;
+  EXPECT_TRUE(lines(r.out)[1].starts_with((dir / "bell\\x07.img").string() + "  W-30")) << r.out;
+  EXPECT_EQ(r.err, "tonarc: " + (dir / "half\\x1b[2J.img").string() +
+                       ": truncated image: 368,640 of 737,280 bytes\n");
+  r = cli.run({"catalogue", dir.path().string(), "--json"});
+  EXPECT_EQ(r.json()[0]["path"], (dir / "bell\a.img").string());
+}
+
 TEST(CliCatalogue, ReadsOnlyTheHeaderMemoAndToneAreaOfAnImage) {
   Library lib;
   Cli cli;

@@ -190,6 +190,24 @@ TEST(CliList, ANameTheFileSystemRefusesIsThatImagesProblem) {
   }
 }
 
+// A name's escape and bell bytes never reach the terminal raw; JSON keeps
+// the name as it is.
+TEST(CliList, ControlBytesOfANameAreShownEscaped) {
+  ScratchDir dir;
+  const std::string hostile = "\x1b]0;owned\x07\x1b[2J.img";
+  const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J.img";
+  fs::path image = DiskBuilder().writeTo(dir / hostile);
+  const std::string missing = (dir / ("gone\x1b[31m.img")).string();
+  Cli cli;
+  CliResult r = cli.run({"list", image.string(), missing});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines(r.out).at(0), (dir / shown).string());
+  EXPECT_EQ(r.err, "tonarc: " + (dir / "gone\\x1b[31m.img").string() + ": no such file\n");
+  r = cli.run({"list", image.string(), missing, "--json"});
+  EXPECT_EQ(r.json()[0]["path"], image.string());
+  EXPECT_EQ(r.json()[1]["path"], missing);
+}
+
 TEST(CliList, AReadThatFailsFailsTheListingNamingTheSector) {
   // identify, memo, tone parameter area, tone directory: in that order.
   const int sectors[] = {0, 134, 135, 143};
