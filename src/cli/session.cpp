@@ -51,7 +51,7 @@ std::string printable(std::string_view text) {
     } else {
       // A C1 control written as UTF-8 is shown byte by byte, as any other.
       const bool c1 = text.size() > 1 && static_cast<uint8_t>(text[0]) == 0xC2 &&
-                      static_cast<uint8_t>(text[1]) >= 0x80 && static_cast<uint8_t>(text[1]) <= 0x9F;
+                      (static_cast<uint8_t>(text[1]) & 0xE0) == 0x80;  // 0x80 to 0x9F
       length = c1 ? 2 : 1;
       for (size_t i = 0; i < length; ++i) {
         const auto b = static_cast<uint8_t>(text[i]);

@@ -36,6 +36,8 @@ bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header);
 // The block source for path: an HFE image (found by its signature, whatever
 // its name), a raw image file of exactly 737,280 bytes, opened and locked,
 // or the floppy behind a block device. Nothing is read from a floppy yet.
+// An image file whose journal could not be named beside it is refused with
+// journalNameProblem's words, in this and in openImageFile.
 std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     const std::filesystem::path& path, FileOps& ops = systemFileOps());
 

@@ -108,7 +108,8 @@ TEST(CliCatalogue, ANameTheFileSystemRefusesIsThatFilesProblem) {
       {"looped.img", "error: cannot open: looped.img-journal: Too many levels of symbolic links"},
       {"looped.img-journal", "error: " + loop},
       {longName,
-       "error: the name is too long: its journal's name would have 262 bytes, the folder allows 255"},
+       "error: the name is too long: its journal's name would have 262 bytes, the "
+       "folder allows 255"},
       {"self.img", "error: " + loop},
       {"z.img", "W-30"},
   };

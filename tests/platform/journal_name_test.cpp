@@ -46,7 +46,7 @@ TEST(JournalName, AnImageWhoseJournalNameTheFolderCannotTakeIsNamed) {
   }
 }
 
-TEST(JournalName, IsTheResolvedImages) {
+TEST(JournalName, IsTheNameOfTheFileALinkLeadsTo) {
   ScratchDir dir;
   const std::string longName = named(250);
   dir.write(longName, {1});
