@@ -92,10 +92,10 @@ class CatalogueCommand final : public Command {
       const auto* s = std::get_if<DiskSummary>(&e.found);
       if (s == nullptr) continue;
       if (!s->soundDisk) {
-        table.add({s->path, s->model, diskTypeWords(s->diskType), "-", "-"});
+        table.add({printable(s->path), s->model, diskTypeWords(s->diskType), "-", "-"});
         continue;
       }
-      table.add({s->path, s->model, diskTypeWords(s->diskType),
+      table.add({printable(s->path), s->model, diskTypeWords(s->diskType),
                  std::to_string(s->memory.freeA), std::to_string(s->memory.freeB), memoText(*s),
                  toneNames(*s)});
     }
@@ -146,8 +146,13 @@ class CatalogueCommand final : public Command {
       } else if (fs::is_symlink(own)) {
         fs::file_status target = fs::status(child.path(), ec);
         if (fs::is_directory(target)) continue;  // a link to a folder: no loops
-        if (!fs::exists(target)) {
+        if (target.type() == fs::file_type::not_found) {
           entries_.push_back({child.path().string(), "a symbolic link to nothing"});
+          continue;
+        }
+        if (ec) {  // a loop of links, a name too long on the way
+          entries_.push_back(
+              {child.path().string(), "cannot follow the symbolic link: " + ec.message()});
           continue;
         }
         examine(child.path(), Where::Walk);

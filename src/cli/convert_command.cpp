@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "platform/journal_name.h"
 #include "platform/safe_file.h"
 #include "volume/open_volume.h"
 
@@ -40,12 +41,16 @@ class ConvertCommand final : public Command {
 
   int run(Session& session) override {
     const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
+    if (auto problem = journalNameProblem(out_)) return session.fail(out_, *problem);
     if (auto problem = checkReplaceable(out_, overwrite)) return session.fail(out_, *problem);
     session.ignoreBadSectors = ignoreBadSectors_;
     auto image = session.openOrFail(in_, Access::Read);
     if (!image) return kFailed;
     if (image->isFloppy()) {
       return session.fail(in_, "not an image file (read makes an image of a floppy)");
+    }
+    if (image->volume().source().isFile(out_)) {
+      return session.fail(out_, "OUT is the image being read");
     }
     std::vector<uint8_t> raw(kDiskBytes);
     for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {

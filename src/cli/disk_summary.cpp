@@ -140,7 +140,7 @@ void printToneTable(std::ostream& out, const std::vector<ToneEntry>& tones, bool
 }
 
 void printSummary(std::ostream& out, const DiskSummary& s, bool terminal) {
-  out << emphasised(s.path, terminal) << '\n';
+  out << emphasised(printable(s.path), terminal) << '\n';
   out << "  model      " << s.model << '\n';
   out << "  disk type  " << diskTypeWords(s.diskType) << '\n';
   if (!s.soundDisk) return;

@@ -56,6 +56,9 @@ class DumpCommand final : public Command {
     }
     auto disk = session.openOrFail(image_, Access::Read);
     if (!disk) return kFailed;
+    if (disk->volume().source().isFile(target)) {
+      return session.fail(file_, "FILE is the image being read");
+    }
     auto staging =
         StagingFolder::create(target.parent_path().empty() ? fs::path(".") : target.parent_path());
     if (auto* error = std::get_if<std::string>(&staging)) {

@@ -119,6 +119,9 @@ class ExportCommand final : public Command {
                                           ": export them one at a time into different folders");
         }
         names.push_back(name);
+        if (volume.source().isFile(place(name))) {
+          return session.fail(place(name).string(), "is the image being read");
+        }
         if (auto problem = checkReplaceable(place(name), overwrite)) {
           return session.fail(place(name).string(), *problem);
         }

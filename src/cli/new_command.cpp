@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "platform/journal_name.h"
 #include "platform/safe_file.h"
 #include "volume/format_volume.h"
 #include "volume/open_volume.h"
@@ -36,6 +37,7 @@ class NewCommand final : public Command {
 
   int run(Session& session) override {
     const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
+    if (auto problem = journalNameProblem(image_)) return session.fail(image_, *problem);
     if (auto problem = checkReplaceable(image_, overwrite)) return session.fail(image_, *problem);
     auto bytes = imageFileBytes(imageFormatFor(image_), blankImage());
     if (auto* error = std::get_if<std::string>(&bytes)) return session.fail(image_, *error);

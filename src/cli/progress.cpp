@@ -1,6 +1,11 @@
 #include "cli/progress.h"
 
+#include "cli/session.h"
+
 namespace tonarc::cli {
+
+ProgressLine::ProgressLine(std::ostream& err, bool shown, std::string_view label, int total)
+    : err_(err), shown_(shown), label_(printable(label)), total_(total) {}
 
 void ProgressLine::update(int done) {
   if (!shown_) return;

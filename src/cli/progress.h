@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "volume/format_volume.h"
 #include "volume/image_transfer.h"
@@ -13,8 +14,8 @@ namespace tonarc::cli {
 // With a total of 0, a count of what is done so far.
 class ProgressLine {
  public:
-  ProgressLine(std::ostream& err, bool shown, std::string label, int total)
-      : err_(err), shown_(shown), label_(std::move(label)), total_(total) {}
+  // The label may hold a name: it is shown printable.
+  ProgressLine(std::ostream& err, bool shown, std::string_view label, int total);
   ~ProgressLine() { finish(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;

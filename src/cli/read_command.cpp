@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/progress.h"
 #include "cli/output_file.h"
+#include "platform/journal_name.h"
 #include "volume/image_transfer.h"
 
 namespace tonarc::cli {
@@ -34,6 +35,7 @@ class ReadCommand final : public Command {
 
   int run(Session& session) override {
     session.ignoreBadSectors = ignoreBadSectors_;
+    if (auto problem = journalNameProblem(image_)) return session.fail(image_, *problem);
     auto floppy = session.openOrFail(device_, Access::Read);
     if (!floppy) return kFailed;
     if (!floppy->isFloppy()) {

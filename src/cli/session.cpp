@@ -8,7 +8,60 @@ namespace {
 
 constexpr std::string_view kIgnoreHint = " (--ignore-bad-sectors reads it as zeros)";
 
+// The length of the UTF-8 sequence of a printable character at the start
+// of text; 0 for a control character or bytes that are no UTF-8.
+size_t printableSequence(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(0);
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+  size_t length = 0;
+  uint8_t low = 0x80;  // the range of the second byte: no overlong forms, no surrogates
+  uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  if (lead == 0xC2 && byte(1) <= 0x9F) return 0;  // U+0080 to U+009F: the C1 controls
+  return length;
+}
+
 }  // namespace
+
+std::string printable(std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    size_t length = printableSequence(text);
+    if (length > 0) {
+      out.append(text.substr(0, length));
+    } else {
+      // A C1 control written as UTF-8 is shown byte by byte, as any other.
+      const bool c1 = text.size() > 1 && static_cast<uint8_t>(text[0]) == 0xC2 &&
+                      (static_cast<uint8_t>(text[1]) & 0xE0) == 0x80;  // 0x80 to 0x9F
+      length = c1 ? 2 : 1;
+      for (size_t i = 0; i < length; ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        out += {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+      }
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}
 
 SectorPrompts::Answer BatchPrompts::askInsertDisk(const Volume&) {
   if (!refusal_) refusal_ = "no disk in the drive";
@@ -19,7 +72,7 @@ SectorPrompts::Answer BatchPrompts::askBadSector(const Volume&, int sector) {
   const std::string where = sector >= 0 ? "sector " + std::to_string(sector) + ": " : "";
   if (ignoreBadSectors_) {
     ++passedOver_;
-    err_ << "tonarc: " << name_ << ": " << where << "bad sector, taken as zeros\n";
+    err_ << "tonarc: " << printable(name_) << ": " << where << "bad sector, taken as zeros\n";
     return Answer::Right;
   }
   if (!refusal_) refusal_ = where + "bad sector" + std::string(kIgnoreHint);
@@ -112,9 +165,10 @@ int Session::fail(std::string_view subject, std::string_view message) {
 }
 
 void Session::warn(std::string_view subject, std::string_view message) {
+  // The message may hold a name too: one a file system gave back.
   err() << "tonarc: ";
-  if (!subject.empty()) err() << subject << ": ";
-  err() << message << '\n';
+  if (!subject.empty()) err() << printable(subject) << ": ";
+  err() << printable(message) << '\n';
 }
 
 std::variant<std::unique_ptr<Disk>, OpenError> Session::open(const std::string& path,

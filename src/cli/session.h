@@ -138,6 +138,12 @@ class Disk {
   std::unique_ptr<Volume> volume_;
 };
 
+// Text for a terminal from names that may hold anything a file name can: a
+// control byte (C0, DEL, C1) and a byte that is no part of UTF-8 as \xHH
+// ("\x1b", "\x07"), so that a name never moves the cursor, rings the bell
+// or retitles the terminal. Everything else as it is.
+std::string printable(std::string_view text);
+
 // "Sound & Song disk", "Song disk", "System disk", "disk of another kind".
 std::string diskTypeWords(DiskType type);
 // "W-30", "S-550", "S-500", "S-330", "S-50", "S-10", or "" for another header.

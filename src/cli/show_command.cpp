@@ -78,7 +78,7 @@ class ShowCommand final : public Command {
                                        : std::string("main tone");
     place += ", bank " + bankLetter(tone.bank) + ", " + unitsText(tone) + ", " +
              (tone.sampleRate == 15000 ? "15kHz" : "30kHz");
-    session.out() << emphasised(image_ + " slot " + std::to_string(*slot + 1),
+    session.out() << emphasised(printable(image_) + " slot " + std::to_string(*slot + 1),
                                 session.outIsTerminal())
                   << ": " << place << '\n';
     if (!tone.damage.empty()) session.out() << "  (" << tone.damage << ")\n";

@@ -39,6 +39,7 @@ class SongOutCommand final : public Command {
     if (!songDisk) return kFailed;
     Disk* disk = songDisk->disk.get();
     Volume& volume = disk->volume();
+    if (volume.source().isFile(file_)) return session.fail(file_, "FILE is the image being read");
     const SongAreaState& state = songDisk->state;
     auto found = findSong(state, song_);
     if (auto* error = std::get_if<std::string>(&found)) return session.fail(image_, *error);

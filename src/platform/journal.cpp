@@ -13,6 +13,7 @@
 #include <span>
 
 #include "platform/endian.h"
+#include "platform/journal_name.h"
 
 namespace tonarc {
 
@@ -310,7 +311,7 @@ std::filesystem::path journalPathFor(const std::filesystem::path& file) {
   std::filesystem::path resolved = std::filesystem::canonical(file, ec);
   if (ec) resolved = std::filesystem::weakly_canonical(file, ec);
   if (ec) resolved = file;
-  return std::filesystem::path(resolved.string() + "-journal");
+  return std::filesystem::path(resolved.string() + std::string(kJournalSuffix));
 }
 
 std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/journal_name.h"
 #include "platform/safe_file.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
@@ -61,6 +62,11 @@ std::variant<std::filesystem::path, std::string> newImagePath(const std::filesys
            " bytes at most!";
   }
   const std::filesystem::path path = dir / name;
+  // An image whose journal could not be named beside it could never be changed.
+  if (journalNameProblem(path)) {
+    return "The name is too long: an image here takes " +
+           std::to_string(nameLimit(dir) - kJournalSuffix.size()) + " bytes at most!";
+  }
   std::error_code error;
   if (std::filesystem::symlink_status(path, error).type() !=
       std::filesystem::file_type::not_found) {

@@ -13,6 +13,7 @@
 #include "platform/diskette_blocks.h"
 #include "platform/files.h"
 #include "platform/hfe_file.h"
+#include "platform/journal_name.h"
 
 namespace tonarc {
 
@@ -121,6 +122,9 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
   }
   // An HFE image is told by its signature, not its name or size.
   if (startsLikeHfe(path)) {
+    if (auto problem = journalNameProblem(path); problem && access == Access::Write) {
+      return failure(Kind::Unreadable, *problem);
+    }
     auto opened = HfeFile::open(path, ops, access);
     if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
     return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
@@ -137,6 +141,11 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     return failure(Kind::NotADisk, "not a disk image: " + groupedNumber(size) +
                                        (size == 1 ? " byte" : " bytes") + ", an image has " + full);
   }
+  // An image whose journal could not be named is never written; read, it
+  // needs none.
+  if (auto problem = journalNameProblem(path); problem && access == Access::Write) {
+    return failure(Kind::Unreadable, *problem);
+  }
   auto opened = ImageFile::open(path, ops, access);
   if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
   return std::unique_ptr<BlockSource>(
@@ -145,6 +154,7 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
 
 std::variant<std::unique_ptr<BlockSource>, std::string> openImageFile(
     const std::filesystem::path& path, FileOps& ops) {
+  if (auto problem = journalNameProblem(path)) return "Cannot open image file: " + *problem;
   if (startsLikeHfe(path)) {
     auto opened = HfeFile::open(path, ops);
     if (auto* reason = std::get_if<std::string>(&opened)) return *reason;

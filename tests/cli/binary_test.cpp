@@ -27,8 +27,9 @@ struct Ran {
   std::string err;
 };
 
-// Runs tonarc with these arguments, stdin from /dev/null, both streams to files.
-Ran tonarc(const ScratchDir& dir, const std::vector<std::string>& args) {
+// Runs tonarc with these arguments, stdin from /dev/null, both streams to
+// files; in dir where asked.
+Ran tonarc(const ScratchDir& dir, const std::vector<std::string>& args, bool inDir = false) {
   const fs::path out = dir / ".out";
   const fs::path err = dir / ".err";
   pid_t pid = fork();
@@ -39,6 +40,7 @@ Ran tonarc(const ScratchDir& dir, const std::vector<std::string>& args) {
     dup2(in, STDIN_FILENO);
     dup2(o, STDOUT_FILENO);
     dup2(e, STDERR_FILENO);
+    if (inDir && ::chdir(dir.path().c_str()) != 0) _exit(126);
     std::vector<char*> argv = {const_cast<char*>(TONARC_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -81,6 +83,35 @@ TEST(CliBinary, VersionAndHelp) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err, "tonarc: IMAGE is required (try 'tonarc list --help')\n");
+}
+
+// A first word that is no command and no file never starts the full-screen
+// program (which would make its folders here): a usage error, with the
+// nearest command where one is near.
+TEST(CliBinary, AMistypedCommandIsAUsageError) {
+  ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"lsit", "x.img"}, "tonarc: 'lsit' is not a tonarc command; did you mean 'list'?\n"},
+      {{"catalog", "."}, "tonarc: 'catalog' is not a tonarc command; did you mean 'catalogue'?\n"},
+      {{"frobnicate"}, "tonarc: 'frobnicate' is not a tonarc command (try 'tonarc --help')\n"},
+      {{"--floppy", "/dev/fd1", "sohw"}, "tonarc: 'sohw' is not a tonarc command; did you mean 'show'?\n"},
+  };
+  for (const Case& c : cases) {
+    Ran r = tonarc(dir, c.args, true);
+    EXPECT_EQ(r.status, 2) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+  }
+  for (const char* folder : {"D_IMAGES", "WAVES", "SEQUENCE"}) EXPECT_FALSE(fs::exists(dir / folder));
+  // help is the help, of the program or of a command.
+  EXPECT_EQ(tonarc(dir, {"help"}, true).out, tonarc(dir, {"--help"}, true).out);
+  Ran list = tonarc(dir, {"help", "list"}, true);
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out, tonarc(dir, {"list", "--help"}, true).out);
 }
 
 TEST(CliBinary, NewThenListAsJsonWithoutATerminal) {

@@ -88,6 +88,56 @@ TEST(CliCatalogue, FindsEveryImageByWhatItHoldsAndSaysWhatItCouldNotRead) {
                           }));
 }
 
+// A name the file system refuses, an image's own, its journal's or a link's
+// that leads to itself, is that file's problem and the walk goes on.
+TEST(CliCatalogue, ANameTheFileSystemRefusesIsThatFilesProblem) {
+  ScratchDir dir;
+  DiskBuilder().writeTo(dir / "a.img");
+  DiskBuilder().writeTo(dir / "looped.img");
+  fs::create_symlink("looped.img-journal", dir / "looped.img-journal");
+  const std::string longName = std::string(250, 'n') + ".img";
+  DiskBuilder().writeTo(dir / longName);
+  fs::create_symlink("self.img", dir / "self.img");
+  DiskBuilder().writeTo(dir / "z.img");
+  Cli cli;
+  CliResult r = cli.run({"catalogue", dir.path().string(), "--json"});
+  EXPECT_EQ(r.status, 1);
+  const std::string loop = "cannot follow the symbolic link: Too many levels of symbolic links";
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"a.img", "W-30"},
+      {"looped.img", "W-30"},  // a reader needs no journal
+      {"looped.img-journal", "error: " + loop},
+      {longName, "W-30"},
+      {"self.img", "error: " + loop},
+      {"z.img", "W-30"},
+  };
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& e : r.json()) {
+    got.emplace_back(fs::path(e["path"].get<std::string>()).filename().string(),
+                     e.contains("error") ? "error: " + e["error"].get<std::string>()
+                                         : e["model"].get<std::string>());
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(lines(r.err).size(), 2u) << r.err;
+}
+
+TEST(CliCatalogue, ControlBytesOfANameAreShownEscapedInTheTable) {
+  ScratchDir dir;
+  DiskBuilder().writeTo(dir / "bell\a.img");
+  std::vector<uint8_t> truncated = DiskBuilder().bytes();
+  truncated.resize(368640);
+  dir.write("half\x1b[2J.img", truncated);
+  Cli cli;
+  CliResult r = cli.run({"catalogue", dir.path().string()});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(lines(r.out).size(), 2u) << r.out;
+  EXPECT_TRUE(lines(r.out)[1].starts_with((dir / "bell\\x07.img").string() + "  W-30")) << r.out;
+  EXPECT_EQ(r.err, "tonarc: " + (dir / "half\\x1b[2J.img").string() +
+                       ": truncated image: 368,640 of 737,280 bytes\n");
+  r = cli.run({"catalogue", dir.path().string(), "--json"});
+  EXPECT_EQ(r.json()[0]["path"], (dir / "bell\a.img").string());
+}
+
 TEST(CliCatalogue, ReadsOnlyTheHeaderMemoAndToneAreaOfAnImage) {
   Library lib;
   Cli cli;

@@ -153,6 +153,73 @@ TEST(CliList, WhatCannotBeListedIsSaidOnStderrAndTheOthersAreListed) {
   }
 }
 
+// A name the file system refuses, the image's own or its journal's, is
+// that image's problem: the images before and after it are listed. A reader
+// needs no journal, so only a name that cannot be opened at all stops it; a
+// writer refuses an image whose journal could not be made safely.
+TEST(CliList, ANameTheFileSystemRefusesIsThatImagesProblem) {
+  ScratchDir dir;
+  fs::path first = DiskBuilder().writeTo(dir / "first.img");
+  fs::path last = DiskBuilder().writeTo(dir / "last.img");
+  const std::string longName = std::string(250, 'n') + ".img";
+  DiskBuilder().writeTo(dir / longName);
+  DiskBuilder().writeTo(dir / "looped.img");
+  fs::create_symlink("looped.img-journal", dir / "looped.img-journal");
+  fs::create_symlink("self.img", dir / "self.img");
+  struct Case {
+    std::string file;
+    std::string read;  // what list says; empty when it lists the image
+    std::string written;  // what memo --set says
+  };
+  const Case cases[] = {
+      {longName, "",
+       "the name is too long: its journal's name would have 262 bytes, the folder allows 255"},
+      {"looped.img", "",
+       "cannot open: looped.img-journal is a symbolic link, not a journal; nothing was applied: "
+       "remove it to keep the image as it is"},
+      {"self.img", "Too many levels of symbolic links", "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (dir / c.file).string();
+    Cli cli;
+    CliResult r = cli.run({"list", first.string(), path, last.string(), "--json"});
+    EXPECT_EQ(r.status, c.read.empty() ? 0 : 1);
+    EXPECT_EQ(r.err, c.read.empty() ? "" : "tonarc: " + path + ": " + c.read + "\n");
+    auto j = r.json();
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[0]["model"], "W-30");
+    EXPECT_EQ(j[1]["path"], path);
+    if (c.read.empty()) {
+      EXPECT_EQ(j[1]["model"], "W-30");
+    } else {
+      EXPECT_EQ(j[1]["error"], c.read);
+    }
+    EXPECT_EQ(j[2]["model"], "W-30");
+    CliResult w = cli.run({"memo", path, "--set", "NEW"});
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.err, "tonarc: " + path + ": " + c.written + "\n");
+  }
+}
+
+// A name's escape and bell bytes never reach the terminal raw; JSON keeps
+// the name as it is.
+TEST(CliList, ControlBytesOfANameAreShownEscaped) {
+  ScratchDir dir;
+  const std::string hostile = "\x1b]0;owned\x07\x1b[2J.img";
+  const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J.img";
+  fs::path image = DiskBuilder().writeTo(dir / hostile);
+  const std::string missing = (dir / ("gone\x1b[31m.img")).string();
+  Cli cli;
+  CliResult r = cli.run({"list", image.string(), missing});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines(r.out).at(0), (dir / shown).string());
+  EXPECT_EQ(r.err, "tonarc: " + (dir / "gone\\x1b[31m.img").string() + ": no such file\n");
+  r = cli.run({"list", image.string(), missing, "--json"});
+  EXPECT_EQ(r.json()[0]["path"], image.string());
+  EXPECT_EQ(r.json()[1]["path"], missing);
+}
+
 TEST(CliList, AReadThatFailsFailsTheListingNamingTheSector) {
   // identify, memo, tone parameter area, tone directory: in that order.
   const int sectors[] = {0, 134, 135, 143};
@@ -211,7 +278,8 @@ TEST(CliList, AFloppyBadSectorFailsUnlessIgnoredAndAnEmptyDriveFails) {
 
 TEST(CliList, UsageErrorsExitWith2) {
   const std::vector<std::vector<std::string>> cases = {
-      {"list"}, {"list", "--bogus", "x.img"}, {"lst", "x.img"}, {"memo", "x", "--set", "a", "b"}};
+      {"list"}, {"list", "--bogus", "x.img"}, {"lst", "x.img"},
+      {"memo", "x", "--set", "a", "b", "c", "d", "e", "f"}};
   for (const auto& args : cases) {
     Cli cli;
     CliResult r = cli.run(args);

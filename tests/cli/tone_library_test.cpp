@@ -285,7 +285,7 @@ TEST(CliCopy, RefusalsLeaveTheTargetAsItWas) {
        {},
        targetDisk(),
        2,
-       "SOURCE TONE... TARGET: At least 3 required but received 2 (try 'tonarc copy --help')"},
+       "SOURCE TONE... TARGET takes at least 3 values, not 2 (try 'tonarc copy --help')"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

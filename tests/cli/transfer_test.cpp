@@ -185,6 +185,50 @@ TEST(CliRead, ABadSectorFailsTheCopyUnlessIgnored) {
   }
 }
 
+// An image whose journal could not be named beside it could never be
+// changed: new, read and convert refuse the name before making anything,
+// and a link to such a name is refused as its target is.
+TEST(CliNewImage, ANameWithoutRoomForItsJournalIsRefused) {
+  const std::string longName = std::string(244, 'n') + ".img";  // 248 bytes
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // the image to make goes last
+    std::string target;
+    bool forced;
+  };
+  const Case cases[] = {
+      {"new", {"new"}, longName, false},
+      {"new through a link", {"new", "--force"}, "link.img", true},
+      {"read", {"read", "/dev/fd0"}, longName, false},
+      {"convert", {"convert", "source.img"}, longName, false},
+      {"convert to HFE", {"convert", "source.img"}, std::string(244, 'h') + ".hfe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("source.img", patternedDisk());
+    if (c.forced) {
+      dir.write(longName, patternedDisk());
+      fs::create_symlink(longName, dir / "link.img");
+    }
+    const std::vector<std::string> before = filesIn(dir.path());
+    Cli cli;
+    cli.floppy().disk = patternedDisk();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a == "source.img" ? (dir / a).string() : a);
+    args.push_back((dir / c.target).string());
+    CliResult r = cli.run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tonarc: " + (dir / c.target).string() +
+                         ": the name is too long: its journal's name would have 256 bytes, the "
+                         "folder allows 255\n");
+    EXPECT_EQ(filesIn(dir.path()), before);
+    if (c.forced) {
+      EXPECT_EQ(ScratchDir::read(dir / longName), patternedDisk());
+    }
+  }
+}
+
 TEST(CliWrite, WritesTheImageAsPcToRolandDoes) {
   ScratchDir dir;
   fs::path image = dir.write("disk.img", patternedDisk());

@@ -588,6 +588,8 @@ TEST(NewImage, ANameThatExistsOrIsNoFileNameIsRefusedAndThePanelKeepsItsDisk) {
       {"nothing typed", "", " User Abort!!!"},
       {"past the file system's limit", std::string(252, 'x'),
        " The name is too long: this folder takes 255 bytes at most!"},
+      {"no room left for its journal's name", std::string(244, 'x'),
+       " The name is too long: an image here takes 247 bytes at most!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
