@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/fd_output.h"
 #include "platform/diskette.h"
 #include "platform/file_ops.h"
 #include "platform/terminal_console.h"
@@ -44,14 +46,22 @@ int main(int argc, char** argv) {
     return tonarc::openBlockSource(path, fileOps, access);
   };
   env.fileOps = &fileOps;
-  env.out = &std::cout;
+  tonarc::cli::FdOutputBuffer outBuffer(STDOUT_FILENO);
+  std::ostream out(&outBuffer);
+  env.out = &out;
   env.err = &std::cerr;
-  env.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-  env.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+  const tonarc::cli::TerminalUse use =
+      tonarc::cli::terminalUse(::isatty(STDOUT_FILENO) == 1, ::isatty(STDERR_FILENO) == 1,
+                               std::getenv("NO_COLOR"), std::getenv("TERM"));
+  env.outIsTerminal = use.outEmphasis;
+  env.errIsTerminal = use.errProgress;
   auto parsed = tonarc::cli::runCommandLine(args, env);
   if (const int* status = std::get_if<int>(&parsed)) {
-    std::cout.flush();
-    return std::cout.good() ? *status : fail("cannot write the output", 1);
+    out.flush();
+    if (outBuffer.error() != 0) {
+      return fail(std::string("cannot write the output: ") + std::strerror(outBuffer.error()), 1);
+    }
+    return *status;
   }
   const auto& start = std::get<tonarc::cli::StartFullScreen>(parsed);
   const std::string floppy = start.floppy;

@@ -97,6 +97,13 @@ std::string usageWords(const CLI::ParseError& e) {
 
 }  // namespace
 
+TerminalUse terminalUse(bool outIsTerminal, bool errIsTerminal, const char* noColor,
+                        const char* term) {
+  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+  const bool plain = dumb || (noColor != nullptr && *noColor != '\0');
+  return {outIsTerminal && !plain, errIsTerminal && !dumb};
+}
+
 void addIgnoreBadSectors(CLI::App& command, bool& flag) {
   command.add_flag("--ignore-bad-sectors", flag,
                    "read a floppy's bad sectors as zeros (said on stderr) instead of failing");

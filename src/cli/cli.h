@@ -18,6 +18,17 @@ struct StartFullScreen {
   std::string image;
 };
 
+// What the terminals may be sent: bold headings on stdout only where it is a
+// terminal and neither NO_COLOR is set (no-color.org) nor TERM is "dumb";
+// progress lines (which move the cursor) on stderr only where it is a
+// terminal that is not dumb. The variables' values, or null where unset.
+struct TerminalUse {
+  bool outEmphasis = false;
+  bool errProgress = false;
+};
+TerminalUse terminalUse(bool outIsTerminal, bool errIsTerminal, const char* noColor,
+                        const char* term);
+
 // Parses args (without the program name) and runs the subcommand they name:
 // its exit status (also for --help, --version and usage errors), or the
 // full-screen program to start.

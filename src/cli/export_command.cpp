@@ -128,19 +128,29 @@ class ExportCommand final : public Command {
       }
     }
     std::error_code ec;
-    bool madeFolder = false;
+    // Every missing folder of the path is made; a failed export takes away
+    // the highest of them again, so nothing it made is left.
+    fs::path madeFrom;
     if (!fs::exists(folder, ec)) {
-      if (!fs::create_directory(folder, ec)) {
-        return session.fail(folder.string(), "cannot create the folder: " + ec.message());
+      madeFrom = folder;
+      for (fs::path up = folder.parent_path(); !up.empty() && up != up.root_path() &&
+                                               !fs::exists(fs::symlink_status(up, ec));
+           up = up.parent_path()) {
+        madeFrom = up;
       }
-      madeFolder = true;
+      fs::create_directories(folder, ec);
+      if (ec) {
+        const std::string why = ec.message();
+        fs::remove_all(madeFrom, ec);
+        return session.fail(folder.string(), "cannot create the folder: " + why);
+      }
     } else if (!fs::is_directory(folder, ec)) {
       return session.fail(folder.string(), "not a folder");
     }
     std::vector<fs::path> targets;
     for (const std::string& name : names) targets.push_back(place(name));
     const int status = exportInto(session, *disk, slots, folder, names, targets);
-    if (status != kSucceeded && madeFolder) fs::remove_all(folder, ec);
+    if (status != kSucceeded && !madeFrom.empty()) fs::remove_all(madeFrom, ec);
     return status;
   }
 

@@ -29,8 +29,9 @@ struct Ran {
 
 // Runs tonarc with these arguments, stdin from /dev/null, both streams to
 // files; in dir where asked.
-Ran tonarc(const ScratchDir& dir, const std::vector<std::string>& args, bool inDir = false) {
-  const fs::path out = dir / ".out";
+Ran tonarc(const ScratchDir& dir, const std::vector<std::string>& args, bool inDir = false,
+           const char* stdoutTo = nullptr) {
+  const fs::path out = stdoutTo != nullptr ? fs::path(stdoutTo) : dir / ".out";
   const fs::path err = dir / ".err";
   pid_t pid = fork();
   if (pid == 0) {
@@ -112,6 +113,18 @@ TEST(CliBinary, AMistypedCommandIsAUsageError) {
   Ran list = tonarc(dir, {"help", "list"}, true);
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out, tonarc(dir, {"list", "--help"}, true).out);
+}
+
+TEST(CliBinary, AnOutputThatCannotBeWrittenSaysWhy) {
+  ScratchDir dir;
+  const std::string image = (dir / "x.img").string();
+  DiskBuilder().writeTo(image);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list", image}, std::vector<std::string>{"--help"}}) {
+    Ran r = tonarc(dir, args, false, "/dev/full");
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "tonarc: cannot write the output: No space left on device\n") << args[0];
+  }
 }
 
 TEST(CliBinary, NewThenListAsJsonWithoutATerminal) {

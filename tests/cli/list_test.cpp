@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "cli/cli.h"
 #include "cli_support.h"
 #include "platform/files.h"
 #include "support/disk_builder.h"
@@ -288,6 +289,36 @@ TEST(CliList, UsageErrorsExitWith2) {
     EXPECT_EQ(r.err.rfind("tonarc: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(cli.opened.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tonarc::testing
+
+namespace tonarc::testing {
+namespace {
+
+// Bold only for a terminal that can show it and a user who has not asked
+// for plain text; cursor moves only on a terminal that is not dumb.
+TEST(CliTerminalUse, NoColorAndDumbTerminalsGetPlainText) {
+  struct Case {
+    bool outTty, errTty;
+    const char* noColor;
+    const char* term;
+    bool emphasis, progress;
+  };
+  const Case cases[] = {
+      {true, true, nullptr, "xterm-256color", true, true},
+      {true, true, "1", "xterm", false, true},
+      {true, true, "", "xterm", true, true},  // set but empty: no-color.org says it does not count
+      {true, true, nullptr, "dumb", false, false},
+      {false, false, nullptr, "xterm", false, false},
+      {true, false, nullptr, nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    const cli::TerminalUse use = cli::terminalUse(c.outTty, c.errTty, c.noColor, c.term);
+    EXPECT_EQ(use.outEmphasis, c.emphasis) << (c.noColor ? c.noColor : "-") << " " << (c.term ? c.term : "-");
+    EXPECT_EQ(use.errProgress, c.progress) << (c.noColor ? c.noColor : "-") << " " << (c.term ? c.term : "-");
   }
 }
 

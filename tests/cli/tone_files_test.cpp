@@ -85,6 +85,15 @@ TEST(CliExport, WritesTheFilesPWrites) {
   }
 }
 
+TEST(CliExport, MakesEveryMissingFolderOfItsPath) {
+  ScratchDir dir;
+  const std::string image = dir.write("tones.img", toneDisk()).string();
+  Cli cli;
+  CliResult r = cli.run({"export", image, "PIANO", "-o", (dir / "a" / "b" / "c").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(filesIn(dir / "a" / "b" / "c") == putByP({{1, "\r"}}));
+}
+
 TEST(CliExport, IntoTheCurrentFolderAndOverAnExistingFileOnlyWithForce) {
   ScratchDir dir;
   const std::string image = dir.write("tones.img", toneDisk()).string();
@@ -138,7 +147,8 @@ TEST(CliExport, AFailingExportLeavesTheFolderAsItWas) {
     Cli cli;
     std::vector<std::string> args = {"export"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    if (c.args.size() < 3) args.insert(args.end(), {"-o", (dir / "out").string()});
+    // Into folders that do not exist yet: none of them is left.
+    if (c.args.size() < 3) args.insert(args.end(), {"-o", (dir / "out" / "deep" / "er").string()});
     CliResult r = cli.run(args);
     EXPECT_EQ(r.status, 1) << c.err;
     EXPECT_EQ(r.err, "tonarc: " + c.err + "\n");
