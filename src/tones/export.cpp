@@ -84,8 +84,8 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
       return ended(std::move(report), Status::Cancelled, ExportQuestion::Disk);
     }
     // commit() gives the reason of a write that failed, too.
-    if (std::optional<std::string> reason = wave.commit()) {
-      report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, *reason};
+    if (std::optional<std::string> failure = wave.commit()) {
+      report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, *failure};
     }
   }
   questions.waveFinished(report.wave);

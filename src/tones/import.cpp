@@ -236,13 +236,13 @@ std::optional<Ending> chooseEntries(ImportQuestions& questions, ImportBudget& bu
         // The file is left out: the user would not cut it, or nothing of it
         // fits beside the earlier ones, which may go on alone.
         const bool noRoom = fitting == Fitting::NoRoom;
-        ImportFileProblem problem;
-        problem.kind = noRoom ? ImportFileProblem::Kind::NoRoom : ImportFileProblem::Kind::TooBig;
-        problem.file = {*path, FileProblem::Step::Open, {}};
-        if ((noRoom && entries.empty()) || questions.askBadFile(problem) == BadFileChoice::Stop) {
+        ImportFileProblem leftOut;
+        leftOut.kind = noRoom ? ImportFileProblem::Kind::NoRoom : ImportFileProblem::Kind::TooBig;
+        leftOut.file = {*path, FileProblem::Step::Open, {}};
+        if ((noRoom && entries.empty()) || questions.askBadFile(leftOut) == BadFileChoice::Stop) {
           return noRoom ? Ending{Status::MemoryFull} : Ending{Status::Cancelled, ImportQuestion::Cut};
         }
-        report.skipped.push_back(std::move(problem));
+        report.skipped.push_back(std::move(leftOut));
         if (noRoom) return std::nullopt;  // the room is used up
         if (entries.empty()) continue;
       }
