@@ -13,8 +13,10 @@ uint32_t PatchSummary::bytes() const { return units * kPcmUnitBytes; }
 uint32_t patchUnits(std::span<const uint8_t, kPatchBytes> patch,
                     std::span<const uint8_t, kSectorBytes> directory) {
   std::bitset<kToneSlots> named;
-  for (uint8_t t : endian::recordAt<PatchRecord>(patch).keyTones) {
-    if (t < kToneSlots) named.set(t);
+  for (const PatchLayer& layer : endian::recordAt<PatchRecord>(patch).layers) {
+    for (uint8_t t : layer) {
+      if (t < kToneSlots) named.set(t);
+    }
   }
   const ToneDirectory& entries = endian::recordAt<ToneDirectory>(directory);
   uint32_t units = 0;
