@@ -72,9 +72,9 @@ struct ImportedTone {
 // 1 for a file recorded at 15 kHz, so that such a tone keeps its pitch; else 0.
 constexpr uint8_t rateCodeFor(uint32_t sampleRate) { return sampleRate == 15000 ? 1 : 0; }
 
-// Fills a slot's block for an imported tone: its name, place and addresses,
-// and the defaults of a new tone unless a tone file supplied them.
-void fillImportedBlock(uint8_t* block, const ImportedTone& tone);
+// Fills a slot's record for an imported tone: its name, place and
+// addresses, and the defaults of a new tone unless a tone file supplied them.
+void fillImportedBlock(ToneRecord& record, const ImportedTone& tone);
 
 // One tone of the stream: its file, read again as it is written.
 struct StreamedTone {
