@@ -11,19 +11,29 @@ namespace {
 template <typename Record>
 auto& byteOf(Record& r, ToneParameter parameter) {
   switch (parameter) {
-    case ToneParameter::OrigTone: return r.entry.origTone;
-    case ToneParameter::LoopMode: return r.loopMode;
-    case ToneParameter::OutLevel: return r.outLevel;
-    case ToneParameter::PitchFollow: return r.pitchFollow;
-    case ToneParameter::FineTune: return r.fineTune;
-    case ToneParameter::PitchLfo: return r.pitchLfo;
-    case ToneParameter::LfoRate: return r.lfoRate;
-    case ToneParameter::LoopTune: return r.loopTune;
-    case ToneParameter::OutputAssign: return r.entry.outputAssign;
+    case ToneParameter::OrigTone:
+      return r.entry.origTone;
+    case ToneParameter::LoopMode:
+      return r.loopMode;
+    case ToneParameter::OutLevel:
+      return r.outLevel;
+    case ToneParameter::PitchFollow:
+      return r.pitchFollow;
+    case ToneParameter::FineTune:
+      return r.fineTune;
+    case ToneParameter::PitchLfo:
+      return r.pitchLfo;
+    case ToneParameter::LfoRate:
+      return r.lfoRate;
+    case ToneParameter::LoopTune:
+      return r.loopTune;
+    case ToneParameter::OutputAssign:
+      return r.entry.outputAssign;
     case ToneParameter::Name:
     case ToneParameter::Start:
     case ToneParameter::End:
-    case ToneParameter::Loop: break;
+    case ToneParameter::Loop:
+      break;
   }
   // The rows above only ever ask for one-byte parameters here.
   return r.entry.outputAssign;
@@ -32,9 +42,12 @@ auto& byteOf(Record& r, ToneParameter parameter) {
 template <typename Record>
 auto& addressOf(Record& r, ToneParameter parameter) {
   switch (parameter) {
-    case ToneParameter::End: return r.end;
-    case ToneParameter::Loop: return r.loop;
-    default: return r.start;
+    case ToneParameter::End:
+      return r.end;
+    case ToneParameter::Loop:
+      return r.loop;
+    default:
+      return r.start;
   }
 }
 

@@ -70,8 +70,8 @@ inline constexpr std::array<ToneField, kToneFieldCount> kToneFields = {{
     {"OrigTone:", ToneParameter::OrigTone, FieldForm::Note, 0, 255, FieldEntry::None, 0},
     {"Start   :", ToneParameter::Start, FieldForm::Address, 0, tone::kBankSamples,
      FieldEntry::Number, 6},
-    {"End     :", ToneParameter::End, FieldForm::Address, 0, tone::kBankSamples,
-     FieldEntry::Number, 6},
+    {"End     :", ToneParameter::End, FieldForm::Address, 0, tone::kBankSamples, FieldEntry::Number,
+     6},
     {"Loop    :", ToneParameter::Loop, FieldForm::Address, 0, tone::kBankSamples,
      FieldEntry::Number, 6},
     {"Loopmode:", ToneParameter::LoopMode, FieldForm::LoopMode, 0, 3, FieldEntry::None, 0},
@@ -81,8 +81,7 @@ inline constexpr std::array<ToneField, kToneFieldCount> kToneFields = {{
     {"P.LFO   :", ToneParameter::PitchLfo, FieldForm::Decimal, 0, 127, FieldEntry::Number, 3},
     {"LFO Rate:", ToneParameter::LfoRate, FieldForm::Decimal, 0, 127, FieldEntry::Number, 3},
     {"LoopTune:", ToneParameter::LoopTune, FieldForm::Signed, -64, 63, FieldEntry::Signed, 3},
-    {"OUTAssig:", ToneParameter::OutputAssign, FieldForm::OutputAssign, 0, 7, FieldEntry::None,
-     0},
+    {"OUTAssig:", ToneParameter::OutputAssign, FieldForm::OutputAssign, 0, 7, FieldEntry::None, 0},
 }};
 
 // The field's number as stored: a sample address, a signed or an unsigned

@@ -167,6 +167,11 @@ SectorOutcome Volume::readPatches() {
                      endian::bytesOf(patchArea));
 }
 
+SectorOutcome Volume::writePatches() {
+  return writeSectors(kPatchCount * kPatchBytes / kSectorBytes, sectors::kPatchArea,
+                      endian::bytesOf(patchArea));
+}
+
 SectorOutcome Volume::readMemo() { return readSectors(1, sectors::kMemo, endian::bytesOf(memo)); }
 
 SectorOutcome Volume::writeMemo(const MemoLines& lines) {

@@ -105,7 +105,9 @@ class Volume {
   // read that fails leaves zeros.
   SectorOutcome readToneAreas();
   SectorOutcome writeToneAreas();
+  // The 16 patch records, read or written whole.
   SectorOutcome readPatches();
+  SectorOutcome writePatches();
   // The memo sector into memo; its lines.
   SectorOutcome readMemo();
   MemoLines memoLines() const { return unpackMemo(memo); }
