@@ -36,7 +36,7 @@
 #include "platform/diskette.h"
 #include "platform/terminal_console.h"
 #include "shell/app.h"
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 #include "wave/wave_import.h"
 
 namespace tonarc {
@@ -251,7 +251,7 @@ void writeFullImage(const fs::path& path) {
     made.unitCount = 1;
     made.samples = kSamplesPerUnit - 1;
     uint8_t* block = area + slot * kToneBlockBytes;
-    fillImportedBlock(block, made);
+    fillImportedBlock(toneRecordAt(block), made);
     std::memcpy(directory + slot * kDirectoryEntryBytes, block, kDirectoryEntryBytes);
   }
   bench::writeWhole(path, bytes);

@@ -33,7 +33,7 @@
 #include "ui/file_chooser.h"
 #include "ui/ui.h"
 #include "wave/sound_file.h"
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 #include "wave/wave_import.h"
 
 namespace tonarc {
@@ -185,8 +185,8 @@ void BM_ImportSixteenFiles(benchmark::State& state) {
       made.unitCount = budget.unitCount();
       made.start = next;
       made.samples = static_cast<uint32_t>(sizings[k].size / 2);
-      fillImportedBlock(volume->toneBlock(k), made);
-      syncDirectoryEntry(*volume, k);
+      fillImportedBlock(volume->tone(k), made);
+      volume->syncDirectoryEntry(k);
       next = made.start + made.samples + 1;
       stream.emplace_back(paths[k], paths[k].filename().string(), made.samples, std::nullopt,
                           options);

@@ -39,7 +39,7 @@
 #include "volume/volume.h"
 #include "wave/sample_conversion.h"
 #include "wave/sound_file.h"
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 #include "wave/tone_file.h"
 #include "wave/wave_export.h"
 #include "wave/wave_import.h"
@@ -160,8 +160,8 @@ void fillBankWithTones(Disk& disk) {
     made.firstUnit = k * kUnitsPerTone;
     made.unitCount = kUnitsPerTone;
     made.samples = kUnitsPerTone * kSamplesPerUnit - 1;
-    fillImportedBlock(volume.toneBlock(k), made);
-    syncDirectoryEntry(volume, k);
+    fillImportedBlock(volume.tone(k), made);
+    volume.syncDirectoryEntry(k);
   }
   if (!volume.writeToneAreas().done() || !volume.flush().done()) {
     throw std::runtime_error("cannot write the tones");
@@ -174,18 +174,18 @@ uint64_t exportEveryTone(Disk& disk) {
   Volume& volume = disk.volume();
   uint64_t bytes = 0;
   for (int slot = 0; slot < kExportTones; ++slot) {
-    const uint8_t* block = volume.toneBlock(slot);
-    const std::string base = utf8FromCp437(exportBaseName(block + tone::kName));
+    const ToneRecord& record = volume.tone(slot);
+    const std::string base = utf8FromCp437(exportBaseName(record.entry.name));
     const fs::path wave = disk.waves() / (base + ".wav");
     auto created = SafeFile::create(wave);
     auto* file = std::get_if<SafeFile>(&created);
     if (file == nullptr ||
-        exportTone(volume, planExport(block, ExportMode::WholeArea), *file, disk.ioBuffer(),
+        exportTone(volume, planExport(record, ExportMode::WholeArea), *file, disk.ioBuffer(),
                    disk.workBuffer()) != ExportOutcome::Written ||
         file->commit() != std::nullopt) {
       return 0;
     }
-    if (saveFile(disk.waves() / (base + ".ton"), makeToneFile(block)) != std::nullopt) return 0;
+    if (saveFile(disk.waves() / (base + ".ton"), makeToneFile(record)) != std::nullopt) return 0;
     bytes += fs::file_size(wave) + kToneFileBytes;
   }
   return bytes;
@@ -250,17 +250,17 @@ std::optional<Calls> importFullBank(Disk& disk, const fs::path& path) {
   if (!budget.fits(sizing.size)) return std::nullopt;
   budget.add(sizing.size);
 
-  uint8_t* block = volume.toneBlock(0);
+  ToneRecord& record = volume.tone(0);
   ImportedTone made;
   made.name = "IN";
   made.rateCode = rateCodeFor(std::get<SoundInfo>(info).sampleRate);
   made.unitCount = budget.unitCount();
   made.samples = static_cast<uint32_t>(sizing.size / 2);
   made.loopStart = sizing.loopStart;
-  fillImportedBlock(block, made);
-  syncDirectoryEntry(volume, 0);
+  fillImportedBlock(record, made);
+  volume.syncDirectoryEntry(0);
   std::optional<uint32_t> forwardLoop;
-  if (block[tone::kLoopMode] == 0) forwardLoop = readSampleAddress(block, tone::kLoop);
+  if (record.loopMode == 0) forwardLoop = record.loop.get();
   const StreamedTone tone(path, path.filename().string(), made.samples, forwardLoop, options);
 
   NoProgress progress;

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<uint8_t, kBlockBytes> packed{};
   for (const ToneEntry& tone : listing.tones) {
     for (ExportMode mode : {ExportMode::WholeArea, ExportMode::OwnRange}) {
-      ExportPlan plan = planExport(volume.toneBlock(tone.slot), mode);
+      ExportPlan plan = planExport(volume.tone(tone.slot), mode);
       if (plan.loopStart > plan.loopEnd || plan.loopEnd > plan.count) std::abort();
       for (uint32_t at = 0; at < plan.count; at += kSamplesPerBlock) {
         SampleLocation where = locateSample(plan.bank, plan.firstUnit, plan.first + at);
@@ -95,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volume.readSectors(kSectorsPerBlock, where.sector, packed);
       }
     }
-    CopyPlan copy = planCopy(volume.toneBlock(tone.slot), CopyMode::Part);
+    CopyPlan copy = planCopy(volume.tone(tone.slot), CopyMode::Part);
     if (copy.unitCount < 0 || copy.unitCount > kUnitsPerBank) std::abort();
   }
 
-  const uint8_t bank = volume.toneBlock(victim)[tone::kBank];
+  const uint8_t bank = volume.tone(victim).entry.bank;
   Quiet quiet;
   deleteToneWithCompaction(volume, victim, quiet);
   // The compaction writes only inside the tone's bank, the catalogue only

@@ -5,6 +5,7 @@
 //   make_seeds fuzz/corpus
 // It reads corpus/midi_to_song and writes into the target folders.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -63,29 +66,31 @@ void diskHeaderSeeds(const fs::path& dir) {
   std::memcpy(s550.data() + 4, "S550    ", 8);
   write(dir / "s550", s550);
   Bytes claims = blank;
+  ToneDirectory& entries = endian::recordAt<ToneDirectory>(
+      std::span(claims).subspan(kSectorBytes).first<sizeof(ToneDirectory)>());
   for (int slot = 0; slot < kToneSlots; ++slot) {
-    uint8_t* entry = claims.data() + kSectorBytes + slot * kDirectoryEntryBytes;
-    entry[tone::kSubtone] = slot % 3 == 0 ? 1 : 0;
-    entry[tone::kBank] = static_cast<uint8_t>(slot % 4);
-    entry[tone::kUnitCount] = static_cast<uint8_t>(slot * 7);
+    ToneDirectoryEntry& entry = entries[slot];
+    entry.subtone = slot % 3 == 0 ? 1 : 0;
+    entry.bank = static_cast<uint8_t>(slot % 4);
+    entry.unitCount = static_cast<uint8_t>(slot * 7);
   }
   write(dir / "units-past-the-bank", claims);
 }
 
 void toneFileSeeds(const fs::path& dir) {
-  std::array<uint8_t, kToneBlockBytes> block{};
-  fillFreeSlotTemplate(block.data(), 5);
-  auto file = makeToneFile(block.data());
+  ToneRecord tone = freeSlotRecord(5);
+  auto file = makeToneFile(tone);
   write(dir / "free-slot.ton", Bytes(file.begin(), file.end()));
-  std::memcpy(block.data() + tone::kName, "Flute A ", 8);
-  block[tone::kBank] = 1;
-  block[tone::kUnitCount] = 4;
-  block[tone::kLoopMode] = 1;
-  block[tone::kFineTune] = 0xC0;
-  writeSampleAddress(block.data(), tone::kStart, 12288);
-  writeSampleAddress(block.data(), tone::kEnd, 60000);
-  writeSampleAddress(block.data(), tone::kLoop, 30000);
-  file = makeToneFile(block.data());
+  const std::string_view name = "Flute A ";
+  std::copy(name.begin(), name.end(), tone.entry.name.begin());
+  tone.entry.bank = 1;
+  tone.entry.unitCount = 4;
+  tone.loopMode = 1;
+  tone.fineTune = 0xC0;
+  tone.start.set(12288);
+  tone.end.set(60000);
+  tone.loop.set(30000);
+  file = makeToneFile(tone);
   write(dir / "looped.ton", Bytes(file.begin(), file.end()));
 }
 

@@ -6,7 +6,7 @@
 #include "cli/disk_summary.h"
 #include "cli/tone_support.h"
 #include "tones/copy.h"
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 
 namespace tonarc::cli {
 
@@ -151,10 +151,10 @@ class CopyCommand final : public Command {
       if (!part_.empty()) {
         // The range given stands in for the tone's own, in the source's
         // buffers only: the source is never written.
-        writeSampleAddress(from.toneBlock(slot), tone::kStart, part_[0]);
-        writeSampleAddress(from.toneBlock(slot), tone::kEnd, part_[1]);
+        from.tone(slot).start.set(part_[0]);
+        from.tone(slot).end.set(part_[1]);
       }
-      const CopyPlan plan = planCopy(from.toneBlock(slot), chosen.mode);
+      const CopyPlan plan = planCopy(from.tone(slot), chosen.mode);
       const MemoryCount memory = to.memoryCount();
       if (bank && (*bank == 0 ? memory.freeA : memory.freeB) == 0) {
         return session.fail(targetPath, "bank " + bankLetter(*bank) + " is full");

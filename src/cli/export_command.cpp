@@ -109,7 +109,7 @@ class ExportCommand final : public Command {
     std::vector<std::string> names;
     std::map<std::string, int> takenBy;  // a name in lower case: some file systems ignore case
     for (int slot : slots) {
-      const std::string base = utf8FromCp437(exportBaseName(volume.toneBlock(slot)));
+      const std::string base = utf8FromCp437(exportBaseName(volume.tone(slot).entry.name));
       for (const char* extension : {".wav", ".ton"}) {
         const std::string name = base + extension;
         auto [at, fresh] = takenBy.emplace(lowered(name), slot);

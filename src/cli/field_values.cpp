@@ -55,21 +55,21 @@ std::string fieldLabel(const ToneField& field) {
   return trimmed(label);
 }
 
-int32_t fieldNumber(const uint8_t* block, const ToneField& field) {
-  const int32_t value = fieldValue(block, field);
+int32_t fieldNumber(const ToneRecord& record, const ToneField& field) {
+  const int32_t value = fieldValue(record, field);
   return field.form == FieldForm::OutputAssign ? value + 1 : value;
 }
 
-std::string fieldText(const uint8_t* block, const ToneField& field) {
+std::string fieldText(const ToneRecord& record, const ToneField& field) {
   if (field.form == FieldForm::LoopMode) {
-    return loopModeText(static_cast<uint8_t>(fieldValue(block, field)));
+    return loopModeText(static_cast<uint8_t>(fieldValue(record, field)));
   }
   if (field.form == FieldForm::Name) {
-    std::string name = formatField(block, field);
+    std::string name = formatField(record, field);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return text(name);
   }
-  return trimmed(formatField(block, field));
+  return trimmed(formatField(record, field));
 }
 
 std::string fieldTakes(const ToneField& field) {

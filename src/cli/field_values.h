@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "wave/tone_fields.h"
+#include "volume/tone_fields.h"
 
 namespace tonarc::cli {
 
@@ -20,10 +20,10 @@ std::string fieldLabel(const ToneField& field);
 
 // The value of a number field as set takes it: the stored number, and for
 // OUTAssig the output as the editor shows it (stored value + 1).
-int32_t fieldNumber(const uint8_t* block, const ToneField& field);
+int32_t fieldNumber(const ToneRecord& record, const ToneField& field);
 // The value as the editor shows it, without its padding; a loop mode in
 // words ("Forward").
-std::string fieldText(const uint8_t* block, const ToneField& field);
+std::string fieldText(const ToneRecord& record, const ToneField& field);
 
 // What set makes of VALUE for a number field: the number to store, before
 // the editor's limits are checked; none when VALUE is no value of the field.

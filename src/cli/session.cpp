@@ -148,8 +148,8 @@ std::string diskTypeWords(DiskType type) {
   return "disk of another kind";
 }
 
-std::string familyModelName(std::span<const uint8_t, kSectorBytes> header) {
-  const std::string_view four(reinterpret_cast<const char*>(header.data() + 4), 4);
+std::string familyModelName(const DiskHeader& header) {
+  const std::string_view four = header.modelPrefix();
   if (four == "W-30") return "W-30";
   if (four == "S550") return "S-550";
   if (four == "S500") return "S-500";

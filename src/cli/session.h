@@ -147,7 +147,7 @@ std::string printable(std::string_view text);
 // "Sound & Song disk", "Song disk", "System disk", "disk of another kind".
 std::string diskTypeWords(DiskType type);
 // "W-30", "S-550", "S-500", "S-330", "S-50", "S-10", or "" for another header.
-std::string familyModelName(std::span<const uint8_t, kSectorBytes> header);
+std::string familyModelName(const DiskHeader& header);
 
 class Session {
  public:

@@ -56,7 +56,7 @@ class ShowCommand final : public Command {
       return session.fail(
           image_, slotText(volume, *slot) + " holds no tone of bank A or B (" + tone.damage + ")");
     }
-    const uint8_t* block = edit.block.data();
+    const ToneRecord& record = edit.record();
 
     if (json_) {
       nlohmann::ordered_json j = {{"path", image_}};
@@ -64,9 +64,9 @@ class ShowCommand final : public Command {
       nlohmann::ordered_json fields;
       for (const ToneField& field : kToneFields) {
         if (field.form == FieldForm::Name) {
-          fields[fieldKey(field)] = fieldText(block, field);
+          fields[fieldKey(field)] = fieldText(record, field);
         } else {
-          fields[fieldKey(field)] = fieldNumber(block, field);
+          fields[fieldKey(field)] = fieldNumber(record, field);
         }
       }
       j["fields"] = fields;
@@ -84,7 +84,7 @@ class ShowCommand final : public Command {
     if (!tone.damage.empty()) session.out() << "  (" << tone.damage << ")\n";
     Table table({{"field"}, {"value"}});
     for (const ToneField& field : kToneFields)
-      table.add({fieldLabel(field), fieldText(block, field)});
+      table.add({fieldLabel(field), fieldText(record, field)});
     table.print(session.out(), session.outIsTerminal(), 2);
     return kSucceeded;
   }

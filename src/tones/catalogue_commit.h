@@ -4,9 +4,6 @@
 // the disk never keeps the directory of one catalogue beside the tone blocks
 // of another, and the buffers end as the disk is.
 
-#include <array>
-#include <cstdint>
-
 #include "volume/volume.h"
 
 namespace tonarc {
@@ -14,15 +11,13 @@ namespace tonarc {
 // The catalogue buffers of a volume at one moment, to put back or to fall
 // back on.
 struct CatalogueCopy {
-  std::array<uint8_t, kSectorBytes> directory{};
-  std::array<uint8_t, kToneAreaBytes> toneArea{};
+  ToneDirectory directory{};
+  ToneArea toneArea{};
 
-  static CatalogueCopy of(const Volume& volume) {
-    return {volume.directoryBuffer, volume.toneAreaBuffer};
-  }
+  static CatalogueCopy of(const Volume& volume) { return {volume.toneDirectory, volume.toneArea}; }
   void restore(Volume& volume) const {
-    volume.directoryBuffer = directory;
-    volume.toneAreaBuffer = toneArea;
+    volume.toneDirectory = directory;
+    volume.toneArea = toneArea;
   }
 };
 

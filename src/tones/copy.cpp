@@ -47,7 +47,7 @@ CopyReport copyToneSlot(Volume& source, int sourceSlot, CopyMode mode, Volume& t
   if (!isFreeSlot(target, targetSlot)) {
     return ended(report, Status::TargetSlotNotFree);
   }
-  report.plan = planCopy(source.toneBlock(sourceSlot), mode);
+  report.plan = planCopy(source.tone(sourceSlot), mode);
   if (report.plan.problem == CopyProblem::EmptyRange) return ended(report, Status::EmptyRange);
   if (report.plan.problem == CopyProblem::NoSampleData) return ended(report, Status::NoSampleData);
 

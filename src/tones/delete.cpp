@@ -2,7 +2,6 @@
 
 #include "tones/catalogue_commit.h"
 #include "tones/listing.h"
-#include "wave/tone_block.h"
 
 namespace tonarc {
 
@@ -22,7 +21,7 @@ DeleteReport deleteToneWithCompaction(Volume& volume, int slot, DeleteQuestions&
   const CatalogueCopy before = CatalogueCopy::of(volume);
   if (report.freedUnits == 0) {
     entry.bank = tone::kFreeBank;
-    syncDirectoryEntry(volume, slot);
+    volume.syncDirectoryEntry(slot);
   } else {
     if (questions.confirmDelete(slot) != DeleteChoice::Delete) {
       report.status = Status::Kept;

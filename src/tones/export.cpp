@@ -30,8 +30,8 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
   // A bank above B is no tone either: it has no samples on this disk.
   if (!holdsTone(volume, slot)) return ended(std::move(report), Status::NoTone);
-  const uint8_t* block = volume.toneBlock(slot);
-  const ToneDirectoryEntry& entry = toneIn(volume, slot).entry;
+  const ToneRecord& record = volume.tone(slot);
+  const ToneDirectoryEntry& entry = record.entry;
 
   ExportMode mode = ExportMode::OwnRange;
   if (entry.subtone == 0) {
@@ -41,7 +41,7 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
     }
     if (extent == ExtentChoice::All) mode = ExportMode::WholeArea;
   }
-  const std::string base = utf8FromCp437(exportBaseName(block));
+  const std::string base = utf8FromCp437(exportBaseName(entry.name));
   auto name = [&](const std::string& chosen) {
     report.wavePath = directory / (chosen + ".wav");
     report.tonePath = directory / (chosen + ".ton");
@@ -69,7 +69,7 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   }
 
   questions.writingWave(report.wavePath);
-  report.plan = planExport(block, mode);
+  report.plan = planExport(record, mode);
   auto created = SafeFile::create(report.wavePath);
   if (auto* reason = std::get_if<std::string>(&created)) {
     report.wave = FileProblem{report.wavePath, FileProblem::Step::Create, *reason};
@@ -84,8 +84,8 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
       return ended(std::move(report), Status::Cancelled, ExportQuestion::Disk);
     }
     // commit() gives the reason of a write that failed, too.
-    if (std::optional<std::string> reason = wave.commit()) {
-      report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, *reason};
+    if (std::optional<std::string> failure = wave.commit()) {
+      report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, *failure};
     }
   }
   questions.waveFinished(report.wave);
@@ -95,7 +95,7 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   // outside the area (a damaged block) stands for the tone itself.
   const int mainSlot = isToneSlot(entry.mainTone) ? entry.mainTone : slot;
   if (std::optional<std::string> reason =
-          saveFile(report.tonePath, makeToneFile(volume.toneBlock(mainSlot)))) {
+          saveFile(report.tonePath, makeToneFile(volume.tone(mainSlot)))) {
     report.toneFile = FileProblem{report.tonePath, FileProblem::Step::Write, *reason};
   }
   const bool failed = report.wave || report.toneFile;

@@ -10,7 +10,7 @@
 #include "tones/listing.h"
 #include "wave/pc_file.h"
 #include "wave/sound_file.h"
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 #include "wave/tone_file.h"
 
 namespace tonarc {
@@ -22,14 +22,14 @@ namespace fs = std::filesystem;
 // The tone file beside a sound file: its base name with ".ton", in any
 // case, from the folder's one scan of the command.
 bool readToneFileInto(FolderScans& folders, const fs::path& dir, const std::string& stem,
-                      uint8_t* block) {
+                      ToneRecord& record) {
   std::optional<std::string> name = folders.of(dir).findIgnoringCase(stem + ".ton");
   if (!name) return false;
   std::optional<PcFile> file = PcFile::openForReading(dir / *name);
   if (!file) return false;
   std::array<uint8_t, kToneFileBytes> bytes{};
   size_t got = file->readAt(0, bytes);
-  return readToneFile(std::span(bytes).first(got), block);
+  return readToneFile(std::span(bytes).first(got), record);
 }
 
 int countFreeSlots(const Volume& volume) {
@@ -236,13 +236,13 @@ std::optional<Ending> chooseEntries(ImportQuestions& questions, ImportBudget& bu
         // The file is left out: the user would not cut it, or nothing of it
         // fits beside the earlier ones, which may go on alone.
         const bool noRoom = fitting == Fitting::NoRoom;
-        ImportFileProblem problem;
-        problem.kind = noRoom ? ImportFileProblem::Kind::NoRoom : ImportFileProblem::Kind::TooBig;
-        problem.file = {*path, FileProblem::Step::Open, {}};
-        if ((noRoom && entries.empty()) || questions.askBadFile(problem) == BadFileChoice::Stop) {
+        ImportFileProblem leftOut;
+        leftOut.kind = noRoom ? ImportFileProblem::Kind::NoRoom : ImportFileProblem::Kind::TooBig;
+        leftOut.file = {*path, FileProblem::Step::Open, {}};
+        if ((noRoom && entries.empty()) || questions.askBadFile(leftOut) == BadFileChoice::Stop) {
           return noRoom ? Ending{Status::MemoryFull} : Ending{Status::Cancelled, ImportQuestion::Cut};
         }
-        report.skipped.push_back(std::move(problem));
+        report.skipped.push_back(std::move(leftOut));
         if (noRoom) return std::nullopt;  // the room is used up
         if (entries.empty()) continue;
       }
@@ -267,7 +267,7 @@ std::vector<StreamedTone> placeTones(Volume& volume, int slot,
   for (size_t k = 0; k < entries.size(); ++k) {
     const ImportEntry& entry = entries[k];
     const int toneSlot = k == 0 ? slot : nextFreeSlot(volume);
-    uint8_t* block = volume.toneBlock(toneSlot);
+    ToneRecord& record = volume.tone(toneSlot);
     const std::string fileName = entry.path.filename().string();
     const std::string stem = fileName.substr(0, fileName.find('.'));
     ImportedTone made;
@@ -281,12 +281,11 @@ std::vector<StreamedTone> placeTones(Volume& volume, int slot,
     made.start = next;
     made.samples = static_cast<uint32_t>(entry.sizing.size / 2);
     made.loopStart = entry.sizing.loopStart;
-    made.fromToneFile = readToneFileInto(folders, entry.path.parent_path(), stem, block);
-    fillImportedBlock(block, made);
-    syncDirectoryEntry(volume, toneSlot);
+    made.fromToneFile = readToneFileInto(folders, entry.path.parent_path(), stem, record);
+    fillImportedBlock(record, made);
+    volume.syncDirectoryEntry(toneSlot);
     next = made.start + made.samples + 1;
     std::optional<uint32_t> forwardLoop;
-    const ToneRecord& record = toneRecordAt(block);
     if (record.loopMode == 0) forwardLoop = record.loop.get() - made.start;
     stream.emplace_back(entry.path, fileName, made.samples, forwardLoop, entry.options);
     report.tones.push_back(std::move(made));

@@ -16,11 +16,9 @@ namespace tonarc {
 
 // A slot number 0-31.
 constexpr bool isToneSlot(int slot) { return slot >= 0 && slot < kToneSlots; }
-// The record of a slot (0-31) in the volume's tone area buffer.
-inline const ToneRecord& toneIn(const Volume& volume, int slot) {
-  return toneRecordAt(volume.toneBlock(slot));
-}
-inline ToneRecord& toneIn(Volume& volume, int slot) { return toneRecordAt(volume.toneBlock(slot)); }
+// The record of a slot (0-31) in the volume's tone area.
+inline const ToneRecord& toneIn(const Volume& volume, int slot) { return volume.tone(slot); }
+inline ToneRecord& toneIn(Volume& volume, int slot) { return volume.tone(slot); }
 // A slot of a valid number that holds no tone: marked free, or all zero as
 // the instrument leaves it.
 inline bool isFreeSlot(const Volume& volume, int slot) {

@@ -10,13 +10,13 @@ namespace tonarc {
 
 uint32_t PatchSummary::bytes() const { return units * kPcmUnitBytes; }
 
-uint32_t patchUnits(std::span<const uint8_t, kPatchBytes> patch,
-                    std::span<const uint8_t, kSectorBytes> directory) {
+uint32_t patchUnits(const PatchRecord& patch, const ToneDirectory& entries) {
   std::bitset<kToneSlots> named;
-  for (uint8_t t : endian::recordAt<PatchRecord>(patch).keyTones) {
-    if (t < kToneSlots) named.set(t);
+  for (const PatchLayer& layer : patch.layers) {
+    for (uint8_t t : layer) {
+      if (t < kToneSlots) named.set(t);
+    }
   }
-  const ToneDirectory& entries = endian::recordAt<ToneDirectory>(directory);
   uint32_t units = 0;
   for (int t = 0; t < kToneSlots; ++t) {
     const ToneDirectoryEntry& entry = entries[t];
@@ -29,16 +29,14 @@ uint32_t patchUnits(std::span<const uint8_t, kPatchBytes> patch,
 PatchSummary summarizePatch(const Volume& volume, int number) {
   PatchSummary summary;
   summary.number = number;
-  auto record = std::span(volume.patchBuffer)
-                    .subspan(static_cast<size_t>(number) * kPatchBytes)
-                    .first<kPatchBytes>();
+  const PatchRecord& record = volume.patchArea[number];
   summary.name.assign(kPatchNameChars, ' ');
-  const auto& name = endian::recordAt<PatchRecord>(record).name;
+  const auto& name = record.name;
   for (int i = 0; i < kPatchNameChars; ++i) {
     auto c = static_cast<uint8_t>(name[i]);
     if (c >= 0x20 && c < 0x80) summary.name[i] = name[i];
   }
-  summary.units = patchUnits(record, volume.directoryBuffer);
+  summary.units = patchUnits(record, volume.toneDirectory);
   return summary;
 }
 

@@ -22,10 +22,9 @@ struct PatchSummary {
 
 // The units of sample memory the tones a patch record names take: each main
 // tone once, however often it is named; subtones and free slots take none.
-uint32_t patchUnits(std::span<const uint8_t, kPatchBytes> patch,
-                    std::span<const uint8_t, kSectorBytes> directory);
+uint32_t patchUnits(const PatchRecord& patch, const ToneDirectory& directory);
 
-// Patch `number` of the volume's patch buffer, sized by its tone directory.
+// Patch `number` of the volume's patch area, sized by its tone directory.
 PatchSummary summarizePatch(const Volume& volume, int number);
 
 struct PatchListing {
@@ -33,7 +32,7 @@ struct PatchListing {
   std::array<PatchSummary, kPatchCount> patches;
 };
 
-// Reads the patch area into the volume's patch buffer and lists it.
+// Reads the volume's patch area and lists it.
 PatchListing listPatches(Volume& volume);
 
 }  // namespace tonarc

@@ -1,10 +1,8 @@
 #include "tones/tone_edit.h"
 
 #include <cctype>
-#include <cstring>
 
 #include "tones/listing.h"
-#include "wave/tone_block.h"
 
 namespace tonarc {
 
@@ -41,15 +39,15 @@ ToneEdit beginToneEdit(const Volume& volume, int slot) {
     edit.problem = ToneEdit::Problem::NoTone;
     return edit;
   }
-  std::memcpy(edit.block.data(), volume.toneBlock(slot), kToneBlockBytes);
+  edit.record() = volume.tone(slot);
   edit.before = CatalogueCopy::of(volume);
   return edit;
 }
 
-std::array<ToneFieldText, kToneFieldCount> toneFieldTexts(const uint8_t* block) {
+std::array<ToneFieldText, kToneFieldCount> toneFieldTexts(const ToneRecord& record) {
   std::array<ToneFieldText, kToneFieldCount> rows;
   for (int i = 0; i < kToneFieldCount; ++i) {
-    rows[i] = {kToneFields[i].label, formatField(block, kToneFields[i])};
+    rows[i] = {kToneFields[i].label, formatField(record, kToneFields[i])};
   }
   return rows;
 }
@@ -62,20 +60,16 @@ const ToneField* toneFieldNamed(std::string_view name) {
   return nullptr;
 }
 
-FieldSetProblem setToneField(uint8_t* block, const ToneField& field, int32_t value) {
+FieldSetProblem setToneField(ToneRecord& record, const ToneField& field, int32_t value) {
   if (field.form == FieldForm::Name) return FieldSetProblem::NotANumber;
   if (value < field.lower || value > field.upper) return FieldSetProblem::OutOfRange;
-  if (field.form == FieldForm::Address) {
-    writeSampleAddress(block, field.offset, static_cast<uint32_t>(value));
-  } else {
-    block[field.offset] = static_cast<uint8_t>(value);
-  }
+  storeFieldValue(record, field, value);
   return FieldSetProblem::None;
 }
 
-FieldSetProblem setToneName(uint8_t* block, std::string_view cp437) {
+FieldSetProblem setToneName(ToneRecord& record, std::string_view cp437) {
   if (cp437.size() > ToneDirectoryEntry{}.name.size()) return FieldSetProblem::OutOfRange;
-  auto& name = toneRecordAt(block).entry.name;
+  auto& name = record.entry.name;
   name.fill(' ');
   std::copy(cp437.begin(), cp437.end(), name.begin());
   return FieldSetProblem::None;
@@ -83,8 +77,8 @@ FieldSetProblem setToneName(uint8_t* block, std::string_view cp437) {
 
 SaveReport saveToneEdit(Volume& volume, const ToneEdit& edit) {
   SaveReport report;
-  std::memcpy(volume.toneBlock(edit.slot), edit.block.data(), kToneBlockBytes);
-  syncDirectoryEntry(volume, edit.slot);
+  volume.tone(edit.slot) = edit.record();
+  volume.syncDirectoryEntry(edit.slot);
   const CatalogueCopy saved = CatalogueCopy::of(volume);
   SectorOutcome written = commitCatalogue(volume, edit.before);
   if (!written.done()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Showing and editing one tone's parameters without a screen: a copy of the
-// tone's block is edited (with the rules of wave/tone_fields.h), then saved
+// tone's block is edited (with the rules of volume/tone_fields.h), then saved
 // to the disk or discarded, and either way the catalogue buffers are read
 // back so that they hold what the disk holds.
 
@@ -11,7 +11,7 @@
 
 #include "tones/catalogue_commit.h"
 #include "volume/volume.h"
-#include "wave/tone_fields.h"
+#include "volume/tone_fields.h"
 
 namespace tonarc {
 
@@ -19,9 +19,13 @@ struct ToneEdit {
   enum class Problem : uint8_t { None, NotSoundDisk, NoTone };
   Problem problem = Problem::None;
   int slot = 0;
-  std::array<uint8_t, kToneBlockBytes> block{};  // the copy being edited
-  CatalogueCopy before;                          // the buffers when the edit began
+  // The copy being edited, as the bytes of its record: the full-screen
+  // editor still reaches it so.
+  std::array<uint8_t, kToneBlockBytes> block{};
+  CatalogueCopy before;  // the catalogue when the edit began
 
+  ToneRecord& record() { return endian::recordAt<ToneRecord>(block); }
+  const ToneRecord& record() const { return endian::recordAt<ToneRecord>(block); }
   bool ready() const { return problem == Problem::None; }
 };
 
@@ -29,12 +33,12 @@ struct ToneEdit {
 // Song disk, from the volume's buffers.
 ToneEdit beginToneEdit(const Volume& volume, int slot);
 
-// The editor's rows for a block: label and value as the screen shows them.
+// The editor's rows for a record: label and value as the screen shows them.
 struct ToneFieldText {
   std::string_view label;
   std::string value;
 };
-std::array<ToneFieldText, kToneFieldCount> toneFieldTexts(const uint8_t* block);
+std::array<ToneFieldText, kToneFieldCount> toneFieldTexts(const ToneRecord& record);
 
 // The field whose label, without blanks and colon, is `name` ("Outlevel",
 // "LoopTune", "P.LFO"), in any case; null when none is.
@@ -44,8 +48,8 @@ enum class FieldSetProblem : uint8_t { None, OutOfRange, NotANumber };
 // Sets a number field to `value` when it lies within the field's limits
 // (those of the arrow keys); the name field takes the text (at most 8
 // characters, code page 437). Nothing changes on a problem.
-FieldSetProblem setToneField(uint8_t* block, const ToneField& field, int32_t value);
-FieldSetProblem setToneName(uint8_t* block, std::string_view cp437);
+FieldSetProblem setToneField(ToneRecord& record, const ToneField& field, int32_t value);
+FieldSetProblem setToneName(ToneRecord& record, std::string_view cp437);
 
 struct SaveReport {
   enum class Status : uint8_t {
@@ -60,7 +64,7 @@ struct SaveReport {
   bool done() const { return status == Status::Saved || status == Status::Discarded; }
 };
 
-// Puts the edited block into the volume's buffers (with its directory entry)
+// Puts the edited record into the volume's catalogue (with its directory entry)
 // and writes both areas, then reads them back.
 SaveReport saveToneEdit(Volume& volume, const ToneEdit& edit);
 // Leaves the disk alone and reads both areas back; where a read fails the

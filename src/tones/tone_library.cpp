@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 
 namespace tonarc {
 
@@ -26,26 +25,25 @@ uint32_t relocated(uint32_t address, const CopyPlan& plan) {
   return std::min(moved, plan.lastAddress());
 }
 
-void relocateAddresses(uint8_t* block, const CopyPlan& plan) {
-  for (int field : {tone::kStart, tone::kEnd, tone::kLoop}) {
-    writeSampleAddress(block, field, relocated(readSampleAddress(block, field), plan));
+void relocateAddresses(ToneRecord& record, const CopyPlan& plan) {
+  for (endian::Be24* address : {&record.start, &record.end, &record.loop}) {
+    address->set(relocated(address->get(), plan));
   }
 }
 
 // Main tone `slot`'s area begins at `unit` from now on, and so do those of
 // its subtones.
 void placeAreaAt(Volume& volume, int slot, int unit) {
-  uint8_t* m = volume.toneBlock(slot);
-  const uint8_t bank = m[tone::kBank];
-  const uint8_t mainTone = m[tone::kMainTone];
-  m[tone::kFirstUnit] = static_cast<uint8_t>(unit);
-  syncDirectoryEntry(volume, slot);
+  ToneDirectoryEntry& m = volume.tone(slot).entry;
+  const uint8_t bank = m.bank;
+  const uint8_t mainTone = m.mainTone;
+  m.firstUnit = static_cast<uint8_t>(unit);
+  volume.syncDirectoryEntry(slot);
   for (int s = 0; s < kToneSlots; ++s) {
-    uint8_t* b = volume.toneBlock(s);
-    if (s != slot && b[tone::kSubtone] == 1 && b[tone::kBank] == bank &&
-        b[tone::kMainTone] == mainTone) {
-      b[tone::kFirstUnit] = static_cast<uint8_t>(unit);
-      syncDirectoryEntry(volume, s);
+    ToneDirectoryEntry& b = volume.tone(s).entry;
+    if (s != slot && b.subtone == 1 && b.bank == bank && b.mainTone == mainTone) {
+      b.firstUnit = static_cast<uint8_t>(unit);
+      volume.syncDirectoryEntry(s);
     }
   }
 }
@@ -58,23 +56,24 @@ uint32_t CopyPlan::lastAddress() const {
   return limit == 0 ? 0 : limit - 1;
 }
 
-CopyPlan planCopy(const uint8_t* block, CopyMode mode) {
+CopyPlan planCopy(const ToneRecord& record, CopyMode mode) {
+  const ToneDirectoryEntry& entry = record.entry;
   CopyPlan plan;
   plan.mode = mode;
-  plan.sourceBank = block[tone::kBank];
+  plan.sourceBank = entry.bank;
   uint32_t wanted = 0;
   uint32_t offsetSamples = 0;  // where in the first unit the copy begins
   if (mode == CopyMode::Whole) {
-    plan.firstUnit = block[tone::kFirstUnit];
-    wanted = block[tone::kUnitCount];
+    plan.firstUnit = entry.firstUnit;
+    wanted = entry.unitCount;
   } else {
-    uint32_t start = readSampleAddress(block, tone::kStart);
-    uint32_t end = readSampleAddress(block, tone::kEnd);
+    uint32_t start = record.start.get();
+    uint32_t end = record.end.get();
     if (end <= start) {
       plan.problem = CopyProblem::EmptyRange;
       return plan;
     }
-    plan.firstUnit = block[tone::kFirstUnit] + static_cast<int>(start / kSamplesPerUnit);
+    plan.firstUnit = entry.firstUnit + static_cast<int>(start / kSamplesPerUnit);
     // The packed offset of the sample pair that holds start.
     int offset = 3 * static_cast<int>((start % kSamplesPerUnit) / 2);
     plan.skip = offset / kBlockBytes;
@@ -151,39 +150,40 @@ BlockMoveResult copySampleBlocks(Volume& source, Volume& target, const CopyPlan&
 
 int placeCopiedTone(const Volume& source, int sourceSlot, Volume& target, const CopyPlan& plan,
                     const CopyTarget& to) {
-  const uint8_t* original = source.toneBlock(sourceSlot);
-  uint8_t* copy = target.toneBlock(to.slot);
-  std::memcpy(copy, original, kToneBlockBytes);
-  copy[tone::kMainTone] = static_cast<uint8_t>(to.slot);
-  copy[tone::kSubtone] = 0;
-  copy[tone::kBank] = static_cast<uint8_t>(to.bank);
-  copy[tone::kFirstUnit] = static_cast<uint8_t>(to.unit);
-  copy[tone::kUnitCount] = static_cast<uint8_t>(plan.unitCount);
+  const ToneRecord& original = source.tone(sourceSlot);
+  ToneRecord& copy = target.tone(to.slot);
+  copy = original;
+  copy.entry.mainTone = static_cast<uint8_t>(to.slot);
+  copy.entry.subtone = 0;
+  copy.entry.bank = static_cast<uint8_t>(to.bank);
+  copy.entry.firstUnit = static_cast<uint8_t>(to.unit);
+  copy.entry.unitCount = static_cast<uint8_t>(plan.unitCount);
   relocateAddresses(copy, plan);
-  syncDirectoryEntry(target, to.slot);
+  target.syncDirectoryEntry(to.slot);
   if (plan.mode != CopyMode::Whole) return 0;
 
   int placed = 0;
   int nextSlot = 0;
-  const uint8_t mainTone = original[tone::kMainTone];
+  const uint8_t mainTone = original.entry.mainTone;
   for (int slot = 0; slot < kToneSlots; ++slot) {
-    const uint8_t* sub = source.toneBlock(slot);
+    const ToneRecord& sub = source.tone(slot);
     // A free slot of the template also carries subtone 1; it is no tone to copy.
-    if (sub[tone::kSubtone] != 1 || sub[tone::kMainTone] != mainTone ||
-        isFreeSlot(toneRecordAt(sub))) {
-      continue;
-    }
-    while (nextSlot < kToneSlots && !(isFreeSlot(toneRecordAt(target.toneBlock(nextSlot))) &&
-                                      target.toneBlock(nextSlot)[tone::kFirstUnit] == 0)) {
+    if (sub.entry.subtone != 1 || sub.entry.mainTone != mainTone || isFreeSlot(sub)) continue;
+    while (nextSlot < kToneSlots && !(isFreeSlot(target.tone(nextSlot)) &&
+                                      target.tone(nextSlot).entry.firstUnit == 0)) {
       ++nextSlot;
     }
     if (nextSlot == kToneSlots) break;
-    uint8_t* into = target.toneBlock(nextSlot);
-    std::memcpy(into, sub, kToneBlockBytes);
-    std::memcpy(into + tone::kOutputAssign, copy + tone::kOutputAssign, 8);
-    into[tone::kSubtone] = 1;
+    ToneRecord& into = target.tone(nextSlot);
+    into = sub;
+    // A subtone keeps its own name and takes everything else of the
+    // directory entry from its new main tone.
+    const auto name = into.entry.name;
+    into.entry = copy.entry;
+    into.entry.name = name;
+    into.entry.subtone = 1;
     relocateAddresses(into, plan);
-    syncDirectoryEntry(target, nextSlot);
+    target.syncDirectoryEntry(nextSlot);
     ++nextSlot;
     ++placed;
   }
@@ -193,11 +193,11 @@ int placeCopiedTone(const Volume& source, int sourceSlot, Volume& target, const 
 BlockMoveResult moveToneArea(Volume& volume, int moved, int destinationUnit,
                              CompactionNotices& notices) {
   notices.movingToneData();
-  uint8_t* m = volume.toneBlock(moved);
-  const int bank = m[tone::kBank];
-  const int sourceUnit = m[tone::kFirstUnit];
+  const ToneDirectoryEntry& m = volume.tone(moved).entry;
+  const int bank = m.bank;
+  const int sourceUnit = m.firstUnit;
   // Only what lies inside the bank moves; the destination lies below the source.
-  int units = isBank(bank) ? std::clamp(kUnitsPerBank - sourceUnit, 0, int{m[tone::kUnitCount]}) : 0;
+  int units = isBank(bank) ? std::clamp(kUnitsPerBank - sourceUnit, 0, int{m.unitCount}) : 0;
   int sourceSector = firstSectorOfUnit(bank, sourceUnit);
   int destinationSector = firstSectorOfUnit(bank, destinationUnit);
   std::array<uint8_t, kBlockBytes> buffer{};
@@ -223,14 +223,14 @@ BlockMoveResult moveToneArea(Volume& volume, int moved, int destinationUnit,
 
 DeleteResult deleteToneSlot(Volume& volume, int slot, CompactionNotices& notices) {
   DeleteResult result;
-  uint8_t* deleted = volume.toneBlock(slot);
-  if (deleted[tone::kSubtone] == 1) {
-    resetToFreeSlot(volume, slot);
+  const ToneDirectoryEntry& deleted = volume.tone(slot).entry;
+  if (deleted.subtone == 1) {
+    volume.resetToFreeSlot(slot);
     return result;
   }
-  const int bank = deleted[tone::kBank];
-  const int gapUnits = deleted[tone::kUnitCount];
-  int hole = deleted[tone::kFirstUnit];  // where the next tone moved goes
+  const int bank = deleted.bank;
+  const int gapUnits = deleted.unitCount;
+  int hole = deleted.firstUnit;  // where the next tone moved goes
   int next = hole + gapUnits;
 
   // Each move leaves the moved tone below `next`, which never falls, so no
@@ -238,14 +238,14 @@ DeleteResult deleteToneSlot(Volume& volume, int slot, CompactionNotices& notices
   while (gapUnits > 0 && isBank(bank)) {
     int found = -1;
     for (int s = 0; s < kToneSlots && found < 0; ++s) {
-      const uint8_t* b = volume.toneBlock(s);
-      if (s != slot && !isFreeSlot(toneRecordAt(b)) && b[tone::kSubtone] != 1 &&
-          b[tone::kBank] == bank && b[tone::kFirstUnit] == next) {
+      const ToneRecord& b = volume.tone(s);
+      if (s != slot && !isFreeSlot(b) && b.entry.subtone != 1 && b.entry.bank == bank &&
+          b.entry.firstUnit == next) {
         found = s;
       }
     }
     if (found < 0) break;
-    const int units = volume.toneBlock(found)[tone::kUnitCount];
+    const int units = volume.tone(found).entry.unitCount;
     BlockMoveResult moved = moveToneArea(volume, found, hole, notices);
     result.move.zeroBlocks += moved.zeroBlocks;
     if (!moved.done()) {
@@ -262,11 +262,11 @@ DeleteResult deleteToneSlot(Volume& volume, int slot, CompactionNotices& notices
     next += units;
   }
 
-  resetToFreeSlot(volume, slot);
+  volume.resetToFreeSlot(slot);
   for (int s = 0; s < kToneSlots; ++s) {
-    const uint8_t* b = volume.toneBlock(s);
-    if (!isFreeSlot(toneRecordAt(b)) && b[tone::kSubtone] == 1 && b[tone::kMainTone] == slot) {
-      resetToFreeSlot(volume, s);
+    const ToneRecord& b = volume.tone(s);
+    if (!isFreeSlot(b) && b.entry.subtone == 1 && b.entry.mainTone == slot) {
+      volume.resetToFreeSlot(s);
     }
   }
   return result;

@@ -44,9 +44,9 @@ struct CopyPlan {
   uint32_t lastAddress() const;
 };
 
-// The plan for copying the tone block in the given mode. unitCount is already
+// The plan for copying the tone in the given mode. unitCount is already
 // limited to what lies in the bank; a problem leaves it 0.
-CopyPlan planCopy(const uint8_t* block, CopyMode mode);
+CopyPlan planCopy(const ToneRecord& record, CopyMode mode);
 
 // Where the copy goes on the target drive.
 struct CopyTarget {

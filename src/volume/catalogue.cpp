@@ -6,8 +6,7 @@
 
 namespace tonarc {
 
-DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> sector) {
-  const DiskHeader& header = endian::recordAt<DiskHeader>(sector);
+DiskIdentity decodeHeader(const DiskHeader& header) {
   DiskIdentity id;
   std::copy_n(header.modelName.begin(), id.modelName.size() - 1, id.modelName.begin());
   id.model = modelFromName(header.modelPrefix());
@@ -34,17 +33,16 @@ std::string printableText(std::string_view bytes) {
 
 }  // namespace
 
-std::string headerDiskName(std::span<const uint8_t, kSectorBytes> sector) {
-  const DiskHeader& header = endian::recordAt<DiskHeader>(sector);
+std::string headerDiskName(const DiskHeader& header) {
   std::string name = printableText({header.diskName.text.data(), header.diskName.text.size()});
   if (!name.empty()) return name;
   return printableText({header.modelName.data(), header.modelName.size()});
 }
 
-MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> sector) {
+MemoryCount countUnits(const ToneDirectory& directory) {
   int used[2] = {0, 0};
   int extent[2] = {0, 0};
-  for (const ToneDirectoryEntry& entry : endian::recordAt<ToneDirectory>(sector)) {
+  for (const ToneDirectoryEntry& entry : directory) {
     // Subtones use their main tone's units; a free slot has none.
     if (entry.subtone != 0 || isFreeSlot(entry)) continue;
     if (entry.bank > 1) continue;
@@ -66,8 +64,7 @@ MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> sector) {
   return count;
 }
 
-MemoLines unpackMemo(std::span<const uint8_t, kSectorBytes> sector) {
-  const MemoSector& memo = endian::recordAt<MemoSector>(sector);
+MemoLines unpackMemo(const MemoSector& memo) {
   MemoLines lines{};
   for (int line = 0; line < kMemoLines; ++line) {
     for (int c = 0; c < kMemoLineLength; ++c) {
@@ -78,8 +75,7 @@ MemoLines unpackMemo(std::span<const uint8_t, kSectorBytes> sector) {
   return lines;
 }
 
-void packMemo(const MemoLines& lines, std::span<uint8_t, kSectorBytes> sector) {
-  MemoSector& memo = endian::recordAt<MemoSector>(sector);
+void packMemo(const MemoLines& lines, MemoSector& memo) {
   for (int line = 0; line < kMemoLines; ++line) {
     for (int c = 0; c < kMemoLineLength; ++c) memo.at(line, c) = lines[line][c];
   }

@@ -9,6 +9,7 @@
 
 #include "volume/catalogue_records.h"
 #include "volume/disk_layout.h"
+#include "volume/tone_record.h"
 
 namespace tonarc {
 
@@ -19,11 +20,17 @@ struct DiskIdentity {
 };
 
 // Decodes logical sector 0.
-DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> header);
+DiskIdentity decodeHeader(const DiskHeader& header);
+inline DiskIdentity decodeHeader(std::span<const uint8_t, kSectorBytes> header) {
+  return decodeHeader(endian::recordAt<DiskHeader>(header));
+}
 // What a header calls its disk, for a warning that names it: the disk name
 // line ("S-760 Sound Disk Ver. 2.24"), else the model name, with runs of
 // blanks made one; empty when neither holds printable text only.
-std::string headerDiskName(std::span<const uint8_t, kSectorBytes> header);
+std::string headerDiskName(const DiskHeader& header);
+inline std::string headerDiskName(std::span<const uint8_t, kSectorBytes> header) {
+  return headerDiskName(endian::recordAt<DiskHeader>(header));
+}
 // The 16-bit word at header offset 4; 0 makes identification read again.
 inline uint16_t headerModelWord(std::span<const uint8_t, kSectorBytes> header) {
   return endian::recordAt<DiskHeader>(header).modelWord();
@@ -39,13 +46,22 @@ struct MemoryCount {
 // Counts the units the main tones of a tone directory take. A bank whose
 // tones claim more than it has counts as full, so no command writes past it;
 // a tone that stands above a gap counts up to its end, so none writes over it.
-MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> directory);
+MemoryCount countUnits(const ToneDirectory& directory);
+inline MemoryCount countUnits(std::span<const uint8_t, kSectorBytes> directory) {
+  return countUnits(endian::recordAt<ToneDirectory>(directory));
+}
 
 using MemoLines = std::array<std::array<char, kMemoLineLength>, kMemoLines>;
 
 // The five memo lines of a MemoSector, every NUL shown as a space.
-MemoLines unpackMemo(std::span<const uint8_t, kSectorBytes> sector);
+MemoLines unpackMemo(const MemoSector& sector);
+inline MemoLines unpackMemo(std::span<const uint8_t, kSectorBytes> sector) {
+  return unpackMemo(endian::recordAt<MemoSector>(sector));
+}
 // Writes the lines into bytes 51-110 of a MemoSector; the rest stays.
-void packMemo(const MemoLines& lines, std::span<uint8_t, kSectorBytes> sector);
+void packMemo(const MemoLines& lines, MemoSector& sector);
+inline void packMemo(const MemoLines& lines, std::span<uint8_t, kSectorBytes> sector) {
+  packMemo(lines, endian::recordAt<MemoSector>(sector));
+}
 
 }  // namespace tonarc

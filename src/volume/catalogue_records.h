@@ -48,15 +48,58 @@ static_assert(sizeof(DiskHeader) == kSectorBytes);
 static_assert(offsetof(DiskHeader, modelName) == 4 && offsetof(DiskHeader, modelData) == 12 &&
               offsetof(DiskHeader, diskName) == 32 && offsetof(DiskHeader, rest) == 128);
 
-// One of the 16 patches of the PatchArea. Only the name and the tones the
-// keys play are read; the rest is the instrument's.
-struct PatchRecord {
-  std::array<char, 12> name;          // 0-11
-  std::array<uint8_t, 5> keptAt12;    // 12-16
-  std::array<uint8_t, 218> keyTones;  // 17-234: a tone slot, or 32 and up for none
-  std::array<uint8_t, 21> keptAt235;  // 235-255
+// How a patch plays its two layers of tones.
+enum class PatchKeyMode : uint8_t {
+  Normal = 0,   // layer 1 alone
+  VSwitch = 1,  // layer 1 below the velocity-switch threshold, layer 2 from it
+  XFade = 2,    // layer 1 fading into layer 2 with velocity
+  VMix = 3,     // layer 1, and layer 2 added with velocity by the mix ratio
+  Unison = 4,   // both layers
 };
-static_assert(sizeof(PatchRecord) == kPatchBytes && offsetof(PatchRecord, keyTones) == 17);
+
+// The keys of a layer: entry i is MIDI key kPatchLayerFirstKey + i (12-120).
+constexpr int kPatchLayerKeys = 109;
+constexpr int kPatchLayerFirstKey = 12;
+using PatchLayer = std::array<uint8_t, kPatchLayerKeys>;  // a tone slot, or 32 and up for none
+
+// One of the 16 patches of the PatchArea. The bytes no field names are the
+// instrument's: kept as they are read, so a record goes back as it came.
+struct PatchRecord {
+  std::array<char, 12> name;              // 0-11
+  uint8_t bendRange;                      // 12
+  uint8_t reservedAt13;                   // 13
+  uint8_t aftertouchSense;                // 14
+  uint8_t keyMode;                        // 15: PatchKeyMode
+  uint8_t velocitySwitchThreshold;        // 16
+  std::array<PatchLayer, 2> layers;       // 17-125 layer 1, 126-234 layer 2
+  uint8_t copySource;                     // 235
+  uint8_t octaveShift;                    // 236
+  uint8_t level;                          // 237
+  uint8_t reservedAt238;                  // 238
+  uint8_t detune;                         // 239
+  uint8_t velocityMixRatio;               // 240
+  uint8_t aftertouchAssign;               // 241
+  uint8_t keyAssign;                      // 242
+  uint8_t outputAssign;                   // 243
+  std::array<uint8_t, 12> reservedAt244;  // 244-255
+
+  // The tone that key `midiKey` plays on `layer` (0 or 1); 32 and up for none,
+  // as for a key outside the layer.
+  uint8_t toneAt(int layer, int midiKey) const {
+    const int i = midiKey - kPatchLayerFirstKey;
+    return i >= 0 && i < kPatchLayerKeys ? layers[layer][i] : uint8_t{0xFF};
+  }
+};
+static_assert(sizeof(PatchRecord) == kPatchBytes);
+static_assert(
+    offsetof(PatchRecord, bendRange) == 12 && offsetof(PatchRecord, aftertouchSense) == 14 &&
+    offsetof(PatchRecord, keyMode) == 15 && offsetof(PatchRecord, velocitySwitchThreshold) == 16 &&
+    offsetof(PatchRecord, layers) == 17 && sizeof(PatchLayer) * 2 == 218 &&
+    offsetof(PatchRecord, copySource) == 235 && offsetof(PatchRecord, octaveShift) == 236 &&
+    offsetof(PatchRecord, level) == 237 && offsetof(PatchRecord, detune) == 239 &&
+    offsetof(PatchRecord, velocityMixRatio) == 240 &&
+    offsetof(PatchRecord, aftertouchAssign) == 241 && offsetof(PatchRecord, keyAssign) == 242 &&
+    offsetof(PatchRecord, outputAssign) == 243 && offsetof(PatchRecord, reservedAt244) == 244);
 using PatchArea = std::array<PatchRecord, kPatchCount>;
 static_assert(sizeof(PatchArea) == kPatchCount * kPatchBytes);
 

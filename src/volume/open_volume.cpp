@@ -88,9 +88,8 @@ OpenError openFailure(const std::string& reason) {
 
 }  // namespace
 
-bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header) {
-  return modelFromName(std::string_view(reinterpret_cast<const char*>(header.data() + 4), 4)) !=
-         ModelKind::OtherModel;
+bool isFamilyHeader(const DiskHeader& header) {
+  return modelFromName(header.modelPrefix()) != ModelKind::OtherModel;
 }
 
 std::string groupedNumber(uint64_t value) {

@@ -33,7 +33,10 @@ struct OpenError {
 
 // True when the header's model name is one of the W-30 family's (W-30,
 // S-550, S-500, S-330, S-50, S-10).
-bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header);
+bool isFamilyHeader(const DiskHeader& header);
+inline bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header) {
+  return isFamilyHeader(endian::recordAt<DiskHeader>(header));
+}
 
 // The block source for path: an HFE image (found by its signature, whatever
 // its name), a raw image file of exactly 737,280 bytes, opened and locked,

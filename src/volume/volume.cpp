@@ -161,10 +161,10 @@ SectorOutcome Volume::identify() {
   identified_ = false;
   SectorOutcome last;
   for (int reads = 0; reads < kHeaderReads; ++reads) {
-    last = readSectors(1, sectors::kHeader, header);
+    last = readSectors(1, sectors::kHeader, endian::bytesOf(header));
     if (last == SectorOutcome::BadSectorEscaped) break;  // zeros, without asking again
     if (!last.done()) return last;
-    if (headerModelWord(header) != 0) break;
+    if (header.modelWord() != 0) break;
   }
   identity_ = decodeHeader(header);
   identified_ = true;
@@ -172,26 +172,32 @@ SectorOutcome Volume::identify() {
 }
 
 SectorOutcome Volume::readToneAreas() {
-  SectorOutcome area = readSectors(8, sectors::kToneParameterArea, toneAreaBuffer);
-  SectorOutcome directory = readSectors(1, sectors::kToneDirectory, directoryBuffer);
+  SectorOutcome area = readSectors(8, sectors::kToneParameterArea, endian::bytesOf(toneArea));
+  SectorOutcome directory = readSectors(1, sectors::kToneDirectory, endian::bytesOf(toneDirectory));
   return area.done() ? directory : area;
 }
 
 SectorOutcome Volume::writeToneAreas() {
-  SectorOutcome directory = writeSectors(1, sectors::kToneDirectory, directoryBuffer);
+  SectorOutcome directory = writeSectors(1, sectors::kToneDirectory, endian::bytesOf(toneDirectory));
   if (!directory.done()) return directory;
-  return writeSectors(8, sectors::kToneParameterArea, toneAreaBuffer);
+  return writeSectors(8, sectors::kToneParameterArea, endian::bytesOf(toneArea));
 }
 
 SectorOutcome Volume::readPatches() {
-  return readSectors(kPatchCount * kPatchBytes / kSectorBytes, sectors::kPatchArea, patchBuffer);
+  return readSectors(kPatchCount * kPatchBytes / kSectorBytes, sectors::kPatchArea,
+                     endian::bytesOf(patchArea));
 }
 
-SectorOutcome Volume::readMemo() { return readSectors(1, sectors::kMemo, memoSector); }
+SectorOutcome Volume::writePatches() {
+  return writeSectors(kPatchCount * kPatchBytes / kSectorBytes, sectors::kPatchArea,
+                      endian::bytesOf(patchArea));
+}
+
+SectorOutcome Volume::readMemo() { return readSectors(1, sectors::kMemo, endian::bytesOf(memo)); }
 
 SectorOutcome Volume::writeMemo(const MemoLines& lines) {
-  packMemo(lines, memoSector);
-  return writeSectors(1, sectors::kMemo, memoSector);
+  packMemo(lines, memo);
+  return writeSectors(1, sectors::kMemo, endian::bytesOf(memo));
 }
 
 }  // namespace tonarc

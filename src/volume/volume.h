@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 #include "platform/block_source.h"
 #include "volume/catalogue.h"
 #include "volume/disk_layout.h"
 #include "volume/sector_io.h"
+#include "volume/tone_record.h"
 
 namespace tonarc {
 
@@ -66,22 +68,36 @@ class Volume {
   // refuse the disk, until it is identified again.
   void markUnreadable() { identity_.model = ModelKind::OtherModel; }
 
-  // The catalogue as last read from, or made to be written to, this disk.
-  std::array<uint8_t, kSectorBytes> header{};
-  std::array<uint8_t, kSectorBytes> directoryBuffer{};
-  std::array<uint8_t, kToneAreaBytes> toneAreaBuffer{};
+  // The catalogue as last read from, or made to be written to, this disk,
+  // held as its records: they are the only way to its bytes.
+  DiskHeader header{};
+  ToneDirectory toneDirectory{};
+  ToneArea toneArea{};
   // The patch view's own copy of the PatchArea, so that patch records never
   // stand where the tone commands take tone parameters from.
-  std::array<uint8_t, kPatchCount * kPatchBytes> patchBuffer{};
-  std::array<uint8_t, kSectorBytes> memoSector{};
+  PatchArea patchArea{};
+  MemoSector memo{};
 
-  uint8_t* toneBlock(int slot) { return toneAreaBuffer.data() + slot * kToneBlockBytes; }
-  const uint8_t* toneBlock(int slot) const {
-    return toneAreaBuffer.data() + slot * kToneBlockBytes;
+  ToneRecord& tone(int slot) { return toneArea[slot]; }
+  const ToneRecord& tone(int slot) const { return toneArea[slot]; }
+  // Copies the first 16 bytes of the slot's record into its directory entry.
+  void syncDirectoryEntry(int slot) { toneDirectory[slot] = toneArea[slot].entry; }
+  // Makes the slot a free slot as a blank disk holds it, and syncs it.
+  void resetToFreeSlot(int slot) {
+    toneArea[slot] = freeSlotRecord(slot);
+    syncDirectoryEntry(slot);
   }
-  uint8_t* directoryEntry(int slot) { return directoryBuffer.data() + slot * kDirectoryEntryBytes; }
+
+  // The tone area and directory as bytes, and a slot's record and entry as
+  // a pointer to its bytes: for the full-screen program's code that still
+  // reaches them so, until it names the records' fields.
+  std::array<uint8_t, kToneAreaBytes>& toneAreaBuffer = asByteArray(toneArea);
+  std::array<uint8_t, kSectorBytes>& directoryBuffer = asByteArray(toneDirectory);
+  uint8_t* toneBlock(int slot) { return endian::bytesOf(toneArea[slot]).data(); }
+  const uint8_t* toneBlock(int slot) const { return endian::bytesOf(toneArea[slot]).data(); }
+  uint8_t* directoryEntry(int slot) { return endian::bytesOf(toneDirectory[slot]).data(); }
   const uint8_t* directoryEntry(int slot) const {
-    return directoryBuffer.data() + slot * kDirectoryEntryBytes;
+    return endian::bytesOf(toneDirectory[slot]).data();
   }
 
   // The tone directory and the tone parameter area, both read (area first)
@@ -89,15 +105,23 @@ class Volume {
   // read that fails leaves zeros.
   SectorOutcome readToneAreas();
   SectorOutcome writeToneAreas();
+  // The 16 patch records, read or written whole.
   SectorOutcome readPatches();
-  // The memo sector into memoSector; its lines.
+  SectorOutcome writePatches();
+  // The memo sector into memo; its lines.
   SectorOutcome readMemo();
-  MemoLines memoLines() const { return unpackMemo(memoSector); }
-  // Packs the lines into memoSector and writes it.
+  MemoLines memoLines() const { return unpackMemo(memo); }
+  // Packs the lines into memo and writes it.
   SectorOutcome writeMemo(const MemoLines& lines);
-  MemoryCount memoryCount() const { return countUnits(directoryBuffer); }
+  MemoryCount memoryCount() const { return countUnits(toneDirectory); }
 
  private:
+  template <typename Record>
+  static std::array<uint8_t, sizeof(Record)>& asByteArray(Record& record) {
+    static_assert(alignof(Record) == 1 && std::is_trivially_copyable_v<Record>);
+    return *reinterpret_cast<std::array<uint8_t, sizeof(Record)>*>(&record);
+  }
+
   std::unique_ptr<BlockSource> source_;
   SectorPrompts* prompts_;
   DiskIdentity identity_;

@@ -1,6 +1,6 @@
 #include "wave/sample_conversion.h"
 
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 
 namespace tonarc {
 

@@ -1,33 +1,33 @@
 #include "wave/tone_file.h"
 
-#include <cstring>
-
-#include "wave/tone_block.h"
-
 namespace tonarc {
 
-std::array<uint8_t, kToneFileBytes> makeToneFile(const uint8_t* block) {
-  std::array<uint8_t, kToneFileBytes> file{};
-  std::memcpy(file.data(), "RTON", 4);
-  uint8_t units = block[tone::kSubtone] == 1 ? 0 : block[tone::kUnitCount];
-  file[4] = units;
-  file[5] = 0;
-  std::memcpy(file.data() + 6, block, kToneBlockBytes);
-  return file;
+namespace {
+constexpr std::array<char, 4> kToneFileMark = {'R', 'T', 'O', 'N'};
+}  // namespace
+
+std::array<uint8_t, kToneFileBytes> makeToneFile(const ToneRecord& record) {
+  std::array<uint8_t, kToneFileBytes> bytes{};
+  ToneFileRecord& file = endian::recordAt<ToneFileRecord>(bytes);
+  file.mark = kToneFileMark;
+  file.units.set(record.entry.subtone == 1 ? 0 : record.entry.unitCount);
+  file.tone = record;
+  return bytes;
 }
 
-bool readToneFile(std::span<const uint8_t> bytes, uint8_t* block) {
-  if (bytes.size() < static_cast<size_t>(kToneFileBytes) || std::memcmp(bytes.data(), "RTON", 4) != 0) {
-    return false;
-  }
-  std::memcpy(block, bytes.data() + 6, kToneBlockBytes);
+bool readToneFile(std::span<const uint8_t> bytes, ToneRecord& record) {
+  if (bytes.size() < static_cast<size_t>(kToneFileBytes)) return false;
+  const ToneFileRecord& file =
+      endian::recordAt<ToneFileRecord>(bytes.first<sizeof(ToneFileRecord)>());
+  if (file.mark != kToneFileMark) return false;
+  record = file.tone;
   return true;
 }
 
-std::string exportBaseName(const uint8_t* name) {
+std::string exportBaseName(std::span<const char, 8> name) {
   std::string base;
-  for (int i = 0; i < 8; ++i) {
-    uint8_t c = name[i];
+  for (char ch : name) {
+    auto c = static_cast<uint8_t>(ch);
     if (c <= 0x20 || (c >= 0x7B && c <= 0x7F)) continue;
     if (c == '.' || c == '"' || c == '\'' || c == '\\' || c == '/') c = '_';
     base += static_cast<char>(c);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "wave/tone_block.h"
 #include "wave/wave_writer.h"
 
 namespace tonarc {
@@ -21,20 +20,20 @@ int64_t clampTo(int64_t v, int64_t low, int64_t high) { return std::min(std::max
 
 }  // namespace
 
-ExportPlan planExport(const uint8_t* block, ExportMode mode) {
+ExportPlan planExport(const ToneRecord& record, ExportMode mode) {
   ExportPlan plan;
-  plan.bank = block[tone::kBank] == 0 ? 0 : 1;
-  plan.firstUnit = block[tone::kFirstUnit];
-  plan.sampleRate = sampleRateOf(block[tone::kRateCode]);
-  const int64_t start = readSampleAddress(block, tone::kStart);
-  const int64_t end = readSampleAddress(block, tone::kEnd);
-  const int64_t loop = readSampleAddress(block, tone::kLoop);
+  plan.bank = record.entry.bank == 0 ? 0 : 1;
+  plan.firstUnit = record.entry.firstUnit;
+  plan.sampleRate = sampleRateOf(record.entry.rateCode);
+  const int64_t start = record.start.get();
+  const int64_t end = record.end.get();
+  const int64_t loop = record.loop.get();
   const int64_t unitsLeft = std::max(0, kUnitsPerBank - plan.firstUnit);
   const int64_t bankEnd = unitsLeft * kSamplesPerUnit;
 
   int64_t first = 0, last = 0;
   if (mode == ExportMode::WholeArea) {
-    last = std::min<int64_t>(block[tone::kUnitCount], unitsLeft) * kSamplesPerUnit;
+    last = std::min<int64_t>(record.entry.unitCount, unitsLeft) * kSamplesPerUnit;
   } else {
     first = start;
     last = std::max(first, std::min(end, bankEnd));

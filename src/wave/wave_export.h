@@ -26,10 +26,10 @@ struct ExportPlan {
   uint32_t dataBytes() const { return 2 * count; }
 };
 
-// What exporting the tone of `block` in `mode` writes. A range that runs
+// What exporting the tone of `record` in `mode` writes. A range that runs
 // past the bank is cut at the bank's end; one whose end is not above its
 // start holds no samples; the loop points always lie within the samples.
-ExportPlan planExport(const uint8_t* block, ExportMode mode);
+ExportPlan planExport(const ToneRecord& record, ExportMode mode);
 
 enum class ExportOutcome : uint8_t {
   Written,

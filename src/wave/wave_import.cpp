@@ -1,10 +1,9 @@
 #include "wave/wave_import.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "wave/tone_block.h"
+#include "volume/tone_record.h"
 
 namespace tonarc {
 
@@ -53,29 +52,31 @@ std::optional<uint64_t> ImportBudget::cutSize() const {
   return (room_ - taken_ - kExtraSlotBytes) & ~uint64_t{1};
 }
 
-void fillImportedBlock(uint8_t* block, const ImportedTone& tone) {
+void fillImportedBlock(ToneRecord& record, const ImportedTone& tone) {
+  ToneDirectoryEntry& entry = record.entry;
   if (!tone.fromToneFile) {
-    fillFreeSlotTemplate(block, tone.slot);
-    block[tone::kOutputAssign] = 0;
-    block[tone::kOrigTone] = 72;
-    block[tone::kOutLevel] = 127;
+    record = freeSlotRecord(tone.slot);
+    entry.outputAssign = 0;
+    entry.origTone = 72;
+    record.outLevel = 127;
   }
-  std::memset(block + tone::kName, ' ', 8);
-  std::memcpy(block + tone::kName, tone.name.data(), std::min<size_t>(tone.name.size(), 8));
-  block[tone::kMainTone] = static_cast<uint8_t>(tone.mainSlot);
-  block[tone::kSubtone] = tone.slot == tone.mainSlot ? 0 : 1;
-  block[tone::kRateCode] = tone.rateCode;
-  block[tone::kBank] = static_cast<uint8_t>(tone.bank);
-  block[tone::kFirstUnit] = static_cast<uint8_t>(tone.firstUnit);
-  block[tone::kUnitCount] = static_cast<uint8_t>(tone.unitCount);
-  writeSampleAddress(block, tone::kStart, tone.start);
+  entry.name.fill(' ');
+  std::copy_n(tone.name.begin(), std::min<size_t>(tone.name.size(), entry.name.size()),
+              entry.name.begin());
+  entry.mainTone = static_cast<uint8_t>(tone.mainSlot);
+  entry.subtone = tone.slot == tone.mainSlot ? 0 : 1;
+  entry.rateCode = tone.rateCode;
+  entry.bank = static_cast<uint8_t>(tone.bank);
+  entry.firstUnit = static_cast<uint8_t>(tone.firstUnit);
+  entry.unitCount = static_cast<uint8_t>(tone.unitCount);
+  record.start.set(tone.start);
   if (tone.loopStart) {
-    block[tone::kLoopMode] = 0;
-    writeSampleAddress(block, tone::kLoop, tone.start + *tone.loopStart);
+    record.loopMode = 0;
+    record.loop.set(tone.start + *tone.loopStart);
   } else {
-    writeSampleAddress(block, tone::kLoop, tone.start);
+    record.loop.set(tone.start);
   }
-  writeSampleAddress(block, tone::kEnd, tone.start + tone.samples);
+  record.end.set(tone.start + tone.samples);
 }
 
 namespace {

@@ -72,23 +72,23 @@ struct ImportedTone {
 // 1 for a file recorded at 15 kHz, so that such a tone keeps its pitch; else 0.
 constexpr uint8_t rateCodeFor(uint32_t sampleRate) { return sampleRate == 15000 ? 1 : 0; }
 
-// Fills a slot's block for an imported tone: its name, place and addresses,
-// and the defaults of a new tone unless a tone file supplied them.
-void fillImportedBlock(uint8_t* block, const ImportedTone& tone);
+// Fills a slot's record for an imported tone: its name, place and
+// addresses, and the defaults of a new tone unless a tone file supplied them.
+void fillImportedBlock(ToneRecord& record, const ImportedTone& tone);
 
 // One tone of the stream: its file, read again as it is written.
 struct StreamedTone {
-  StreamedTone(std::filesystem::path path, std::string name, uint32_t samples,
-               std::optional<uint32_t> forwardLoop, ImportOptions options)
-      : path(std::move(path)),
-        name(std::move(name)),
-        samples(samples),
-        forwardLoop(forwardLoop),
-        options(options) {}
+  StreamedTone(std::filesystem::path file, std::string toneName, uint32_t sampleCount,
+               std::optional<uint32_t> loopAt, ImportOptions sizedWith)
+      : path(std::move(file)),
+        name(std::move(toneName)),
+        samples(sampleCount),
+        forwardLoop(loopAt),
+        options(sizedWith) {}
   // For a file sized with readWaveInfo: its samples as they are.
-  StreamedTone(std::filesystem::path path, std::string name, const WaveInfo&, uint32_t samples,
-               std::optional<uint32_t> forwardLoop)
-      : StreamedTone(std::move(path), std::move(name), samples, forwardLoop, ImportOptions{}) {}
+  StreamedTone(std::filesystem::path file, std::string toneName, const WaveInfo&,
+               uint32_t sampleCount, std::optional<uint32_t> loopAt)
+      : StreamedTone(std::move(file), std::move(toneName), sampleCount, loopAt, ImportOptions{}) {}
 
   std::filesystem::path path;
   std::string name;

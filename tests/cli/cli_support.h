@@ -125,12 +125,12 @@ class Cli {
         }
         return std::unique_ptr<BlockSource>(std::make_unique<MemoryBlocks>(m->second.disk));
       }
-      auto opened = openBlockSource(path, systemFileOps(), access);
-      if (auto* source = std::get_if<std::unique_ptr<BlockSource>>(&opened)) {
+      auto fromFiles = openBlockSource(path, systemFileOps(), access);
+      if (auto* source = std::get_if<std::unique_ptr<BlockSource>>(&fromFiles)) {
         return std::unique_ptr<BlockSource>(
             std::make_unique<LoggedReads>(std::move(*source), path.string(), reads));
       }
-      return opened;
+      return fromFiles;
     };
     auto result = cli::runCommandLine(args, env);
     CliResult r;

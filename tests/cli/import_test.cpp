@@ -43,7 +43,7 @@ struct WaveSet {
 WaveSet waves() {
   DiskBuilder d;
   d.tone(0, "FROM TON", 1, 7, 2).addresses(0, 1, 2, 3).blockByte(0, tone::kOutLevel, 33);
-  const auto file = makeToneFile(d.toneBlock(0));
+  const auto file = makeToneFile(toneRecordAt(d.toneBlock(0)));
   const std::vector<uint8_t> tone(file.begin(), file.end());
   return {{{"A.WAV", wave16(ramp(1000, 1))},
            {"B.WAV", wave16(ramp(500, 2), 30000, 100, 400)},

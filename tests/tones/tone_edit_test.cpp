@@ -51,7 +51,8 @@ TEST(ToneEditOperation, FieldsByNameWithinTheirLimits) {
   DiskBuilder disk = editDisk();
   MemoryVolume volume = openMemory(disk, prompts);
   ToneEdit edit = beginToneEdit(*volume, 0);
-  uint8_t* b = edit.block.data();
+  ToneRecord& r = edit.record();
+  const uint8_t* b = edit.block.data();
   struct Case {
     const char* name;
     int32_t value;
@@ -71,20 +72,28 @@ TEST(ToneEditOperation, FieldsByNameWithinTheirLimits) {
       {"Pitch f.", 2, FieldSetProblem::OutOfRange, tone::kPitchFollow, 1},
       {"Name", 1, FieldSetProblem::NotANumber, tone::kName, 0},
   };
-  b[tone::kLoopTune] = 0;
+  r.loopTune = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToneField* field = toneFieldNamed(c.name);
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->offset, c.offset);
-    EXPECT_EQ(setToneField(b, *field, c.value), c.problem);
-    EXPECT_EQ(fieldValue(b, *field), c.stored);
+    EXPECT_EQ(setToneField(r, *field, c.value), c.problem);
+    EXPECT_EQ(fieldValue(r, *field), c.stored);
+    // The field is the one at its offset of the block.
+    if (field->form == FieldForm::Address) {
+      EXPECT_EQ(readSampleAddress(b, c.offset), static_cast<uint32_t>(c.stored));
+    } else if (field->form == FieldForm::Name) {
+      EXPECT_EQ(c.offset, tone::kName);
+      EXPECT_EQ(field->parameter, ToneParameter::Name);
+    } else {
+      EXPECT_EQ(b[c.offset], static_cast<uint8_t>(c.stored));
+    }
   }
   EXPECT_EQ(toneFieldNamed("Volume"), nullptr);
-  EXPECT_EQ(setToneName(b, "GRAND"), FieldSetProblem::None);
-  EXPECT_EQ(setToneName(b, "NINE CHAR"), FieldSetProblem::OutOfRange);
+  EXPECT_EQ(setToneName(r, "GRAND"), FieldSetProblem::None);
+  EXPECT_EQ(setToneName(r, "NINE CHAR"), FieldSetProblem::OutOfRange);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 8), "GRAND   ");
-  auto rows = toneFieldTexts(b);
+  auto rows = toneFieldTexts(r);
   EXPECT_EQ(rows[0].label, "Name    :");
   EXPECT_EQ(rows[0].value, "GRAND   ");
   EXPECT_EQ(rows[6].value, "127     ");
@@ -97,8 +106,8 @@ TEST(ToneEditOperation, SaveWritesBothAreasFlushesAndReadsThemBack) {
   DiskBuilder disk = editDisk();
   MemoryVolume volume = openMemory(disk, prompts);
   ToneEdit edit = beginToneEdit(*volume, 2);
-  setToneName(edit.block.data(), "DEEP");
-  setToneField(edit.block.data(), *toneFieldNamed("Outlevel"), 90);
+  setToneName(edit.record(), "DEEP");
+  setToneField(edit.record(), *toneFieldNamed("Outlevel"), 90);
   SaveReport report = saveToneEdit(*volume, edit);
   ASSERT_EQ(report.status, Status::Saved);
   EXPECT_EQ(volume.blocks->writes, 2);
@@ -118,7 +127,7 @@ TEST(ToneEditOperation, DiscardWritesNothingAndReadsBothAreasBack) {
   DiskBuilder disk = editDisk();
   MemoryVolume volume = openMemory(disk, prompts);
   ToneEdit edit = beginToneEdit(*volume, 0);
-  setToneName(edit.block.data(), "LOST");
+  setToneName(edit.record(), "LOST");
   // An area read that fails keeps what the buffers held when the edit began.
   volume.blocks->failRead(1);
   SaveReport report = discardToneEdit(*volume, edit);
@@ -139,7 +148,7 @@ TEST(ToneEditOperation, OnTheFloppyAWriteProtectedDisk) {
     DiskBuilder disk = editDisk();
     FloppyVolume volume(disk, prompts);
     ToneEdit edit = beginToneEdit(*volume, 0);
-    setToneName(edit.block.data(), "GRAND");
+    setToneName(edit.record(), "GRAND");
     volume.floppy.failNext(diskstatus::kWriteProtected, 5);
     prompts.answer({answer});
     SaveReport report = saveToneEdit(*volume, edit);
@@ -163,8 +172,8 @@ TEST(ToneEditOperation, EveryFailingTransferOfASaveIsReportedAndTheCatalogueStay
   ASSERT_EQ(catalogueProblems(disk.bytes()), "");
   auto edited = [](Volume& volume) {
     ToneEdit edit = beginToneEdit(volume, 0);
-    setToneName(edit.block.data(), "GRAND");
-    setToneField(edit.block.data(), *toneFieldNamed("Loopmode"), 3);
+    setToneName(edit.record(), "GRAND");
+    setToneField(edit.record(), *toneFieldNamed("Loopmode"), 3);
     return edit;
   };
   MemoryVolume clean = openMemory(disk, prompts);

@@ -66,7 +66,7 @@ TEST(CopyPlan, FromTheToneAndTheMode) {
        CopyProblem::NoSampleData, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    CopyPlan plan = planCopy(c.block.data(), c.mode);
+    CopyPlan plan = planCopy(toneRecordAt(c.block.data()), c.mode);
     EXPECT_EQ(plan.problem, c.problem) << c.what;
     EXPECT_EQ(plan.unitCount, c.unitCount) << c.what;
     if (c.problem == CopyProblem::EmptyRange) continue;
@@ -127,7 +127,7 @@ TEST_F(ToneLibraryTest, AShiftedPartCopyMovesEverySampleFromItsPair) {
   loadSource(source);
   loadTarget(target);
 
-  CopyPlan plan = planCopy(src().toneBlock(4), CopyMode::Part);
+  CopyPlan plan = planCopy(src().tone(4), CopyMode::Part);
   ASSERT_EQ(plan.unitCount, 3);
   CopyTarget to{0, 0, 5};
   ASSERT_TRUE(copySampleBlocks(src(), dst(), plan, to).done());
@@ -153,7 +153,7 @@ TEST_F(ToneLibraryTest, APartCopyReadsNothingPastTheBanksEnd) {
   DiskBuilder target;
   loadSource(source);
   loadTarget(target);
-  CopyPlan plan = planCopy(src().toneBlock(0), CopyMode::Part);
+  CopyPlan plan = planCopy(src().tone(0), CopyMode::Part);
   ASSERT_EQ(plan.unitCount, 1);
   ASSERT_EQ(plan.shift, 3 * 1500 % 4608);
   ASSERT_TRUE(copySampleBlocks(src(), dst(), plan, {0, 1, 0}).done());
@@ -175,7 +175,7 @@ TEST_F(ToneLibraryTest, ACancelledPromptStopsTheCopy) {
   DiskBuilder target;
   loadSource(source);
   loadTarget(target);
-  CopyPlan plan = planCopy(src().toneBlock(0), CopyMode::Whole);
+  CopyPlan plan = planCopy(src().tone(0), CopyMode::Whole);
   floppy.reads = 0;
   floppy.failNext(diskstatus::kOk, 2);
   floppy.failNext(diskstatus::kTimeout, 5);  // the third block: no disk, and the user cancels
@@ -208,7 +208,7 @@ TEST_F(ToneLibraryTest, APartCopyCountsItsAddressesFromTheFirstSampleCopied) {
     DiskBuilder target;
     loadSource(source);
     load(dst(), target);
-    CopyPlan plan = planCopy(src().toneBlock(0), CopyMode::Part);
+    CopyPlan plan = planCopy(src().tone(0), CopyMode::Part);
     if (c.cutTo) plan.unitCount = c.cutTo;
     EXPECT_EQ(placeCopiedTone(src(), 0, dst(), plan, {6, 1, 2}), 0) << c.what;
     const uint8_t* b = dst().toneBlock(6);
@@ -233,7 +233,7 @@ TEST_F(ToneLibraryTest, ACutWholeCopyLimitsItsSubtonesToo) {
   target.tone(0, "BUSY", 0, 0, 1);
   loadSource(source);
   load(dst(), target);
-  CopyPlan plan = planCopy(src().toneBlock(2), CopyMode::Whole);
+  CopyPlan plan = planCopy(src().tone(2), CopyMode::Whole);
   plan.unitCount = 2;  // the Cut
   EXPECT_EQ(placeCopiedTone(src(), 2, dst(), plan, {4, 0, 1}), 2);
   Volume& t = dst();
@@ -265,7 +265,7 @@ TEST_F(ToneLibraryTest, SubtonesStopWhenTheTargetHasNoFreeSlotLeft) {
   }
   loadSource(source);
   load(dst(), target);
-  CopyPlan plan = planCopy(src().toneBlock(0), CopyMode::Whole);
+  CopyPlan plan = planCopy(src().tone(0), CopyMode::Whole);
   EXPECT_EQ(placeCopiedTone(src(), 0, dst(), plan, {7, 0, 0}), 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(dst().toneBlock(20)), 2), "S1");
 }

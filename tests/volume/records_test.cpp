@@ -211,15 +211,64 @@ TEST(Records, PatchRecordLayout) {
   PatchRecord p{};
   expectLayout<PatchRecord>({
       {fieldOf("name", p, p.name), 0, 12},
-      {fieldOf("keptAt12", p, p.keptAt12), 12, 5},
-      {fieldOf("keyTones", p, p.keyTones), 17, 218},
-      {fieldOf("keptAt235", p, p.keptAt235), 235, 21},
+      {fieldOf("bendRange", p, p.bendRange), 12, 1},
+      {fieldOf("reservedAt13", p, p.reservedAt13), 13, 1},
+      {fieldOf("aftertouchSense", p, p.aftertouchSense), 14, 1},
+      {fieldOf("keyMode", p, p.keyMode), 15, 1},
+      {fieldOf("velocitySwitchThreshold", p, p.velocitySwitchThreshold), 16, 1},
+      {fieldOf("layer 1", p, p.layers[0]), 17, 109},
+      {fieldOf("layer 2", p, p.layers[1]), 126, 109},
+      {fieldOf("copySource", p, p.copySource), 235, 1},
+      {fieldOf("octaveShift", p, p.octaveShift), 236, 1},
+      {fieldOf("level", p, p.level), 237, 1},
+      {fieldOf("reservedAt238", p, p.reservedAt238), 238, 1},
+      {fieldOf("detune", p, p.detune), 239, 1},
+      {fieldOf("velocityMixRatio", p, p.velocityMixRatio), 240, 1},
+      {fieldOf("aftertouchAssign", p, p.aftertouchAssign), 241, 1},
+      {fieldOf("keyAssign", p, p.keyAssign), 242, 1},
+      {fieldOf("outputAssign", p, p.outputAssign), 243, 1},
+      {fieldOf("reservedAt244", p, p.reservedAt244), 244, 12},
   });
   std::array<uint8_t, kPatchCount * kPatchBytes> area{};
-  endian::recordAt<PatchArea>(area)[3].keyTones.back() = 31;
+  endian::recordAt<PatchArea>(area)[3].layers[1].back() = 31;
   endian::recordAt<PatchArea>(area)[15].name[0] = 'P';
   EXPECT_EQ(area[3 * kPatchBytes + 234], 31);
   EXPECT_EQ(area[15 * kPatchBytes], 'P');
+}
+
+// Every byte of the record different, so a field read from a neighbour's
+// byte shows.
+TEST(Records, PatchFieldsReadTheirBytes) {
+  std::array<uint8_t, kPatchBytes> bytes;
+  for (int i = 0; i < kPatchBytes; ++i) bytes[i] = static_cast<uint8_t>(i ^ 0x5A);
+  const PatchRecord& p = endian::recordAt<PatchRecord>(std::as_const(bytes));
+  const auto at = [&](int offset) { return bytes[offset]; };
+  EXPECT_EQ(static_cast<uint8_t>(p.name[0]), at(0));
+  EXPECT_EQ(static_cast<uint8_t>(p.name[11]), at(11));
+  EXPECT_EQ(p.bendRange, at(12));
+  EXPECT_EQ(p.aftertouchSense, at(14));
+  EXPECT_EQ(p.keyMode, at(15));
+  EXPECT_EQ(p.velocitySwitchThreshold, at(16));
+  EXPECT_EQ(p.copySource, at(235));
+  EXPECT_EQ(p.octaveShift, at(236));
+  EXPECT_EQ(p.level, at(237));
+  EXPECT_EQ(p.detune, at(239));
+  EXPECT_EQ(p.velocityMixRatio, at(240));
+  EXPECT_EQ(p.aftertouchAssign, at(241));
+  EXPECT_EQ(p.keyAssign, at(242));
+  EXPECT_EQ(p.outputAssign, at(243));
+  // Entry i of a layer is MIDI key i + 12; keys outside the layer play none.
+  struct Case {
+    int layer, key, offset;
+  };
+  for (const Case& c : {Case{0, 12, 17}, Case{0, 21, 26}, Case{0, 120, 125}, Case{1, 12, 126},
+                        Case{1, 108, 222}, Case{1, 120, 234}}) {
+    EXPECT_EQ(p.toneAt(c.layer, c.key), at(c.offset)) << c.layer << "/" << c.key;
+  }
+  for (int layer : {0, 1}) {
+    EXPECT_GE(p.toneAt(layer, 11), kToneSlots);
+    EXPECT_GE(p.toneAt(layer, 121), kToneSlots);
+  }
 }
 
 TEST(Records, MemoCharactersAtTheirBytes) {

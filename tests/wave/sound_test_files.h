@@ -44,14 +44,14 @@ struct ExtraChunk {
 
 struct SoundSpec {
   using Loop = std::optional<std::pair<uint32_t, uint32_t>>;
-  SoundSpec(int format, int channels, int rate, std::vector<int32_t> samples, Loop loop = {},
-            std::vector<ExtraChunk> chunks = {})
-      : format(format),
-        channels(channels),
-        rate(rate),
-        samples(std::move(samples)),
-        loop(loop),
-        chunks(std::move(chunks)) {}
+  SoundSpec(int formatTag, int channelCount, int sampleRate, std::vector<int32_t> values,
+            Loop sampleLoop = {}, std::vector<ExtraChunk> extraChunks = {})
+      : format(formatTag),
+        channels(channelCount),
+        rate(sampleRate),
+        samples(std::move(values)),
+        loop(sampleLoop),
+        chunks(std::move(extraChunks)) {}
   int format;
   int channels;
   int rate;

@@ -1,4 +1,4 @@
-#include "wave/tone_fields.h"
+#include "volume/tone_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@ struct Bytes {
   int offset;
   std::vector<uint8_t> values;
 };
+
+ToneRecord& record(Block& block) { return endian::recordAt<ToneRecord>(block); }
 
 void put(Block& block, const Bytes& bytes) {
   for (size_t i = 0; i < bytes.values.size(); ++i) block[bytes.offset + i] = bytes.values[i];
@@ -65,7 +67,7 @@ TEST(ToneFields, ValuesAsTheirRowsShowThem) {
   for (const Case& c : cases) {
     Block block = patterned();
     put(block, c.bytes);
-    EXPECT_EQ(formatField(block.data(), kToneFields[c.row]), c.text) << "row " << c.row;
+    EXPECT_EQ(formatField(record(block), kToneFields[c.row]), c.text) << "row " << c.row;
   }
 }
 
@@ -98,7 +100,7 @@ TEST(ToneFields, ValuesBeyondALimitStepOnlyBackTowardsTheRange) {
     put(block, c.bytes);
     Block want = block;
     put(want, {c.bytes.offset, c.want});
-    bool changed = stepField(block.data(), kToneFields[c.row], c.direction);
+    bool changed = stepField(record(block), kToneFields[c.row], c.direction);
     EXPECT_EQ(changed, c.want != c.bytes.values) << "row " << c.row << " dir " << c.direction;
     EXPECT_EQ(block, want) << "row " << c.row << " dir " << c.direction;
   }
@@ -123,16 +125,16 @@ TEST(ToneFields, TypingTouchesOnlyTheFieldsBytes) {
     Block block = patterned();
     Block want = block;
     put(want, c.want);
-    enterNumber(block.data(), kToneFields[c.row], c.magnitude, c.minus);
+    enterNumber(record(block), kToneFields[c.row], c.magnitude, c.minus);
     EXPECT_EQ(block, want) << "row " << c.row << " typed " << c.magnitude;
   }
 
   Block block = patterned();
   Block want = block;
   put(want, {0, {'a', 'b', ' ', ' ', ' ', ' ', ' ', ' '}});
-  enterName(block.data(), "ab");
+  enterName(record(block), "ab");
   EXPECT_EQ(block, want);
-  enterName(block.data(), "");
+  enterName(record(block), "");
   EXPECT_EQ(block, want);
 }
 

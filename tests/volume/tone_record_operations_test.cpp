@@ -1,4 +1,6 @@
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/tone_record.h"
+#include "volume/volume.h"
 
 #include "support/memory_blocks.h"
 
@@ -83,7 +85,7 @@ TEST(ToneBlock, ResetToFreeSlotTouchesOnlyItsSlotAndSyncsTheDirectory) {
   Volume& drive = *memory;
   drive.toneAreaBuffer.fill(0x55);
   drive.directoryBuffer.fill(0x66);
-  resetToFreeSlot(drive, 31);
+  drive.resetToFreeSlot(31);
 
   std::array<uint8_t, kToneBlockBytes> expected;
   fillFreeSlotTemplate(expected.data(), 31);
@@ -100,7 +102,7 @@ TEST(ToneBlock, SyncCopiesTheFirstSixteenBytes) {
   Volume& drive = *memory;
   uint8_t* block = drive.toneBlock(4);
   for (int i = 0; i < kToneBlockBytes; ++i) block[i] = static_cast<uint8_t>(i + 1);
-  syncDirectoryEntry(drive, 4);
+  drive.syncDirectoryEntry(4);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(drive.directoryEntry(4)[i], i + 1);
   EXPECT_EQ(drive.directoryEntry(5)[0], 0);
   EXPECT_EQ(drive.directoryEntry(3)[15], 0);
