@@ -44,13 +44,12 @@ class CatalogueCommand final : public Command {
     CLI::App* command =
         addCommand(program, "catalogue", "every W-30-family image below folders", kUsage);
     command->add_option("DIR", dirs_, "folders to walk")->required();
-    command->add_flag("--json", json_, "one JSON array, an object per image");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeJson(*command, "one JSON array, an object per image");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     ProgressLine line(session.err(), session.errIsTerminal(), "files examined", 0);
     session_ = &session;
     progress_ = &line;
@@ -188,8 +187,6 @@ class CatalogueCommand final : public Command {
   }
 
   std::vector<std::string> dirs_;
-  bool json_ = false;
-  bool ignoreBadSectors_ = false;
   Session* session_ = nullptr;
   ProgressLine* progress_ = nullptr;
   int examined_ = 0;

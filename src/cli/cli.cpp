@@ -104,9 +104,25 @@ TerminalUse terminalUse(bool outIsTerminal, bool errIsTerminal, const char* noCo
   return {outIsTerminal && !plain, errIsTerminal && !dumb};
 }
 
-void addIgnoreBadSectors(CLI::App& command, bool& flag) {
-  command.add_flag("--ignore-bad-sectors", flag,
+void Command::takeImage(CLI::App& command, const std::string& help) {
+  command.add_option("IMAGE", image_, help)->required();
+}
+
+void Command::takeImages(CLI::App& command, const std::string& help) {
+  command.add_option("IMAGE", images_, help)->required();
+}
+
+void Command::takeIgnoreBadSectors(CLI::App& command) {
+  command.add_flag("--ignore-bad-sectors", ignoreBadSectors_,
                    "read a floppy's bad sectors as zeros (said on stderr) instead of failing");
+}
+
+void Command::takeJson(CLI::App& command, const std::string& help) {
+  command.add_flag("--json", json_, help);
+}
+
+void Command::takeForce(CLI::App& command, const std::string& help) {
+  command.add_flag("--force", force_, help);
 }
 
 CLI::App* addCommand(CLI::App& program, const std::string& name, const std::string& summary,
@@ -196,6 +212,7 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   Session session(env);
   for (size_t i = 0; i < commands.size(); ++i) {
     if (!program.got_subcommand(subcommands[i])) continue;
+    session.ignoreBadSectors = commands[i]->ignoresBadSectors();
     try {
       return commands[i]->run(session);
     } catch (const std::exception& e) {

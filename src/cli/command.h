@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/output_file.h"
 #include "cli/session.h"
 
 namespace tonarc::cli {
@@ -19,10 +20,33 @@ class Command {
   // Adds the subcommand to the program's parser.
   virtual CLI::App* define(CLI::App& program) = 0;
   virtual int run(Session& session) = 0;
-};
+  // --ignore-bad-sectors was given: the session reads bad sectors as zeros.
+  bool ignoresBadSectors() const { return ignoreBadSectors_; }
 
-// --ignore-bad-sectors, for the commands that read a disk.
-void addIgnoreBadSectors(CLI::App& command, bool& flag);
+ protected:
+  // The arguments most commands share, each bound here once; define() names
+  // the ones a command takes, in the order its usage shows them.
+  void takeImage(CLI::App& command, const std::string& help = "disk image file or floppy device");
+  void takeImages(CLI::App& command, const std::string& help);
+  // For the commands that read a disk.
+  void takeIgnoreBadSectors(CLI::App& command);
+  void takeJson(CLI::App& command, const std::string& help);
+  void takeForce(CLI::App& command, const std::string& help);
+
+  // The IMAGE taken, open; nullptr after saying on stderr why not.
+  std::unique_ptr<Disk> openImage(Session& session, Access access) const {
+    return session.openOrFail(image_, access);
+  }
+  Overwrite overwrite() const { return force_ ? Overwrite::Replace : Overwrite::Refuse; }
+
+  std::string image_;
+  std::vector<std::string> images_;
+  bool json_ = false;
+  bool force_ = false;
+
+ private:
+  bool ignoreBadSectors_ = false;
+};
 // The subcommand with its usage text under the generated option list.
 CLI::App* addCommand(CLI::App& program, const std::string& name, const std::string& summary,
                      std::string_view usage);

@@ -34,16 +34,14 @@ class ConvertCommand final : public Command {
         addCommand(program, "convert", "convert an image between raw and HFE", kUsage);
     command->add_option("IN", in_, "the image file to read")->required();
     command->add_option("OUT", out_, "the image file to write")->required();
-    command->add_flag("--force", force_, "replace an existing OUT");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeForce(*command, "replace an existing OUT");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
     if (auto problem = journalNameProblem(out_)) return session.fail(out_, *problem);
-    if (auto problem = checkReplaceable(out_, overwrite)) return session.fail(out_, *problem);
-    session.ignoreBadSectors = ignoreBadSectors_;
+    if (auto problem = checkReplaceable(out_, overwrite())) return session.fail(out_, *problem);
     auto image = session.openOrFail(in_, Access::Read);
     if (!image) return kFailed;
     if (image->isFloppy()) {
@@ -69,7 +67,7 @@ class ConvertCommand final : public Command {
     }
     auto bytes = imageFileBytes(imageFormatFor(out_), raw);
     if (auto* error = std::get_if<std::string>(&bytes)) return session.fail(out_, *error);
-    if (auto error = writeOutputFile(out_, std::get<std::vector<uint8_t>>(bytes), overwrite)) {
+    if (auto error = writeOutputFile(out_, std::get<std::vector<uint8_t>>(bytes), overwrite())) {
       return session.fail(out_, *error);
     }
     return kSucceeded;
@@ -78,8 +76,6 @@ class ConvertCommand final : public Command {
  private:
   std::string in_;
   std::string out_;
-  bool force_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

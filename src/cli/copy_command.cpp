@@ -112,12 +112,11 @@ class CopyCommand final : public Command {
         ->expected(2)
         ->type_name("START END");
     command->add_flag("--cut", cut_, "keep what fits of a tone too big for the bank");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     const std::string sourcePath = args_.front();
     const std::string targetPath = args_.back();
     const std::vector<std::string> tones(args_.begin() + 1, args_.end() - 1);
@@ -233,7 +232,6 @@ class CopyCommand final : public Command {
   std::string bank_;
   std::vector<uint32_t> part_;
   bool cut_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

@@ -32,14 +32,13 @@ class DeleteCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "delete", "delete tones, as Del", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("TONE", tones_, "slot numbers 1-32 or tone names")->required();
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     auto disk = openToneDisk(session, image_, DiskUse::Write);
     if (!disk) return kFailed;
     std::optional<std::vector<int>> slots = usedToneSlots(session, *disk, tones_);
@@ -74,9 +73,7 @@ class DeleteCommand final : public Command {
   }
 
  private:
-  std::string image_;
   std::vector<std::string> tones_;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

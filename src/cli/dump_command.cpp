@@ -40,21 +40,20 @@ class DumpCommand final : public Command {
   CLI::App* define(CLI::App& program) override {
     CLI::App* command =
         addCommand(program, "dump", "both sample banks as one WAVE file, as Z", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("FILE", file_, "the WAVE file to write")->required();
-    command->add_flag("--force", force_, "replace an existing FILE");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeForce(*command, "replace an existing FILE");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
     namespace fs = std::filesystem;
-    session.ignoreBadSectors = ignoreBadSectors_;
     const fs::path target(file_);
-    if (auto problem = checkReplaceable(target, force_ ? Overwrite::Replace : Overwrite::Refuse)) {
+    if (auto problem = checkReplaceable(target, overwrite())) {
       return session.fail(file_, *problem);
     }
-    auto disk = session.openOrFail(image_, Access::Read);
+    auto disk = openImage(session, Access::Read);
     if (!disk) return kFailed;
     if (disk->volume().source().isFile(target)) {
       return session.fail(file_, "FILE is the image being read");
@@ -92,10 +91,7 @@ class DumpCommand final : public Command {
   }
 
  private:
-  std::string image_;
   std::string file_;
-  bool force_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

@@ -58,7 +58,7 @@ class ExportCommand final : public Command {
   CLI::App* define(CLI::App& program) override {
     CLI::App* command =
         addCommand(program, "export", "tones to WAVE files and tone files, as P", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("TONE", tones_,
                         "slot numbers 1-32 or tone names (default: every used slot)");
     command
@@ -66,13 +66,12 @@ class ExportCommand final : public Command {
                      "the folder of the files (default: the current one)")
         ->type_name("DIR");
     command->add_flag("--part", part_, "a main tone's own range only, as P's Tone");
-    command->add_flag("--force", force_, "replace existing files");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeForce(*command, "replace existing files");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     auto disk = openToneDisk(session, image_, DiskUse::Read);
     if (!disk) return kFailed;
     Volume& volume = disk->volume();
@@ -105,7 +104,6 @@ class ExportCommand final : public Command {
     auto place = [&](const std::string& name) {
       return directory_.empty() ? fs::path(name) : folder / name;
     };
-    const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
     std::vector<std::string> names;
     std::map<std::string, int> takenBy;  // a name in lower case: some file systems ignore case
     for (int slot : slots) {
@@ -122,7 +120,7 @@ class ExportCommand final : public Command {
         if (volume.source().isFile(place(name))) {
           return session.fail(place(name).string(), "is the image being read");
         }
-        if (auto problem = checkReplaceable(place(name), overwrite)) {
+        if (auto problem = checkReplaceable(place(name), overwrite())) {
           return session.fail(place(name).string(), *problem);
         }
       }
@@ -195,12 +193,9 @@ class ExportCommand final : public Command {
     return kSucceeded;
   }
 
-  std::string image_;
   std::vector<std::string> tones_;
   std::string directory_;
   bool part_ = false;
-  bool force_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

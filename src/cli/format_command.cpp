@@ -25,12 +25,12 @@ class FormatCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "format", "format an image or a floppy in place", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     return command;
   }
 
   int run(Session& session) override {
-    auto disk = session.openOrFail(image_, Access::Write);
+    auto disk = openImage(session, Access::Write);
     if (!disk) return kFailed;
     ProgressLine line(session.err(), session.errIsTerminal() && disk->isFloppy(),
                       "formatting " + image_, kFormatSectors);
@@ -48,7 +48,6 @@ class FormatCommand final : public Command {
   }
 
  private:
-  std::string image_;
 };
 
 }  // namespace

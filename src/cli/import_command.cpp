@@ -106,7 +106,7 @@ class ImportCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "import", "sound files to tones, as Ins", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("FILE", files_, "the sound files, the main tone's first")->required();
     addBankOption(*command, bank_, "the bank of the samples (default: the first they fit in)");
     command->add_option("--slot", slot_, "the main tone's slot (default: the first free one)")
@@ -124,12 +124,11 @@ class ImportCommand final : public Command {
     command->add_flag("--mix", mix_, "the average of a file's channels, not its first");
     command->add_flag("--cut", cut_, "keep what fits of the file that does not");
     command->add_flag("--skip-bad-files", skipBadFiles_, "leave out files that cannot be imported");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     const RateChoice rate = keepSamples_     ? RateChoice::Keep
                             : rate_ == 15000 ? RateChoice::To15k
                                              : RateChoice::To30k;
@@ -293,7 +292,6 @@ class ImportCommand final : public Command {
     return session.fail(image_, "nothing is imported");
   }
 
-  std::string image_;
   std::vector<std::string> files_;
   std::string bank_;
   std::optional<int> slot_;
@@ -303,7 +301,6 @@ class ImportCommand final : public Command {
   bool mix_ = false;
   bool cut_ = false;
   bool skipBadFiles_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

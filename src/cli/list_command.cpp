@@ -24,14 +24,13 @@ class ListCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "list", "what is on disks: memo, free units, tones", kUsage);
-    command->add_option("IMAGE", images_, "disk image files or floppy devices")->required();
-    command->add_flag("--json", json_, "one JSON array, an object per IMAGE");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeImages(*command, "disk image files or floppy devices");
+    takeJson(*command, "one JSON array, an object per IMAGE");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     int status = kSucceeded;
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     bool first = true;
@@ -63,9 +62,6 @@ class ListCommand final : public Command {
   }
 
  private:
-  std::vector<std::string> images_;
-  bool json_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

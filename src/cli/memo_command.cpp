@@ -28,15 +28,14 @@ class MemoCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "memo", "show or set a disk's memo", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("--set", lines_, "the new lines, from the first (one to five)")
         ->expected(1, static_cast<int>(kMemoLines));
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     std::vector<std::array<char, kMemoLineLength>> given(lines_.size());  // in code page 437
     if (!lines_.empty()) {
       for (size_t k = 0; k < lines_.size(); ++k) {
@@ -53,7 +52,7 @@ class MemoCommand final : public Command {
       }
     }
 
-    auto disk = session.openOrFail(image_, lines_.empty() ? Access::Read : Access::Write);
+    auto disk = openImage(session, lines_.empty() ? Access::Read : Access::Write);
     if (!disk) return kFailed;
     if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
     if (auto problem = disk->requireSoundDisk()) return session.fail(image_, *problem);
@@ -80,9 +79,7 @@ class MemoCommand final : public Command {
   }
 
  private:
-  std::string image_;
   std::vector<std::string> lines_;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

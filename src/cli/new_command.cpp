@@ -30,26 +30,23 @@ class NewCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "new", "create a blank W-30 image file", kUsage);
-    command->add_option("IMAGE", image_, "the image file to create")->required();
-    command->add_flag("--force", force_, "replace an existing file");
+    takeImage(*command, "the image file to create");
+    takeForce(*command, "replace an existing file");
     return command;
   }
 
   int run(Session& session) override {
-    const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
     if (auto problem = journalNameProblem(image_)) return session.fail(image_, *problem);
-    if (auto problem = checkReplaceable(image_, overwrite)) return session.fail(image_, *problem);
+    if (auto problem = checkReplaceable(image_, overwrite())) return session.fail(image_, *problem);
     auto bytes = imageFileBytes(imageFormatFor(image_), blankImage());
     if (auto* error = std::get_if<std::string>(&bytes)) return session.fail(image_, *error);
-    if (auto error = writeOutputFile(image_, std::get<std::vector<uint8_t>>(bytes), overwrite)) {
+    if (auto error = writeOutputFile(image_, std::get<std::vector<uint8_t>>(bytes), overwrite())) {
       return session.fail(image_, *error);
     }
     return kSucceeded;
   }
 
  private:
-  std::string image_;
-  bool force_ = false;
 };
 
 }  // namespace

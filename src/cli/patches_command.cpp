@@ -24,15 +24,14 @@ class PatchesCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "patches", "the patches of a disk and their sizes", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
-    command->add_flag("--json", json_, "one JSON object");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeImage(*command);
+    takeJson(*command, "one JSON object");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
-    auto disk = session.openOrFail(image_, Access::Read);
+    auto disk = openImage(session, Access::Read);
     if (!disk) return kFailed;
     if (auto problem = disk->identifyFamily()) return session.fail(image_, *problem);
     if (auto problem = disk->requireSoundDisk()) return session.fail(image_, *problem);
@@ -68,9 +67,6 @@ class PatchesCommand final : public Command {
     return text(name);
   }
 
-  std::string image_;
-  bool json_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

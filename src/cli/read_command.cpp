@@ -27,21 +27,20 @@ class ReadCommand final : public Command {
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "read", "copy a floppy into an image file", kUsage);
     command->add_option("DEVICE", device_, "the floppy's block device")->required();
-    command->add_option("IMAGE", image_, "the image file to write")->required();
-    command->add_flag("--force", force_, "replace an existing IMAGE");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeImage(*command, "the image file to write");
+    takeForce(*command, "replace an existing IMAGE");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     if (auto problem = journalNameProblem(image_)) return session.fail(image_, *problem);
     auto floppy = session.openOrFail(device_, Access::Read);
     if (!floppy) return kFailed;
     if (!floppy->isFloppy()) {
       return session.fail(device_, "not a floppy device (read copies a floppy into an image file)");
     }
-    if (auto problem = checkReplaceable(image_, force_ ? Overwrite::Replace : Overwrite::Refuse)) return session.fail(image_, *problem);
+    if (auto problem = checkReplaceable(image_, overwrite())) return session.fail(image_, *problem);
     ProgressLine line(session.err(), session.errIsTerminal(), "reading " + device_, kDiskSectors);
     TransferProgressLine progress(line);
     CopyResult result = copyFloppyToImage(floppy->volume(), image_, progress);
@@ -60,9 +59,6 @@ class ReadCommand final : public Command {
 
  private:
   std::string device_;
-  std::string image_;
-  bool force_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

@@ -30,7 +30,7 @@ class RecoverCommand final : public Command {
   CLI::App* define(CLI::App& program) override {
     CLI::App* command =
         addCommand(program, "recover", "put back images whose change was cut off", kUsage);
-    command->add_option("IMAGE", images_, "disk image files")->required();
+    takeImages(*command, "disk image files");
     return command;
   }
 
@@ -60,7 +60,6 @@ class RecoverCommand final : public Command {
   }
 
  private:
-  std::vector<std::string> images_;
 };
 
 }  // namespace

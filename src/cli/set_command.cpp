@@ -37,7 +37,7 @@ class SetCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "set", "change parameters of one tone", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("TONE", tone_, "slot number 1-32 or tone name")->required();
     command->add_option("FIELD=VALUE", assignments_, "a field and its new value")
         ->required()
@@ -50,12 +50,11 @@ class SetCommand final : public Command {
           }
           return "";
         });
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     std::vector<Assignment> changes;
     for (const std::string& given : assignments_) {
       const size_t equals = given.find('=');
@@ -105,10 +104,8 @@ class SetCommand final : public Command {
   }
 
  private:
-  std::string image_;
   std::string tone_;
   std::vector<std::string> assignments_;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

@@ -36,15 +36,14 @@ class ShowCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "show", "every parameter of one tone", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("TONE", tone_, "slot number 1-32 or tone name")->required();
-    command->add_flag("--json", json_, "one JSON object");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeJson(*command, "one JSON object");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     auto disk = openToneDisk(session, image_, DiskUse::Read);
     if (!disk) return kFailed;
     std::optional<int> slot = usedToneSlot(session, *disk, tone_);
@@ -90,10 +89,7 @@ class ShowCommand final : public Command {
   }
 
  private:
-  std::string image_;
   std::string tone_;
-  bool json_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

@@ -40,16 +40,15 @@ class SongInCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "song-in", "a MIDI file to a song of a disk", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("FILE", file_, "the MIDI file to convert")->required();
     command->add_option("--title", title_, "the song's title (default: the file's name)");
     command->add_flag("--cut", cut_, "store as much of a song too long for the disk as fits");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     SongTitle title{};
     title.fill(' ');
     if (title_) {
@@ -116,11 +115,9 @@ class SongInCommand final : public Command {
   }
 
  private:
-  std::string image_;
   std::string file_;
   std::optional<std::string> title_;
   bool cut_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

@@ -25,16 +25,15 @@ class SongOutCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "song-out", "a song of a disk to a MIDI file", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
+    takeImage(*command);
     command->add_option("SONG", song_, "song number or title")->required();
     command->add_option("FILE", file_, "the MIDI file to write")->required();
-    command->add_flag("--force", force_, "replace an existing FILE");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeForce(*command, "replace an existing FILE");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     auto songDisk = openSongDisk(session, image_, Access::Read);
     if (!songDisk) return kFailed;
     Disk* disk = songDisk->disk.get();
@@ -48,18 +47,15 @@ class SongOutCommand final : public Command {
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
     if (!sectors || sectors->empty()) return session.fail(image_, "cannot read the song");
     const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    if (auto error = writeOutputFile(file_, bytes, force_ ? Overwrite::Replace : Overwrite::Refuse)) {
+    if (auto error = writeOutputFile(file_, bytes, overwrite())) {
       return session.fail(file_, *error);
     }
     return kSucceeded;
   }
 
  private:
-  std::string image_;
   std::string song_;
   std::string file_;
-  bool force_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

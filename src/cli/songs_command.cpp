@@ -22,14 +22,13 @@ class SongsCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "songs", "the songs of a disk", kUsage);
-    command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
-    command->add_flag("--json", json_, "one JSON object");
-    addIgnoreBadSectors(*command, ignoreBadSectors_);
+    takeImage(*command);
+    takeJson(*command, "one JSON object");
+    takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
-    session.ignoreBadSectors = ignoreBadSectors_;
     auto songDisk = openSongDisk(session, image_, Access::Read);
     if (!songDisk) return kFailed;
     if (auto problem = songDisk->disk->readProblem()) return session.fail(image_, *problem);
@@ -63,9 +62,6 @@ class SongsCommand final : public Command {
   }
 
  private:
-  std::string image_;
-  bool json_ = false;
-  bool ignoreBadSectors_ = false;
 };
 
 }  // namespace

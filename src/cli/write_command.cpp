@@ -47,13 +47,13 @@ class WriteCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command = addCommand(program, "write", "write an image file onto a floppy", kUsage);
-    command->add_option("IMAGE", image_, "the image file to write")->required();
+    takeImage(*command, "the image file to write");
     command->add_option("DEVICE", device_, "the floppy's block device")->required();
     return command;
   }
 
   int run(Session& session) override {
-    auto image = session.openOrFail(image_, Access::Read);
+    auto image = openImage(session, Access::Read);
     if (!image) return kFailed;
     if (image->isFloppy()) {
       return session.fail(image_, "not an image file (write puts an image file onto a floppy)");
@@ -87,7 +87,6 @@ class WriteCommand final : public Command {
   }
 
  private:
-  std::string image_;
   std::string device_;
 };
 
