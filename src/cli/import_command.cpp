@@ -6,6 +6,7 @@
 #include "cli/disk_summary.h"
 #include "cli/tone_support.h"
 #include "tones/import.h"
+#include "tones/import_plan.h"
 
 namespace tonarc::cli {
 
@@ -41,15 +42,9 @@ takes all the tones or none.
   tonarc import strings.img PIANO.wav PIANO-HI.wav --bank B --slot 5
 )";
 
-// One run of the import: the files of one main tone.
-struct Group {
-  std::vector<fs::path> files;
-  std::vector<uint64_t> sizes;  // PCM bytes each takes, as sized
-};
-
 class BatchImport final : public ImportQuestions {
  public:
-  BatchImport(const Group& group, int bank, RateChoice rate, ChannelChoice channels, bool cut)
+  BatchImport(const ImportGroup& group, int bank, RateChoice rate, ChannelChoice channels, bool cut)
       : group_(group), bank_(bank), rate_(rate), channels_(channels), cut_(cut) {}
 
   BankChoice chooseBank(const MemoryCount&) override {
@@ -82,7 +77,7 @@ class BatchImport final : public ImportQuestions {
   const std::optional<fs::path>& tooBig() const { return tooBig_; }
 
  private:
-  const Group& group_;
+  const ImportGroup& group_;
   int bank_;
   RateChoice rate_;
   ChannelChoice channels_;
@@ -90,17 +85,6 @@ class BatchImport final : public ImportQuestions {
   std::optional<fs::path> tooBig_;
   std::optional<fs::path> cutFile_;
 };
-
-// The units the files take in one bank, packed as the import packs them;
-// none when they do not fit in `freeUnits`.
-std::optional<int> unitsFor(const std::vector<uint64_t>& sizes, int freeUnits) {
-  ImportBudget budget(uint64_t{kPcmUnitBytes} * static_cast<uint64_t>(std::max(freeUnits, 0)));
-  for (uint64_t size : sizes) {
-    if (!budget.fits(size)) return std::nullopt;
-    budget.add(size);
-  }
-  return budget.unitCount();
-}
 
 class ImportCommand final : public Command {
  public:
@@ -138,7 +122,7 @@ class ImportCommand final : public Command {
     std::vector<fs::path> files;
     std::vector<uint64_t> sizes;
     for (const std::string& file : files_) {
-      auto sized = sizeOf(file, rate, channels);
+      auto sized = importedSize(file, rate, channels);
       if (auto* problem = std::get_if<ImportFileProblem>(&sized)) {
         if (!skipBadFiles_)
           return session.fail("", problem->describe() + " (--skip-bad-files leaves it out)");
@@ -163,24 +147,12 @@ class ImportCommand final : public Command {
                                       std::to_string(files.size()) + " free slots, the disk has " +
                                       std::to_string(slotsFree));
     }
-    std::vector<Group> groups;
-    for (size_t k = 0; k < files.size(); ++k) {
-      if (separate_ || groups.empty()) groups.emplace_back();
-      groups.back().files.push_back(files[k]);
-      groups.back().sizes.push_back(sizes[k]);
+    const std::vector<ImportGroup> groups = groupImport(files, sizes, separate_);
+    auto planned = planBanks(groups, volume.memoryCount(), bankNumber(bank_), cut_);
+    if (auto* problem = std::get_if<BankProblem>(&planned)) {
+      return session.fail(image_, bankProblemText(*problem, groups[problem->group]));
     }
-
-    // The bank of each group, on the room the groups before it leave.
-    MemoryCount memory = volume.memoryCount();
-    std::vector<int> banks;
-    for (const Group& group : groups) {
-      std::optional<int> bank = chooseBank(session, group, memory);
-      if (!bank) return kFailed;
-      banks.push_back(*bank);
-      const int units = unitsFor(group.sizes, *bank == 0 ? memory.freeA : memory.freeB)
-                            .value_or(*bank == 0 ? memory.freeA : memory.freeB);
-      (*bank == 0 ? memory.freeA : memory.freeB) -= static_cast<uint8_t>(units);
-    }
+    const std::vector<int>& banks = std::get<std::vector<int>>(planned);
 
     std::vector<int> made;
     FolderScans folders;  // each folder read once for all the groups' tone files
@@ -208,61 +180,35 @@ class ImportCommand final : public Command {
   }
 
  private:
-  static std::variant<uint64_t, ImportFileProblem> sizeOf(const fs::path& file, RateChoice rate,
-                                                          ChannelChoice channels) {
-    auto info = readImportInfo(file);
-    if (auto* problem = std::get_if<ImportFileProblem>(&info)) return std::move(*problem);
-    const ImportOptions options = importOptionsFor(std::get<SoundInfo>(info), rate, channels);
-    auto entry = readImportEntry(file, options);
-    if (auto* problem = std::get_if<ImportFileProblem>(&entry)) return std::move(*problem);
-    return std::get<ImportEntry>(entry).sizing.size;
-  }
-
-  // The bank given, else the first the files all fit in; with --cut, the
-  // roomier one when they fit in neither.
-  std::optional<int> chooseBank(Session& session, const Group& group, const MemoryCount& memory) {
-    const int freeA = memory.freeA, freeB = memory.freeB;
-    if (freeA == 0 && freeB == 0) {
-      session.fail(image_, "no free unit in either bank");
-      return std::nullopt;
+  // Why a group has no bank, and the way out.
+  static std::string bankProblemText(const BankProblem& problem, const ImportGroup& group) {
+    using Kind = BankProblem::Kind;
+    switch (problem.kind) {
+      case Kind::NoFreeUnit: return "no free unit in either bank";
+      case Kind::BankFull: return "bank " + bankLetter(*problem.bank) + " is full";
+      case Kind::TooBig: break;
     }
-    std::optional<int> bank = bankNumber(bank_);
-    if (bank && (*bank == 0 ? freeA : freeB) == 0) {
-      session.fail(image_, "bank " + bankLetter(*bank) + " is full");
-      return std::nullopt;
-    }
-    const std::optional<int> unitsA = unitsFor(group.sizes, freeA);
-    const std::optional<int> unitsB = unitsFor(group.sizes, freeB);
-    if (!bank) {
-      if (unitsA) return 0;
-      if (unitsB) return 1;
-    } else if (*bank == 0 ? unitsA : unitsB) {
-      return bank;
-    }
-    if (cut_) return bank ? *bank : freeB > freeA ? 1 : 0;
-    // What they would take in an empty bank.
-    const int wanted = unitsFor(group.sizes, kUnitsPerBank).value_or(kUnitsPerBank + 1);
     const std::string what = group.files.size() == 1
                                  ? group.files.front().filename().string()
                                  : std::to_string(group.files.size()) + " files";
-    std::string message = what + " take" + (group.files.size() == 1 ? "s " : " ") +
-                          (wanted > kUnitsPerBank ? "more than " + std::to_string(kUnitsPerBank)
-                                                  : std::to_string(wanted)) +
-                          " units; ";
-    if (bank) {
-      message += "bank " + bankLetter(*bank) + " has " +
-                 std::to_string(*bank == 0 ? freeA : freeB) + " free";
+    std::string message =
+        what + " take" + (group.files.size() == 1 ? "s " : " ") +
+        (problem.wantedUnits > kUnitsPerBank ? "more than " + std::to_string(kUnitsPerBank)
+                                             : std::to_string(problem.wantedUnits)) +
+        " units; ";
+    if (problem.bank) {
+      message += "bank " + bankLetter(*problem.bank) + " has " +
+                 std::to_string(*problem.bank == 0 ? problem.freeA : problem.freeB) + " free";
     } else {
-      message += "bank A has " + std::to_string(freeA) + " free, bank B " + std::to_string(freeB);
+      message += "bank A has " + std::to_string(problem.freeA) + " free, bank B " +
+                 std::to_string(problem.freeB);
     }
     message += " (--cut keeps what fits";
-    if (bank && (*bank == 0 ? unitsB : unitsA)) {
+    if (problem.fitsOtherBank) {
       message += std::string(group.files.size() == 1 ? "; it fits" : "; they fit") + " in bank " +
-                 bankLetter(1 - *bank);
+                 bankLetter(1 - *problem.bank);
     }
-    message += ")";
-    session.fail(image_, message);
-    return std::nullopt;
+    return message + ")";
   }
 
   int failure(Session& session, const ImportReport& report, const BatchImport& questions) {
