@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "media/files.h"
 #include "volume/blank_disk.h"
 #include "volume/disk_layout.h"
 #include "volume/volume.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/hfe_file.h"
+#include "media/files.h"
+#include "media/hfe_file.h"
 
 namespace tonarc {
 namespace {

@@ -33,8 +33,8 @@
 
 #include "bench_figures.h"
 #include "bench_files.h"
-#include "platform/diskette.h"
-#include "platform/terminal_console.h"
+#include "media/diskette.h"
+#include "terminal/terminal_console.h"
 #include "shell/app.h"
 #include "volume/tone_record.h"
 #include "wave/wave_import.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/diskette.h"
-#include "platform/diskette_blocks.h"
-#include "platform/files.h"
+#include "media/diskette.h"
+#include "media/diskette_blocks.h"
+#include "media/files.h"
 #include "volume/format_volume.h"
 #include "volume/image_transfer.h"
 #include "volume/volume.h"

@@ -28,8 +28,8 @@
 
 #include "bench_figures.h"
 #include "bench_files.h"
-#include "platform/files.h"
-#include "platform/headless_console.h"
+#include "media/files.h"
+#include "terminal/headless_console.h"
 #include "ui/file_chooser.h"
 #include "ui/ui.h"
 #include "wave/sound_file.h"

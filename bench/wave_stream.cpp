@@ -33,9 +33,9 @@
 
 #include "bench_figures.h"
 #include "bench_files.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/safe_file.h"
+#include "terminal/cp437.h"
+#include "media/files.h"
+#include "media/safe_file.h"
 #include "volume/volume.h"
 #include "wave/sample_conversion.h"
 #include "wave/sound_file.h"

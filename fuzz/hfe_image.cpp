@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/hfe.h"
-#include "platform/hfe_file.h"
+#include "media/hfe.h"
+#include "media/hfe_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The bytes a terminal sends, with pauses: 0xFF n waits n milliseconds
 // without input, 0xFF 0xFF is the byte 0xFF itself, every other byte is fed.
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <chrono>
 #include <cstdint>

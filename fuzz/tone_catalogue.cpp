@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory_image.h"
+#include "media/memory_image.h"
 #include "tones/delete.h"
 #include "tones/listing.h"
 #include "tones/patches.h"

@@ -17,9 +17,9 @@
 
 #include "cli/cli.h"
 #include "cli/fd_output.h"
-#include "platform/diskette.h"
-#include "platform/file_ops.h"
-#include "platform/terminal_console.h"
+#include "media/diskette.h"
+#include "media/file_ops.h"
+#include "terminal/terminal_console.h"
 #include "shell/app.h"
 #include "volume/open_volume.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "cli/table.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tonarc::cli {
 

@@ -7,7 +7,7 @@
 #include "cli/command.h"
 #include "cli/output_file.h"
 #include "cli/tone_support.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "tones/export.h"
 #include "wave/tone_file.h"
 

@@ -4,7 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/disk_summary.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tonarc::cli {
 

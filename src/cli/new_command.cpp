@@ -4,8 +4,8 @@
 
 #include "cli/command.h"
 #include "cli/output_file.h"
-#include "platform/journal_name.h"
-#include "platform/safe_file.h"
+#include "media/journal_name.h"
+#include "media/safe_file.h"
 #include "volume/format_volume.h"
 #include "volume/open_volume.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/safe_file.h"
+#include "media/safe_file.h"
 #include "volume/open_volume.h"
 
 namespace tonarc::cli {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/file_ops.h"
+#include "media/file_ops.h"
 
 namespace tonarc::cli {
 

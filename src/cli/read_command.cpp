@@ -3,7 +3,7 @@
 #include "cli/command.h"
 #include "cli/progress.h"
 #include "cli/output_file.h"
-#include "platform/journal_name.h"
+#include "media/journal_name.h"
 #include "volume/image_transfer.h"
 
 namespace tonarc::cli {

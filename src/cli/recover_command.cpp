@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "cli/command.h"
-#include "platform/journal.h"
+#include "media/journal.h"
 
 namespace tonarc::cli {
 

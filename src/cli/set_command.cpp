@@ -3,7 +3,7 @@
 #include "cli/command.h"
 #include "cli/field_values.h"
 #include "cli/tone_support.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "tones/tone_edit.h"
 
 namespace tonarc::cli {

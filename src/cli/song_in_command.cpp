@@ -4,7 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/song_support.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
 

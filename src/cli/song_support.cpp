@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "volume/disk_layout.h"
 
 namespace tonarc::cli {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
 #include "volume/open_volume.h"

@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/diskette.h"
-#include "platform/file_ops.h"
+#include "terminal/console.h"
+#include "media/diskette.h"
+#include "media/file_ops.h"
 #include "ui/ui.h"
 #include "shell/panels.h"
 #include "tones/answers.h"

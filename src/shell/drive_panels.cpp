@@ -9,10 +9,10 @@
 #include <system_error>
 #include <variant>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/journal_name.h"
-#include "platform/safe_file.h"
+#include "terminal/cp437.h"
+#include "media/files.h"
+#include "media/journal_name.h"
+#include "media/safe_file.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"

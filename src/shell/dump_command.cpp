@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "shell/app.h"
 #include "tones/dump.h"
 #include "ui/file_chooser.h"

@@ -5,9 +5,9 @@
 
 #include <variant>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/safe_file.h"
+#include "terminal/cp437.h"
+#include "media/files.h"
+#include "media/safe_file.h"
 #include "shell/app.h"
 #include "ui/dialogs.h"
 #include "volume/format_volume.h"

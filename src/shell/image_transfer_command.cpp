@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "terminal/cp437.h"
+#include "media/files.h"
 #include "shell/app.h"
 #include "tones/free_name.h"
 #include "ui/dialogs.h"

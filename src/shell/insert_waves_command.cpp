@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "shell/app.h"
 #include "tones/import.h"
 #include "ui/dialogs.h"

@@ -1,7 +1,7 @@
 // The main screen: the template, the lamps, the drive panels' titles, the
 // selection bar and the selected tone's details.
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "shell/app.h"
 #include "shell/screen_template.h"
 #include "ui/dialogs.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/safe_file.h"
+#include "terminal/cp437.h"
+#include "media/safe_file.h"
 #include "shell/app.h"
 #include "tones/free_name.h"
 #include "song/midi_file_io.h"

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/endian.h"
+#include "media/endian.h"
 
 namespace tonarc {
 

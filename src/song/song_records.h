@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/endian.h"
+#include "media/endian.h"
 #include "volume/disk_layout.h"
 
 namespace tonarc {

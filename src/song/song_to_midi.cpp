@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "song/song_records.h"
 
 namespace tonarc {

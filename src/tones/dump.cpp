@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/safe_file.h"
+#include "media/safe_file.h"
 #include "tones/free_name.h"
 #include "wave/sample_conversion.h"
 #include "wave/wave_writer.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/cp437.h"
-#include "platform/safe_file.h"
+#include "terminal/cp437.h"
+#include "media/safe_file.h"
 #include "tones/free_name.h"
 #include "tones/listing.h"
 #include "wave/tone_file.h"

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "terminal/cp437.h"
+#include "media/files.h"
 #include "tones/catalogue_commit.h"
 #include "tones/listing.h"
 #include "wave/pc_file.h"

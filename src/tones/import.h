@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/files.h"
+#include "media/files.h"
 #include "tones/answers.h"
 #include "tones/file_problem.h"
 #include "volume/volume.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "volume/tone_record.h"
 #include "wave/wave_writer.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/answer.h"
+#include "media/answer.h"
 #include "ui/ui.h"
 
 namespace tonarc {

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "terminal/cp437.h"
+#include "media/files.h"
 
 namespace tonarc {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/diskette.h"
-#include "platform/files.h"
+#include "media/diskette.h"
+#include "media/files.h"
 #include "ui/ui.h"
 
 namespace tonarc {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "ui/video.h"
 
 namespace tonarc {

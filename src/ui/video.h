@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "terminal/console.h"
 
 namespace tonarc {
 

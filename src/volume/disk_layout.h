@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/block_source.h"
-#include "platform/diskette_blocks.h"
+#include "media/block_source.h"
+#include "media/diskette_blocks.h"
 
 namespace tonarc {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/endian.h"
+#include "media/endian.h"
 #include "volume/disk_layout.h"
 
 namespace tonarc {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/memory_image.h"
+#include "media/memory_image.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/hfe_file.h"
-#include "platform/safe_file.h"
+#include "media/hfe_file.h"
+#include "media/safe_file.h"
 #include "volume/open_volume.h"
 
 namespace tonarc {

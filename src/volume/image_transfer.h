@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "media/files.h"
 #include "volume/volume.h"
 
 namespace tonarc {

@@ -9,11 +9,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/diskette.h"
-#include "platform/diskette_blocks.h"
-#include "platform/files.h"
-#include "platform/hfe_file.h"
-#include "platform/journal_name.h"
+#include "media/diskette.h"
+#include "media/diskette_blocks.h"
+#include "media/files.h"
+#include "media/hfe_file.h"
+#include "media/journal_name.h"
 
 namespace tonarc {
 

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/block_source.h"
-#include "platform/file_ops.h"
-#include "platform/journal.h"
+#include "media/block_source.h"
+#include "media/file_ops.h"
+#include "media/journal.h"
 #include "volume/volume.h"
 
 namespace tonarc {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/answer.h"
-#include "platform/block_source.h"
+#include "media/answer.h"
+#include "media/block_source.h"
 
 namespace tonarc {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/endian.h"
+#include "media/endian.h"
 #include "volume/disk_layout.h"
 
 namespace tonarc {

@@ -11,7 +11,7 @@
 #include <span>
 #include <type_traits>
 
-#include "platform/block_source.h"
+#include "media/block_source.h"
 #include "volume/catalogue.h"
 #include "volume/disk_layout.h"
 #include "volume/sector_io.h"

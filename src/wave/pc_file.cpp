@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include "platform/file_ops.h"
+#include "media/file_ops.h"
 
 namespace tonarc {
 

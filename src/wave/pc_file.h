@@ -1,7 +1,7 @@
 #pragma once
 // PC files that one command reads and closes again: WAVE files and tone
 // files. Move-only; the destructor closes. Files are made through SafeFile
-// (platform/safe_file.h), never here.
+// (media/safe_file.h), never here.
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/endian.h"
+#include "media/endian.h"
 
 namespace tonarc {
 

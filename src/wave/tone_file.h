@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/endian.h"
+#include "media/endian.h"
 #include "volume/disk_layout.h"
 #include "volume/tone_record.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/safe_file.h"
+#include "media/safe_file.h"
 #include "volume/volume.h"
 #include "wave/sample_conversion.h"
 

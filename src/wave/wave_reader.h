@@ -14,7 +14,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/endian.h"
+#include "media/endian.h"
 #include "wave/pc_file.h"
 
 namespace tonarc {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "cli_support.h"
-#include "platform/files.h"
+#include "media/files.h"
 #include "support/disk_builder.h"
 #include "support/scratch_dir.h"
 

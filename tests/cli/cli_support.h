@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
-#include "platform/diskette_blocks.h"
+#include "media/diskette_blocks.h"
 #include "support/fake_diskette.h"
 #include "support/memory_blocks.h"
 

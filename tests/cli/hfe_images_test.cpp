@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "cli/cli_support.h"
-#include "platform/hfe_file.h"
+#include "media/hfe_file.h"
 #include "support/disk_builder.h"
 #include "support/scratch_dir.h"
 #include "volume/format_volume.h"

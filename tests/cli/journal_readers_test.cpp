@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "platform/files.h"
-#include "platform/journal.h"
+#include "media/files.h"
+#include "media/journal.h"
 #include "song/song_support.h"
 #include "support/disk_builder.h"
 #include "support/file_faults.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hfe_file.h"
-#include "platform/journal.h"
+#include "media/hfe_file.h"
+#include "media/journal.h"
 #include "song/song_support.h"
 #include "support/disk_builder.h"
 #include "support/scratch_dir.h"

@@ -5,7 +5,7 @@
 
 #include "cli/cli.h"
 #include "cli_support.h"
-#include "platform/files.h"
+#include "media/files.h"
 #include "support/disk_builder.h"
 #include "support/scratch_dir.h"
 #include "volume/tone_record.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "cli_support.h"
-#include "platform/files.h"
+#include "media/files.h"
 #include "support/disk_builder.h"
 #include "support/fault_injection.h"
 #include "support/screen_run.h"

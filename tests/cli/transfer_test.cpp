@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "cli_support.h"
-#include "platform/files.h"
+#include "media/files.h"
 #include "support/app_harness.h"
 #include "support/blank_disk_expectations.h"
 #include "support/disk_builder.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "shell/screen_template.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <iterator>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
 #include "volume/format_volume.h"

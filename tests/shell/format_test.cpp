@@ -8,7 +8,7 @@
 #include "support/app_harness.h"
 #include "support/blank_disk_expectations.h"
 #include "support/disk_builder.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "volume/blank_disk.h"
 #include "volume/format_volume.h"
 

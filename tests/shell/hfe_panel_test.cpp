@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/hfe_file.h"
+#include "media/hfe_file.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
 #include "support/wave_bytes.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
 

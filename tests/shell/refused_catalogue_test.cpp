@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/diskette.h"
+#include "media/diskette.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
 #include "support/wave_bytes.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
 #include "song/song_support.h"

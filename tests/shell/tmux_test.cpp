@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "support/tmux_pane.h"
 
 namespace tonarc {

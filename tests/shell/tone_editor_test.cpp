@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
 #include "wave/tone_block.h"

@@ -23,7 +23,7 @@
 #include "support/fake_diskette.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
-#include "platform/diskette_blocks.h"
+#include "media/diskette_blocks.h"
 #include "volume/catalogue.h"
 #include "volume/volume.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless_console.h"
+#include "terminal/headless_console.h"
 #include "shell/app.h"
 #include "support/fake_diskette.h"
 #include "support/scratch_dir.h"

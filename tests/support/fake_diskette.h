@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/diskette.h"
+#include "media/diskette.h"
 #include "volume/disk_layout.h"
 
 namespace tonarc::testing {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/file_ops.h"
+#include "media/file_ops.h"
 
 namespace tonarc::testing {
 

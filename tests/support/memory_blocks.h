@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/block_source.h"
+#include "media/block_source.h"
 #include "volume/disk_layout.h"
 #include "volume/volume.h"
 

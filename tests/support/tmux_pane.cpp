@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tonarc::testing {
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "support/disk_builder.h"
-#include "platform/diskette_blocks.h"
-#include "platform/files.h"
+#include "media/diskette_blocks.h"
+#include "media/files.h"
 #include "support/fake_diskette.h"
 #include "support/memory_blocks.h"
 #include "support/scratch_dir.h"

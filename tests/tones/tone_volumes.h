@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/diskette_blocks.h"
+#include "media/diskette_blocks.h"
 #include "support/disk_builder.h"
 #include "support/fake_diskette.h"
 #include "support/memory_blocks.h"

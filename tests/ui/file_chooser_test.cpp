@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/files.h"
+#include "media/files.h"
 #include "ui/ui_fixture.h"
 
 namespace tonarc::testing {

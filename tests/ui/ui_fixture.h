@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/headless_console.h"
+#include "terminal/cp437.h"
+#include "terminal/headless_console.h"
 #include "ui/ui.h"
 
 namespace tonarc::testing {

@@ -15,7 +15,7 @@
 #include "support/fault_injection.h"
 #include "support/memory_blocks.h"
 #include "support/scratch_dir.h"
-#include "platform/memory_image.h"
+#include "media/memory_image.h"
 #include "volume/image_transfer.h"
 
 namespace tonarc::testing {

@@ -1,0 +1,265 @@
+// Image files changed through the rollback journal: cut off after every
+// single system call of a flush, or failing at it, the file reopens with its
+// old content or its new one, never a mix.
+
+#include "media/journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "media/files.h"
+#include "support/file_faults.h"
+#include "support/scratch_dir.h"
+
+namespace tonarc {
+namespace {
+
+using testing::ScratchDir;
+using testing::Crash;
+using testing::FaultyOps;
+
+std::vector<uint8_t> oldImage() {
+  std::vector<uint8_t> bytes(737280);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
+  return bytes;
+}
+
+// Scattered sectors, as an import writes samples and then the catalogue.
+void writeChanges(ImageFile& file, std::vector<uint8_t>& expected) {
+  std::array<uint8_t, 9 * 512> block{};
+  for (int first : {144, 153, 162, 135, 143, 134}) {
+    block.fill(static_cast<uint8_t>(first));
+    int count = first >= 144 ? 9 : 1;
+    ASSERT_TRUE(file.write(first, count, block).ok());
+    std::fill_n(expected.begin() + first * 512, count * 512, static_cast<uint8_t>(first));
+  }
+}
+
+ImageFile openWith(const std::filesystem::path& path, FileOps& ops) {
+  auto opened = ImageFile::open(path, ops);
+  if (auto* error = std::get_if<std::string>(&opened)) {
+    ADD_FAILURE() << *error;
+    return {};
+  }
+  return std::move(std::get<ImageFile>(opened));
+}
+
+TEST(Journal, AFlushTakesTwoDataSyncsAndTwoDirectorySyncsWhateverItWrites) {
+  ScratchDir dir;
+  auto path = dir.write("DISK.SDK", oldImage());
+  FaultyOps counting;
+  ImageFile file = openWith(path, counting);
+  std::vector<uint8_t> expected = oldImage();
+  writeChanges(file, expected);
+  EXPECT_EQ(ScratchDir::read(path), oldImage());  // nothing before the flush
+  ASSERT_TRUE(file.flush().ok());
+  EXPECT_EQ(counting.syncs, 4);
+  EXPECT_EQ(ScratchDir::read(path), expected);
+  EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+}
+
+TEST(Journal, ACrashAfterAnyCallLeavesTheOldOrTheNewImage) {
+  ScratchDir dir;
+  std::vector<uint8_t> expected = oldImage();
+  int total = 0;
+  {
+    auto path = dir.write("COUNT.SDK", oldImage());
+    FaultyOps counting;
+    ImageFile file = openWith(path, counting);
+    writeChanges(file, expected);
+    ASSERT_TRUE(file.flush().ok());
+    total = counting.calls;
+  }
+  ASSERT_GT(total, 8);
+  for (int n = 1; n <= total; ++n) {
+    auto path = dir.write("DISK.SDK", oldImage());
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    {
+      FaultyOps crashing(FaultyOps::Mode::CrashAt, n);
+      ImageFile file = openWith(path, crashing);
+      std::vector<uint8_t> unused = oldImage();
+      writeChanges(file, unused);
+      EXPECT_THROW(file.flush(), Crash) << "call " << n;
+    }
+    // The next start: the open rolls back whatever the crash left.
+    {
+      ImageFile reopened = openWith(path, systemFileOps());
+      EXPECT_TRUE(reopened.isOpen()) << "call " << n;
+    }
+    std::vector<uint8_t> now = ScratchDir::read(path);
+    EXPECT_TRUE(now == oldImage() || now == expected) << "call " << n << ": a mix of old and new";
+    EXPECT_FALSE(std::filesystem::exists(journalPathFor(path))) << "call " << n;
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "call " << n;
+  }
+}
+
+TEST(Journal, AFailingCallPutsTheImageBackAndSaysSo) {
+  ScratchDir dir;
+  int total = 0;
+  {
+    auto path = dir.write("COUNT.SDK", oldImage());
+    FaultyOps counting;
+    ImageFile file = openWith(path, counting);
+    std::vector<uint8_t> unused = oldImage();
+    writeChanges(file, unused);
+    ASSERT_TRUE(file.flush().ok());
+    total = counting.calls;
+  }
+  std::vector<uint8_t> expected = oldImage();
+  {
+    std::vector<uint8_t> scratch = oldImage();
+    auto path = dir.write("X.SDK", oldImage());
+    ImageFile file = openWith(path, systemFileOps());
+    writeChanges(file, expected);
+  }
+  for (int error : {ENOSPC, EIO}) {
+    for (int n = 1; n <= total; ++n) {
+      auto path = dir.write("DISK.SDK", oldImage());
+      FaultyOps failing(FaultyOps::Mode::FailAt, n, error);
+      ImageFile file = openWith(path, failing);
+      std::vector<uint8_t> unused = oldImage();
+      writeChanges(file, unused);
+      BlockStatus flushed = file.flush();
+      file.close();
+      std::vector<uint8_t> now = ScratchDir::read(path);
+      if (flushed.ok()) {
+        // Only a call after the change was whole can fail without undoing it.
+        EXPECT_EQ(now, expected) << "call " << n;
+      } else {
+        EXPECT_EQ(flushed.error, error) << "call " << n;
+        ImageFile reopened = openWith(path, systemFileOps());
+        EXPECT_TRUE(reopened.isOpen());
+        now = ScratchDir::read(path);
+        EXPECT_TRUE(now == oldImage() || now == expected) << "call " << n;
+      }
+    }
+  }
+}
+
+TEST(Journal, AJournalCutShortIsDroppedAndAWholeOneRolledBack) {
+  ScratchDir dir;
+  auto path = dir.write("DISK.SDK", oldImage());
+  // A whole journal left by a change that never finished: the image holds
+  // new bytes in sector 3, the journal its old ones.
+  {
+    FaultyOps crashing(FaultyOps::Mode::CrashAt, 7);  // create, write, sync, dir sync, image write, sync, unlink
+    ImageFile file = openWith(path, crashing);
+    std::array<uint8_t, 512> sector{};
+    sector.fill(0xEE);
+    ASSERT_TRUE(file.write(3, 1, sector).ok());
+    EXPECT_THROW(file.flush(), Crash);
+  }
+  ASSERT_TRUE(std::filesystem::exists(journalPathFor(path)));
+  EXPECT_EQ(ScratchDir::read(path)[3 * 512], 0xEE);
+  auto whole = ScratchDir::read(journalPathFor(path));
+
+  // Cut short, it cannot be told from one that was never flushed: then the
+  // image was not yet touched, and the journal just goes.
+  std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
+  dir.write("DISK.SDK-journal", cut);
+  auto untouched = dir.write("DISK.SDK", oldImage());
+  {
+    ImageFile reopened = openWith(untouched, systemFileOps());
+  }
+  EXPECT_EQ(ScratchDir::read(untouched), oldImage());
+  EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+
+  // Whole, it is rolled back.
+  auto changed = oldImage();
+  std::fill_n(changed.begin() + 3 * 512, 512, 0xEE);
+  dir.write("DISK.SDK", changed);
+  dir.write("DISK.SDK-journal", whole);
+  {
+    ImageFile reopened = openWith(path, systemFileOps());
+  }
+  EXPECT_EQ(ScratchDir::read(path), oldImage());
+}
+
+// Journals of the older kinds name no image: whatever they hold, they are
+// never applied, and never removed.
+TEST(Journal, AJournalOfAnOlderKindIsNeverApplied) {
+  auto le = [](std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  std::vector<uint8_t> body;
+  le(body, 3 * 512, 8);  // the run's offset
+  le(body, 512, 4);      // old bytes kept
+  const std::vector<uint8_t> old = oldImage();
+  body.insert(body.end(), old.begin() + 3 * 512, old.begin() + 4 * 512);
+  uint64_t sum = 14695981039346656037ull;
+  for (uint8_t b : body) sum = (sum ^ b) * 1099511628211ull;
+  std::vector<uint8_t> journal = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '1'};
+  le(journal, old.size(), 8);
+  le(journal, 1, 4);
+  le(journal, body.size(), 4);
+  le(journal, sum, 8);
+  journal.insert(journal.end(), body.begin(), body.end());
+
+  ScratchDir dir;
+  std::vector<uint8_t> changed = old;
+  std::fill_n(changed.begin() + 3 * 512, 512, 0xEE);
+  auto path = dir.write("DISK.SDK", changed);
+  dir.write("DISK.SDK-journal", journal);
+  auto opened = ImageFile::open(path, systemFileOps());
+  ASSERT_TRUE(std::holds_alternative<std::string>(opened));
+  EXPECT_NE(std::get<std::string>(opened).find("older tonarc"), std::string::npos)
+      << std::get<std::string>(opened);
+  EXPECT_EQ(ScratchDir::read(path), changed);
+  EXPECT_EQ(ScratchDir::read(journalPathFor(path)), journal);
+}
+
+TEST(Journal, AnImageThatGrewIsCutBackToItsOldSize) {
+  ScratchDir dir;
+  std::vector<uint8_t> shortImage(1000, 0x11);
+  auto path = dir.write("SHORT.SDK", shortImage);
+  {
+    FaultyOps crashing(FaultyOps::Mode::CrashAt, 6);  // after the image write, before its sync
+    ImageFile file = openWith(path, crashing);
+    std::array<uint8_t, 512> sector{};
+    sector.fill(0x3C);
+    ASSERT_TRUE(file.write(1439, 1, sector).ok());
+    EXPECT_THROW(file.flush(), Crash);
+  }
+  EXPECT_EQ(ScratchDir::read(path).size(), 737280u);
+  { ImageFile reopened = openWith(path, systemFileOps()); }
+  EXPECT_EQ(ScratchDir::read(path), shortImage);
+}
+
+TEST(Journal, AnImageWhoseOldBytesCannotBeReadIsLeftAloneAndSaysSo) {
+  ScratchDir dir;
+  auto path = dir.write("DISK.SDK", oldImage());
+  FaultyOps ops;
+  ImageFile file = openWith(path, ops);
+  std::vector<uint8_t> unused = oldImage();
+  writeChanges(file, unused);
+  ops.failingReads = EIO;
+  BlockStatus flushed = file.flush();
+  EXPECT_FALSE(flushed.ok());
+  EXPECT_EQ(flushed.error, EIO);
+  EXPECT_EQ(ops.calls, 0);  // nothing written, not even a journal
+  file.close();
+  EXPECT_EQ(ScratchDir::read(path), oldImage());
+  EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+}
+
+TEST(Journal, DiscardedWritesNeverReachTheFile) {
+  ScratchDir dir;
+  auto path = dir.write("DISK.SDK", oldImage());
+  ImageFile file = openWith(path, systemFileOps());
+  std::vector<uint8_t> unused = oldImage();
+  writeChanges(file, unused);
+  file.discard();
+  ASSERT_TRUE(file.flush().ok());
+  file.close();
+  EXPECT_EQ(ScratchDir::read(path), oldImage());
+}
+
+}  // namespace
+}  // namespace tonarc
