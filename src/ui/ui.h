@@ -52,20 +52,6 @@ enum class Message : uint8_t {
   MidiTooLong = 30,      // "MIDI file is too long! ..."
 };
 
-// The colour bytes by role, for the callers not yet naming a Colour.
-namespace colour {
-constexpr uint8_t kPlain = attributeOf(Colour::Plain);
-constexpr uint8_t kBright = attributeOf(Colour::Bright);
-constexpr uint8_t kName = attributeOf(Colour::Name);
-constexpr uint8_t kSelection = attributeOf(Colour::Selection);
-constexpr uint8_t kError = attributeOf(Colour::Error);
-constexpr uint8_t kDriveError = attributeOf(Colour::DriveError);
-constexpr uint8_t kWindow = attributeOf(Colour::Window);
-constexpr uint8_t kTitleBar = attributeOf(Colour::TitleBar);
-constexpr uint8_t kVersion = attributeOf(Colour::Version);
-constexpr uint8_t kQuiet = attributeOf(Colour::Quiet);
-}  // namespace colour
-
 class Ui {
  public:
   explicit Ui(Console& console) : console_(console), video(console.screen()) {}

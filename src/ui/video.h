@@ -44,7 +44,9 @@ enum class Colour : uint8_t {
   TitleBar = 0x70,        // the title row
   Version = 0x5F,         // the version on the title row
   Quiet = 0x19,           // the labels of the tone editor, the Ins and MIDI windows
-  Field = 0x1B,           // names and values shown in a window: a name typed, a file listed, a song
+  Field = 0x1B,           // names and values shown in a window: a file listed, a song, a tone's field
+  NameWindow = 0x1B,      // the windows that ask for a file's name: I, and D's new image
+  Progress = 0x1F,        // what the Ins progress window says it writes
   FieldHighlight = 0x31,  // the field the tone editor works on
   ListBar = 0x30,         // the bar on the song a W30>>MID writes
   Info = 0x70,            // the figures of a MIDI file's conversion
