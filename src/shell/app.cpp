@@ -9,13 +9,13 @@
 
 namespace tonarc {
 
-App::App(Console& console, Diskette& diskette, std::filesystem::path home,
-         std::string floppyName, FileOps& fileOps)
+App::App(Console& console, Diskette& diskette, std::filesystem::path home, std::string floppyName,
+         FileOps& fileOps)
     : console_(console),
       ui_(console),
       screen_(ui_, drives_),
       prompts_(ui_, drives_, diskette),
-      context_{ui_,      drives_,  screen_, prompts_, diskette, std::move(floppyName),
+      context_{ui_,     drives_,        screen_, prompts_, diskette, std::move(floppyName),
                fileOps, std::move(home)} {}
 
 int App::run() {
@@ -47,8 +47,8 @@ std::string App::openInDrive1(const std::filesystem::path& image) {
   const std::string name = image.filename().string();
   auto opened = openImageFile(image, context_.fileOps);
   if (auto* error = std::get_if<std::string>(&opened)) return name + ": " + *error;
-  drive.volume = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)),
-                                          prompts_);
+  drive.volume =
+      std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)), prompts_);
   drive.imageName = name;
   // Identifies the disk and reads its catalogue; one that cannot be read
   // leaves the panel blank.
@@ -75,24 +75,12 @@ struct KeyCommand {
 // key bytes fit wins. An entry of 0 as its second key is an extended key's
 // scan code.
 constexpr std::array<KeyCommand, 19> kKeyCommandTable = {{
-    {0x0D, 0x0D, &editTone},
-    {0x09, 0x09, &switchDrive},
-    {0x7A, 0x5A, &dumpSampleMemory},
-    {0x73, 0x53, &showPatchView},
-    {0x64, 0x44, &selectSource},
-    {0x61, 0x41, &showAboutPage},
-    {0x66, 0x46, &formatBlankDisk},
-    {0x69, 0x49, &transferImage},
-    {0x6D, 0x4D, &editMemo},
-    {0x70, 0x50, &putToneToPc},
-    {0x63, 0x43, &copyTone},
-    {0x67, 0x47, &convertSong},
-    {0x53, 0x00, &deleteTone},
-    {0x52, 0x00, &insertWaves},
-    {0x48, 0x00, &selectionUp},
-    {0x50, 0x00, &selectionDown},
-    {0x4B, 0x00, &selectionLeft},
-    {0x4D, 0x00, &selectionRight},
+    {0x0D, 0x0D, &editTone},        {0x09, 0x09, &switchDrive},   {0x7A, 0x5A, &dumpSampleMemory},
+    {0x73, 0x53, &showPatchView},   {0x64, 0x44, &selectSource},  {0x61, 0x41, &showAboutPage},
+    {0x66, 0x46, &formatBlankDisk}, {0x69, 0x49, &transferImage}, {0x6D, 0x4D, &editMemo},
+    {0x70, 0x50, &putToneToPc},     {0x63, 0x43, &copyTone},      {0x67, 0x47, &convertSong},
+    {0x53, 0x00, &deleteTone},      {0x52, 0x00, &insertWaves},   {0x48, 0x00, &selectionUp},
+    {0x50, 0x00, &selectionDown},   {0x4B, 0x00, &selectionLeft}, {0x4D, 0x00, &selectionRight},
     {0x1B, 0x1B, &quitDialog},
 }};
 
@@ -101,8 +89,8 @@ constexpr std::array<KeyCommand, 19> kKeyCommandTable = {{
 int App::findKeyCommand(uint8_t key, uint8_t scanCode) {
   for (size_t i = 0; i < kKeyCommandTable.size(); ++i) {
     const KeyCommand& entry = kKeyCommandTable[i];
-    bool matches = key != 0 ? entry.firstKey == key || entry.secondKey == key
-                            : entry.firstKey == scanCode;
+    bool matches =
+        key != 0 ? entry.firstKey == key || entry.secondKey == key : entry.firstKey == scanCode;
     if (matches) return static_cast<int>(i);
   }
   return -1;
@@ -123,13 +111,12 @@ bool App::dispatch(uint8_t key) {
 }
 
 void App::react(const Reactions& reactions) {
-  const Reaction redraw = reactions.redraw;
-  Reaction more = Reaction::None;
+  Reaction redraw = reactions.redraw;
   if (has(redraw, Reaction::Source)) screen_.readSourceAgain();
   if (has(redraw, Reaction::Floppy) && screen_.readFloppyPanelsAgain()) {
     // The figures belong to the active panel again.
     screen_.countUnits();
-    more = Reaction::ToneLists | Reaction::SelectionNumbers | Reaction::Memo;
+    redraw = redraw | Reaction::ToneLists | Reaction::SelectionNumbers | Reaction::Memo;
   }
   if (has(redraw, Reaction::Memory)) {
     screen_.countUnits();
@@ -143,16 +130,15 @@ void App::react(const Reactions& reactions) {
     drives_.setActive(active);
     screen_.countUnits();
   }
-  const Reaction lists = redraw | more;
-  if (has(lists, Reaction::ToneLists)) screen_.refreshToneLists();
-  if (has(lists, Reaction::SelectionNumbers)) {
+  if (has(redraw, Reaction::ToneLists)) screen_.refreshToneLists();
+  if (has(redraw, Reaction::SelectionNumbers)) {
     screen_.drawSelectionNumbers();
-  } else if (has(lists, Reaction::SelectionNumber)) {
+  } else if (has(redraw, Reaction::SelectionNumber)) {
     screen_.drawSelectionNumber();
   }
-  if (has(lists, Reaction::ToneDetails)) screen_.drawToneDetails();
-  if (has(lists, Reaction::Bar)) screen_.markSelection(Colour::Selection);
-  if (has(lists, Reaction::Memo)) screen_.drawMemoBoxes();
+  if (has(redraw, Reaction::ToneDetails)) screen_.drawToneDetails();
+  if (has(redraw, Reaction::Bar)) screen_.markSelection(Colour::Selection);
+  if (has(redraw, Reaction::Memo)) screen_.drawMemoBoxes();
   reactions.status.show(ui_, prompts_);
   if (has(redraw, Reaction::ToneLamp)) screen_.lightLamp(Lamp::Tone);
   if (has(redraw, Reaction::Quit)) quit_ = true;

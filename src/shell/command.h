@@ -26,29 +26,30 @@
 
 namespace tonarc {
 
-// What the panels are to show again, in the order the loop shows it.
+// What the panels are to show again. The loop shows them in this order,
+// then the command's status line, then ToneLamp.
 enum class Reaction : uint16_t {
   None = 0,
   // The active drive's disk read again as a new source: header, panel
   // fields, tone areas and free memory.
   Source = 1 << 0,
   // The same for every panel that shows the floppy, which holds a new disk;
-  // when one does, its lists, numbers and memo follow.
+  // when one does, the lists, both numbers and the memos follow.
   Floppy = 1 << 1,
-  Memory = 1 << 2,            // the active drive's free memory, counted again
+  Memory = 1 << 2,  // the active drive's free memory, counted again
   // The other drive's free memory shown, the active one's counted: a copy's
   // target.
-  OtherMemory = 1 << 8,
-  ToneLists = 1 << 3,         // both tone lists, read again from their disks
-  SelectionNumber = 1 << 4,   // the active drive's selected number
-  SelectionNumbers = 1 << 5,  // both drives' selected numbers
-  ToneDetails = 1 << 10,      // what the lists show of the active drive's selected tone
+  OtherMemory = 1 << 3,
+  ToneLists = 1 << 4,         // both tone lists, read again from their disks
+  SelectionNumber = 1 << 5,   // the active drive's selected number
+  SelectionNumbers = 1 << 6,  // both drives' selected numbers
+  ToneDetails = 1 << 7,       // what is shown below the lists of the selected tone
   // The selection bar and the selected tone's details, before the memos are
-  // read (the loop draws them again after every command).
-  Bar = 1 << 9,
-  Memo = 1 << 6,              // both memo boxes, read again from their disks
-  ToneLamp = 1 << 11,         // after the status line: the Tone lamp lit again, the others out
-  Quit = 1 << 7,              // the program ends
+  // read (the loop draws them again at the end of every command).
+  Bar = 1 << 8,
+  Memo = 1 << 9,       // both memo boxes, read again from their disks
+  ToneLamp = 1 << 10,  // the Tone lamp lit again, the others out
+  Quit = 1 << 11,      // the program ends
 };
 
 constexpr Reaction operator|(Reaction a, Reaction b) {
@@ -100,9 +101,10 @@ struct Reactions {
   StatusLine status;
 
   Reactions() = default;
-  Reactions(Reaction r) : redraw(r) {}  // NOLINT: a set of flags alone
+  // Either alone, so that a command returns a flag or a status line as it is.
+  Reactions(Reaction r) : redraw(r) {}
+  Reactions(StatusLine s) : status(std::move(s)) {}
   Reactions(Reaction r, StatusLine s) : redraw(r), status(std::move(s)) {}
-  Reactions(StatusLine s) : status(std::move(s)) {}  // NOLINT: a status line alone
 };
 
 struct CommandContext {

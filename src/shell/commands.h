@@ -23,6 +23,6 @@ Reactions selectionUp(CommandContext& context);       // the arrow keys
 Reactions selectionDown(CommandContext& context);
 Reactions selectionLeft(CommandContext& context);
 Reactions selectionRight(CommandContext& context);
-Reactions quitDialog(CommandContext& context);        // Esc
+Reactions quitDialog(CommandContext& context);  // Esc
 
 }  // namespace tonarc

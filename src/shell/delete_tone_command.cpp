@@ -14,7 +14,7 @@ class ScreenDelete : public DeleteQuestions {
   explicit ScreenDelete(Ui& ui) : ui_(ui) {}
   DeleteChoice confirmDelete(int) override {
     return ask(ui_, Choice::CancelOrDelete) == Answer::Right ? DeleteChoice::Delete
-                                                            : DeleteChoice::Keep;
+                                                             : DeleteChoice::Keep;
   }
   void movingToneData() override {
     ui_.say(Message::MovingToneData);

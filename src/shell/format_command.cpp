@@ -61,9 +61,8 @@ std::optional<Reactions> refuseImageOfOtherSize(CommandContext& context, Panel& 
     return StatusLine::message(Message::UserAbort);
   }
   if (std::optional<std::string> reason = saveFile(path, blankImage())) {
-    return StatusLine::fitted("Cannot write " + context.shownPath(path) + ": " +
-                                  cp437FromUtf8(*reason),
-                              Colour::Error);
+    return StatusLine::fitted(
+        "Cannot write " + context.shownPath(path) + ": " + cp437FromUtf8(*reason), Colour::Error);
   }
   auto opened = openImageFile(path, context.fileOps);
   if (auto* error = std::get_if<std::string>(&opened)) {
@@ -113,7 +112,7 @@ Reactions formatBlankDisk(CommandContext& context) {
   FormatResult result = formatVolume(volume, progress);
   const bool finished = result.done();
   const SectorOutcome& failure = result.outcome;
-  const StatusLine end = finished           ? StatusLine::message(Message::KeyHint)
+  const StatusLine end = finished            ? StatusLine::message(Message::KeyHint)
                          : failure.givenUp() ? StatusLine::message(Message::UserAbort)
                                              : StatusLine::writeFailure(failure);
   if (!finished && !result.diskChanged) return end;

@@ -159,7 +159,8 @@ Ending floppyToImage(CommandContext& context) {
 // A raw image file that is not a whole disk: a longer one is refused, a
 // shorter one goes with zeros past its end once the user says so. An HFE
 // image has its own size.
-std::optional<Ending> checkImageSize(CommandContext& context, const Volume& image, const std::string& name) {
+std::optional<Ending> checkImageSize(CommandContext& context, const Volume& image,
+                                     const std::string& name) {
   const auto* raw = dynamic_cast<const ImageFile*>(&image.source());
   if (raw == nullptr) return std::nullopt;
   const uint64_t size = raw->size();
@@ -172,7 +173,9 @@ std::optional<Ending> checkImageSize(CommandContext& context, const Volume& imag
   }
   const std::string question = shownName + " is " + bytes + " of " + groupedNumber(kDiskBytes) +
                                " bytes: write zeros for the rest?";
-  if (ask(context.ui, Choice::CancelOrWrite, question) != Answer::Right) return said(Message::UserAbort);
+  if (ask(context.ui, Choice::CancelOrWrite, question) != Answer::Right) {
+    return said(Message::UserAbort);
+  }
   return std::nullopt;
 }
 
@@ -197,7 +200,9 @@ Ending imageToFloppy(CommandContext& context) {
                                       context.prompts);
     source = opened.get();
   }
-  if (std::optional<Ending> refused = checkImageSize(context, *source, chosen->name)) return *refused;
+  if (std::optional<Ending> refused = checkImageSize(context, *source, chosen->name)) {
+    return *refused;
+  }
 
   TransferWindowProgress progress(ui);
   std::unique_ptr<Volume> floppy = context.openFloppy();
@@ -213,7 +218,9 @@ Reactions transferImage(CommandContext& context) {
   Video& video = ui.video;
   context.screen.lightLamp(Lamp::DiskImage);
   const Answer choice = ask(ui, Choice::RolandOrPc);
-  if (choice == Answer::Escape) return {Reaction::ToneLamp, StatusLine::message(Message::UserAbort)};
+  if (choice == Answer::Escape) {
+    return {Reaction::ToneLamp, StatusLine::message(Message::UserAbort)};
+  }
   bool toPc = choice == Answer::Left;
 
   video.openWindow(at(7, 26), 22, 2, Colour::NameWindow, toPc ? "Roland>>PC" : "PC>>Roland");

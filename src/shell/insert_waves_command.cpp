@@ -44,7 +44,6 @@ class ProgressWindow {
   Ui& ui_;
 };
 
-
 // Seconds of `samples` at `rate`, as the status line says them: "2.4 s".
 std::string secondsText(uint64_t samples, uint32_t rate) {
   const double seconds = rate == 0 ? 0.0 : static_cast<double>(samples) / rate;
@@ -79,7 +78,8 @@ class ScreenImport : public ImportQuestions {
     video_.cursor = at(5, 1);
     // WAVES is read once per command, however many files are taken; the
     // tone files beside them come from the same reading.
-    if (!waves_) waves_ = listFiles(folders_.of(workingDirectory(home_, masks::kWaves)), masks::kWaves);
+    if (!waves_)
+      waves_ = listFiles(folders_.of(workingDirectory(home_, masks::kWaves)), masks::kWaves);
     std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_);
     if (!chosen) return std::nullopt;
     showListName(index, chosen->name);

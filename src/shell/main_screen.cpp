@@ -32,7 +32,9 @@ void MainScreen::drawMainScreen() {
   ui_.say(Message::Title, Colour::TitleBar, 1);
   video.print(at(24, 30), "V3.5", Colour::Version);
   ui_.say(Message::KeyHint);
-  for (int row = 0; row <= 22; ++row) video.print(at(row, 0), screenTemplateRow(row), Colour::Plain);
+  for (int row = 0; row <= 22; ++row) {
+    video.print(at(row, 0), screenTemplateRow(row), Colour::Plain);
+  }
   video.putCell(at(2, 2), kLampOn, Colour::LampLit);
   video.putCell(at(2, 4), 'T', Colour::Bright);
   video.putCell(at(5, 4), 'S', Colour::Bright);
@@ -312,8 +314,7 @@ void MainScreen::refreshToneLists() {
     video.cursor = saved;
     if (!drive->holdsSoundDisk()) continue;
     Volume& volume = *drive->volume;
-    SectorOutcome outcome =
-        volume.readSectors(1, sectors::kToneDirectory, volume.directoryBuffer);
+    SectorOutcome outcome = volume.readSectors(1, sectors::kToneDirectory, volume.directoryBuffer);
     if (outcome == SectorOutcome::BadSectorIgnored || outcome == SectorOutcome::Failed) {
       // From now on the drive's tones, memory and memo stay hidden and the
       // tone commands refuse it, until its disk is chosen again.

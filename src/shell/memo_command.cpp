@@ -44,9 +44,8 @@ Reactions editMemo(CommandContext& context) {
     } else if (key == keys::kEnter) {
       auto& text = lines[line - 1];
       uint16_t saved = video.cursor;
-      TextEntryResult typed =
-          textEntry(ui, at(16 + line, markerCol + 1), Colour::Bright, kMemoLineLength,
-                    EntryMode::Line);
+      TextEntryResult typed = textEntry(ui, at(16 + line, markerCol + 1), Colour::Bright,
+                                        kMemoLineLength, EntryMode::Line);
       if (typed.text.empty()) {
         // The entry blanked the field: the line as it was.
         video.printString(std::string_view(text.data(), kMemoLineLength));

@@ -27,9 +27,7 @@ class ScreenExport : public ExportQuestions {
   void waveFinished(const std::optional<FileProblem>& problem) override {
     problem ? showFailure(*problem) : ui_.say(Message::KeyHint);
   }
-  void writingToneFile(const std::filesystem::path&) override {
-    ui_.say(Message::WritingToneFile);
-  }
+  void writingToneFile(const std::filesystem::path&) override { ui_.say(Message::WritingToneFile); }
 
   // "Bad Sektor !!!", the instrument's word for a transfer that failed, and
   // which file and why.
@@ -58,7 +56,9 @@ Reactions putToneToPc(CommandContext& context) {
                                         workingDirectory(context.home, masks::kWaves), screen);
   switch (report.status) {
     case ExportReport::Status::Cancelled:
-      if (report.cancelledAt == ExportQuestion::Disk) return StatusLine::message(Message::UserAbort);
+      if (report.cancelledAt == ExportQuestion::Disk) {
+        return StatusLine::message(Message::UserAbort);
+      }
       if (report.cancelledAt == ExportQuestion::Overwrite) {
         return StatusLine::message(Message::KeyHint);
       }

@@ -10,11 +10,11 @@
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
 #include "shell/commands.h"
-#include "tones/free_name.h"
 #include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
 #include "song/song_to_midi.h"
+#include "tones/free_name.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
 
@@ -135,8 +135,8 @@ class SongCommand {
     }
     const SongTitle title = songTitleFromFileName(cp437FromUtf8(chosen->name));
     ConversionInfoWindow info(ui_, chosen->name);
-    MidiToSongResult result = convertMidiToSong(std::get<std::vector<uint8_t>>(read), title,
-                                                state, drive_, info);
+    MidiToSongResult result =
+        convertMidiToSong(std::get<std::vector<uint8_t>>(read), title, state, drive_, info);
     info.close();
     using Kind = MidiToSongResult::Kind;
     if (result.kind == Kind::Cancelled) return false;

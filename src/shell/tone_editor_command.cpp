@@ -92,9 +92,9 @@ Reactions editTone(CommandContext& context) {
       uint16_t saved = video.cursor;
       const uint16_t position = at(kFirstRow + current, kValueCol);
       if (field.entry == FieldEntry::Name) {
-        enterName(block,
-                  textEntry(ui, position, Colour::FieldHighlight, field.digits, EntryMode::Line)
-                      .text);
+        enterName(
+            block,
+            textEntry(ui, position, Colour::FieldHighlight, field.digits, EntryMode::Line).text);
       } else {
         TextEntryResult typed =
             textEntry(ui, position, Colour::FieldHighlight, field.digits, EntryMode::Number);

@@ -1,6 +1,8 @@
 // Each command of the main screen called alone with a context of its own:
 // what it returns for the loop to redraw, and what it wrote itself.
 
+#include "shell/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <filesystem>
 
 #include "platform/cp437.h"
-#include "shell/commands.h"
 #include "support/app_harness.h"
 #include "support/command_bench.h"
 #include "support/disk_builder.h"
@@ -88,8 +89,8 @@ TEST(Commands, PatchViewShowsPatchesAndHandsTheToneListsBack) {
   bench.console.snapshot();
   Reactions done = bench.run(&showPatchView, "t");
   EXPECT_EQ(textOf(bench.console.snapshots().at(0), 0, 43, 5), "Patch");
-  EXPECT_EQ(done.redraw, Reaction::ToneLists | Reaction::SelectionNumbers | Reaction::Bar |
-                             Reaction::Memo);
+  EXPECT_EQ(done.redraw,
+            Reaction::ToneLists | Reaction::SelectionNumbers | Reaction::Bar | Reaction::Memo);
   EXPECT_EQ(bench.statusOf(done.status), messageRow(messageText(Message::KeyHint)));
   EXPECT_EQ(bench.screen.viewMode(), ViewMode::ToneView);
   EXPECT_EQ(bench.text(0, 43, 5), "Tone ");
@@ -129,8 +130,8 @@ TEST(Commands, FormatBlanksTheDiskAndAsksForItAsANewSource) {
   CommandBench bench;
   auto disk = bench.load(bench.drives.drive1(), pianoDisk());
   Reactions done = bench.run(&formatBlankDisk, ">\r");  // Format!
-  EXPECT_EQ(done.redraw, Reaction::Source | Reaction::ToneLists | Reaction::SelectionNumber |
-                             Reaction::Memo);
+  EXPECT_EQ(done.redraw,
+            Reaction::Source | Reaction::ToneLists | Reaction::SelectionNumber | Reaction::Memo);
   EXPECT_EQ(bench.statusOf(done.status), messageRow(messageText(Message::KeyHint)));
   // The catalogue of a blank disk: the header as formatted, every slot free.
   const std::vector<uint8_t> blank = blankImage();
@@ -174,8 +175,7 @@ TEST(Commands, PutToneWritesBothFilesAndSaysSo) {
   bench.load(bench.drives.drive1(), pianoDisk());
   Reactions done = bench.run(&putToneToPc, "\r");  // All
   EXPECT_EQ(done.redraw, Reaction::None);
-  EXPECT_EQ(bench.statusOf(done.status),
-            messageRow("Wrote WAVES/PIANO.wav and WAVES/PIANO.ton"));
+  EXPECT_EQ(bench.statusOf(done.status), messageRow("Wrote WAVES/PIANO.wav and WAVES/PIANO.ton"));
   EXPECT_TRUE(fs::exists(bench.home.path() / "WAVES" / "PIANO.wav"));
   EXPECT_TRUE(fs::exists(bench.home.path() / "WAVES" / "PIANO.ton"));
 }
@@ -198,8 +198,7 @@ TEST(Commands, ConvertSongOpensTheSongWindowUntilEsc) {
   Reactions done = bench.run(&convertSong, "\x1b");
   EXPECT_EQ(done.redraw, Reaction::None);
   EXPECT_TRUE(done.status.empty());
-  EXPECT_EQ(textOf(bench.console.snapshots().at(0), 18, 41, 27),
-            "╣ Esc: back to the panels ╠");
+  EXPECT_EQ(textOf(bench.console.snapshots().at(0), 18, 41, 27), "╣ Esc: back to the panels ╠");
   EXPECT_EQ(bench.ui.video.windowDepth(), 0);
 }
 
@@ -232,9 +231,9 @@ TEST(Commands, TheArrowsMoveTheSelectionWithinTheList) {
     int from, to;
   };
   const Case cases[] = {
-      {&selectionDown, 0, 1},   {&selectionDown, 31, 31}, {&selectionUp, 1, 0},
-      {&selectionUp, 0, 0},     {&selectionRight, 3, 19}, {&selectionRight, 19, 19},
-      {&selectionLeft, 19, 3},  {&selectionLeft, 3, 3},
+      {&selectionDown, 0, 1},  {&selectionDown, 31, 31}, {&selectionUp, 1, 0},
+      {&selectionUp, 0, 0},    {&selectionRight, 3, 19}, {&selectionRight, 19, 19},
+      {&selectionLeft, 19, 3}, {&selectionLeft, 3, 3},
   };
   for (const Case& c : cases) {
     CommandBench bench;
@@ -249,7 +248,7 @@ TEST(Commands, TheArrowsMoveTheSelectionWithinTheList) {
 
 TEST(Commands, QuitEndsOnlyOnQuit) {
   CommandBench bench;
-  EXPECT_EQ(bench.run(&quitDialog, "\r").redraw, Reaction::None);     // Continue
+  EXPECT_EQ(bench.run(&quitDialog, "\r").redraw, Reaction::None);  // Continue
   EXPECT_EQ(bench.run(&quitDialog, "\x1b").redraw, Reaction::None);
   EXPECT_EQ(bench.run(&quitDialog, ">\r").redraw, Reaction::Quit);  // Quit!
 }

@@ -15,8 +15,7 @@ CommandBench::CommandBench() {
   screen.markDrive1Active();
 }
 
-std::shared_ptr<std::vector<uint8_t>> CommandBench::load(Panel& drive,
-                                                         std::vector<uint8_t> image) {
+std::shared_ptr<std::vector<uint8_t>> CommandBench::load(Panel& drive, std::vector<uint8_t> image) {
   auto disk = std::make_shared<std::vector<uint8_t>>(std::move(image));
   drive.volume = std::make_unique<Volume>(std::make_unique<MemoryBlocks>(disk), prompts);
   drive.imageName = drives.isDrive2(drive) ? "DRIVE2.SDK" : "DRIVE1.SDK";

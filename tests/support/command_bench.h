@@ -27,8 +27,8 @@ struct CommandBench {
   Panels drives;
   MainScreen screen{ui, drives};
   ScreenPrompts prompts{ui, drives, floppy};
-  CommandContext context{ui, drives, screen, prompts, floppy, "/dev/fd0", systemFileOps(),
-                         home.path()};
+  CommandContext context{ui,     drives,     screen,          prompts,
+                         floppy, "/dev/fd0", systemFileOps(), home.path()};
 
   // The working folders made and the main screen drawn, DRIVE 1 active.
   CommandBench();
