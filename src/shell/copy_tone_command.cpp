@@ -1,7 +1,7 @@
-// The C command: the selected tone of the active drive, with its samples,
-// into the selected slot of the other drive.
+// C: the selected tone of the active drive, with its samples, into the
+// selected slot of the other drive.
 
-#include "shell/app.h"
+#include "shell/commands.h"
 #include "tones/copy.h"
 #include "ui/dialogs.h"
 
@@ -15,7 +15,7 @@ class ScreenCopy : public CopyQuestions {
 
   ExtentChoice chooseExtent() override {
     const Answer choice = ask(ui_, Choice::AllOrTone);
-    show(1);
+    ui_.say(Message::KeyHint);
     if (choice == Answer::Escape) return ExtentChoice::Cancel;
     return choice == Answer::Left ? ExtentChoice::All : ExtentChoice::ThisTone;
   }
@@ -27,16 +27,7 @@ class ScreenCopy : public CopyQuestions {
   CutChoice askCut(int, int) override {
     return ask(ui_, Choice::CutOrCancelWave) == Answer::Left ? CutChoice::Cut : CutChoice::Cancel;
   }
-  void copyingSamples() override { show(10); }
-
-  void show(int message) {
-    ui_.video.attribute = colour::kBright;
-    ui_.showMessage(message);
-  }
-  void showText(std::string_view text) {
-    ui_.video.attribute = colour::kBright;
-    ui_.showStatusText(text);
-  }
+  void copyingSamples() override { ui_.say(Message::CopyingTone); }
 
  private:
   Ui& ui_;
@@ -44,51 +35,45 @@ class ScreenCopy : public CopyQuestions {
 
 }  // namespace
 
-void App::copyTone() {
+Reactions copyTone(CommandContext& context) {
   using Status = CopyReport::Status;
-  Panel& source = drives_.active();
-  if (!source.holdsSoundDisk()) return;
-  ScreenCopy screen(ui_);
+  Panel& source = context.drives.active();
+  if (!source.holdsSoundDisk()) return {};
+  ScreenCopy screen(context.ui);
   CopyReport report = chooseCopyMode(*source.volume, source.selectedTone, screen);
-  if (!report.done()) return;
-  Panel& target = drives_.other(source);
-  if (!target.volume) return;
+  if (!report.done()) return {};
+  Panel& target = context.drives.other(source);
+  if (!target.volume) return {};
   report = copyToneSlot(*source.volume, source.selectedTone, report.mode, *target.volume,
                         target.selectedTone, screen);
   switch (report.status) {
     case Status::TargetSlotNotFree:
-      return screen.show(25);
+      return StatusLine::message(Message::TargetNotFree);
     case Status::EmptyRange:
-      return screen.showText("Tone end is not above its start - nothing to copy!");
+      return StatusLine::text("Tone end is not above its start - nothing to copy!");
     case Status::NoSampleData:
-      return screen.showText("Tone has no sample data in its bank - nothing to copy!");
+      return StatusLine::text("Tone has no sample data in its bank - nothing to copy!");
     case Status::MemoryFull:
-      return screen.show(11);
+      return StatusLine::message(Message::MemoryFull);
     case Status::SamplesFailed:
-      if (report.outcome.givenUp()) return screen.show(3);
-      return showWriteFailure(report.outcome);
+      if (report.outcome.givenUp()) return StatusLine::message(Message::UserAbort);
+      return StatusLine::writeFailure(report.outcome);
     case Status::Copied:
     case Status::CatalogueFailed:
       break;
     case Status::NoTone:
     case Status::NotSoundDisk:
     case Status::Cancelled:
-      return;
+      return {};
   }
-  // The free figures and the tone lists show the target, then the source's
-  // figures come back, as the panels showed them before.
-  drives_.setActive(target);
-  countUnits();
-  showFreeMemory();
-  drives_.setActive(source);
-  countUnits();
-  refreshToneLists();
-  if (!report.done()) {
-    showWriteFailure(report.outcome);
-  } else if (report.zeroBlocks > 0) {
-    screen.showText("Copied; " + std::to_string(report.zeroBlocks) +
-                    " unreadable sample blocks copied as silence!");
+  // The target's free figures and both tone lists.
+  const Reaction redraw = Reaction::OtherMemory | Reaction::ToneLists;
+  if (!report.done()) return {redraw, StatusLine::writeFailure(report.outcome)};
+  if (report.zeroBlocks > 0) {
+    return {redraw, StatusLine::text("Copied; " + std::to_string(report.zeroBlocks) +
+                                     " unreadable sample blocks copied as silence!")};
   }
+  return redraw;
 }
 
 }  // namespace tonarc

@@ -1,7 +1,7 @@
-// The Del command: frees the selected tone slot of the active drive and, for
-// a main tone, its subtones, and closes the gap its samples leave.
+// Del: frees the selected tone slot of the active drive and, for a main
+// tone, its subtones, and closes the gap its samples leave.
 
-#include "shell/app.h"
+#include "shell/commands.h"
 #include "tones/delete.h"
 #include "ui/dialogs.h"
 
@@ -14,11 +14,10 @@ class ScreenDelete : public DeleteQuestions {
   explicit ScreenDelete(Ui& ui) : ui_(ui) {}
   DeleteChoice confirmDelete(int) override {
     return ask(ui_, Choice::CancelOrDelete) == Answer::Right ? DeleteChoice::Delete
-                                                            : DeleteChoice::Keep;
+                                                             : DeleteChoice::Keep;
   }
   void movingToneData() override {
-    ui_.video.attribute = colour::kBright;
-    ui_.showMessage(Message::MovingToneData);
+    ui_.say(Message::MovingToneData);
     ui_.present();
   }
 
@@ -28,46 +27,40 @@ class ScreenDelete : public DeleteQuestions {
 
 }  // namespace
 
-void App::deleteTone() {
+Reactions deleteTone(CommandContext& context) {
   using Status = DeleteReport::Status;
-  Panel& drive = drives_.active();
-  if (!drive.holdsSoundDisk()) return;
-  ScreenDelete screen(ui_);
+  Ui& ui = context.ui;
+  Panel& drive = context.drives.active();
+  if (!drive.holdsSoundDisk()) return {};
+  ScreenDelete screen(ui);
   DeleteReport report = deleteToneWithCompaction(*drive.volume, drive.selectedTone, screen);
-  Video& video = ui_.video;
+  // What came of it is said before the lists are read again, which the drive
+  // shows as it reads.
   switch (report.status) {
     case Status::NotSoundDisk:
     case Status::NoTone:
-      return;
+      return {};
     case Status::Kept:
-      video.attribute = colour::kBright;
-      ui_.showMessage(Message::KeyHint);
-      return;
+      return StatusLine::message(Message::KeyHint);
     case Status::CatalogueFailed:
-      showWriteFailure(report.outcome);
+      context.prompts.showWriteFailure(report.outcome);
       break;
     case Status::CompactionStopped:
-      video.attribute = colour::kBright;
-      ui_.showStatusText("Compaction stopped (" + report.outcome.describe() +
-                         "): " + std::to_string(report.movedTones) +
-                         " tones moved, the tone is not deleted yet!");
+      ui.say("Compaction stopped (" + report.outcome.describe() + "): " +
+             std::to_string(report.movedTones) + " tones moved, the tone is not deleted yet!");
       break;
     case Status::Deleted:
       // A tone of no units goes without a word, as it went without a question.
       if (report.freedUnits == 0) break;
-      video.attribute = colour::kBright;
       if (report.zeroBlocks > 0) {
-        ui_.showStatusText("Deleted; " + std::to_string(report.zeroBlocks) +
-                           " unreadable sample blocks moved as silence!");
+        ui.say("Deleted; " + std::to_string(report.zeroBlocks) +
+               " unreadable sample blocks moved as silence!");
       } else {
-        ui_.showMessage(Message::KeyHint);
+        ui.say(Message::KeyHint);
       }
       break;
   }
-  countUnits();
-  showFreeMemory();
-  refreshToneLists();
-  drawToneDetails();
+  return Reaction::Memory | Reaction::ToneLists | Reaction::ToneDetails;
 }
 
 }  // namespace tonarc

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "terminal/cp437.h"
-#include "shell/app.h"
+#include "shell/commands.h"
 #include "tones/dump.h"
 #include "ui/file_chooser.h"
 
@@ -16,54 +16,50 @@ namespace {
 // A dump of the name there already is asked about, as every file is.
 class ScreenDump : public DumpQuestions {
  public:
-  explicit ScreenDump(App& app) : app_(app) {}
+  explicit ScreenDump(const CommandContext& context) : context_(context) {}
   OverwriteChoice askOverwrite(const std::filesystem::path& file) override {
-    return app_.askOverwrite(file);
+    return context_.askOverwrite(file);
   }
 
  private:
-  App& app_;
+  const CommandContext& context_;
 };
 
 }  // namespace
 
-void App::dumpSampleMemory() {
-  Panel& drive = drives_.active();
-  auto fail = [&](std::string_view utf8Message) {
-    showStatus(cp437FromUtf8(utf8Message), StatusKind::Error);
-  };
+Reactions dumpSampleMemory(CommandContext& context) {
+  Panel& drive = context.drives.active();
   // Without a source there is nothing to read, and a file of silence would
   // replace the last good dump.
   if (drive.sourceKind() == SourceKind::NoSource) {
-    return fail("No disk to dump: choose this drive's source with D first!");
+    return StatusLine::fitted("No disk to dump: choose this drive's source with D first!",
+                              Colour::Error);
   }
 
-  ScreenDump questions(*this);
-  DumpReport report =
-      dumpBanks(*drive.volume, workingDirectory(home_, masks::kWaves) / "repair.wav", questions);
+  ScreenDump questions(context);
+  DumpReport report = dumpBanks(
+      *drive.volume, workingDirectory(context.home, masks::kWaves) / "repair.wav", questions);
   switch (report.status) {
     case DumpReport::Status::Written: {
-      std::string wrote = "Wrote " + shownPath(report.path);
+      std::string wrote = "Wrote " + context.shownPath(report.path);
       if (report.zeroBlocks > 0) {
         wrote += "; " + std::to_string(report.zeroBlocks) + " of " + std::to_string(kDumpBlocks) +
                  " blocks unreadable, written as silence";
       }
-      return showStatus(wrote);
+      return StatusLine::fitted(wrote);
     }
     case DumpReport::Status::Cancelled:
       // At the disk: the user gave up; at the question: nothing was done.
-      ui_.say(report.outcome.givenUp() ? Message::UserAbort : Message::KeyHint);
-      return;
+      return StatusLine::message(report.outcome.givenUp() ? Message::UserAbort : Message::KeyHint);
     case DumpReport::Status::FileFailed:
       break;
   }
-  const std::string file = shownPath(report.file->path);
+  const std::string file = context.shownPath(report.file->path);
+  const std::string reason = cp437FromUtf8(report.file->reason);
   if (report.file->step == FileProblem::Step::Create) {
-    return showStatus("Cannot create " + file + ": " + cp437FromUtf8(report.file->reason),
-                      StatusKind::Error);
+    return StatusLine::fitted("Cannot create " + file + ": " + reason, Colour::Error);
   }
-  showStatus("Could not write " + file + ": " + cp437FromUtf8(report.file->reason),
-             StatusKind::Error);
+  return StatusLine::fitted("Could not write " + file + ": " + reason, Colour::Error);
 }
 
 }  // namespace tonarc

@@ -1,14 +1,15 @@
-// The F command: the ActiveDrive's floppy or image becomes an empty W-30
-// Sound & Song disk, and is then read back as a new source. An image file
-// that is no whole disk is refused, or made a whole blank one when it is
-// empty; a disk of another instrument is named and asked about again.
+// F: the ActiveDrive's floppy or image becomes an empty W-30 Sound & Song
+// disk, and is then read back as a new source. An image file that is no
+// whole disk is refused, or made a whole blank one when it is empty; a disk
+// of another instrument is named and asked about again.
 
+#include <optional>
 #include <variant>
 
 #include "terminal/cp437.h"
 #include "media/files.h"
 #include "media/safe_file.h"
-#include "shell/app.h"
+#include "shell/commands.h"
 #include "ui/dialogs.h"
 #include "volume/format_volume.h"
 #include "volume/open_volume.h"
@@ -32,77 +33,74 @@ ImageShape shapeOf(const ImageFile& image) {
   return image.size() == kDiskBytes ? ImageShape::WholeDisk : ImageShape::OtherSize;
 }
 
-}  // namespace
+// The panel shows its disk anew, as after choosing it.
+constexpr Reaction kNewSource =
+    Reaction::Source | Reaction::ToneLists | Reaction::SelectionNumber | Reaction::Memo;
 
-bool App::refuseImageOfOtherSize(Panel& drive) {
+// An image file that is not 737,280 bytes: refused, or made a whole blank
+// image when empty or gone, once asked. Nothing when F goes on with it.
+std::optional<Reactions> refuseImageOfOtherSize(CommandContext& context, Panel& drive) {
   const auto* image = dynamic_cast<const ImageFile*>(&drive.volume->source());
-  if (image == nullptr) return false;  // the floppy, or an HFE image of its own size
+  if (image == nullptr) return std::nullopt;  // the floppy, or an HFE image of its own size
   const ImageShape shape = shapeOf(*image);
-  if (shape == ImageShape::WholeDisk) return false;
+  if (shape == ImageShape::WholeDisk) return std::nullopt;
   const std::filesystem::path path = image->path();
-  const std::string name = fitToCells(shownPath(path), 28);
+  const std::string name = fitToCells(context.shownPath(path), 28);
   if (shape == ImageShape::OtherSize) {
     // Formatting would leave a file of that size, which is no W-30 image.
-    showStatus(name + " is " + groupedNumber(image->size()) + " bytes, not a disk's " +
-                   groupedNumber(kDiskBytes) + ": not formatted!",
-               StatusKind::Error);
-    return true;
+    return StatusLine::fitted(name + " is " + groupedNumber(image->size()) +
+                                  " bytes, not a disk's " + groupedNumber(kDiskBytes) +
+                                  ": not formatted!",
+                              Colour::Error);
   }
   // A file with nothing in it, or gone from its folder: only a whole blank
   // image makes it a disk again.
   const std::string question = name + (shape == ImageShape::Empty ? " is empty" : " is gone") +
                                ": make it a blank disk of " + groupedNumber(kDiskBytes) + " bytes?";
-  if (ask(ui_, Choice::CancelOrFormat, question) != Answer::Right) {
-    ui_.say(Message::UserAbort);
-    return true;
+  if (ask(context.ui, Choice::CancelOrFormat, question) != Answer::Right) {
+    return StatusLine::message(Message::UserAbort);
   }
   if (std::optional<std::string> reason = saveFile(path, blankImage())) {
-    showStatus("Cannot write " + shownPath(path) + ": " + cp437FromUtf8(*reason),
-               StatusKind::Error);
-    return true;
+    return StatusLine::fitted(
+        "Cannot write " + context.shownPath(path) + ": " + cp437FromUtf8(*reason), Colour::Error);
   }
-  auto opened = openImageFile(path, fileOps());
+  auto opened = openImageFile(path, context.fileOps);
   if (auto* error = std::get_if<std::string>(&opened)) {
-    dropSource(drive);
-    clearPanel();
-    showStatus(cp437FromUtf8(*error), StatusKind::Error);
-    return true;
+    // The file went while it was written: the drive has no source now.
+    drive.volume.reset();
+    drive.imageName.clear();
+    context.screen.clearPanel();
+    return StatusLine::fitted(cp437FromUtf8(*error), Colour::Error);
   }
   drive.volume = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)),
-                                          prompts());
-  readSourceAgain();
-  refreshToneLists();
-  drawSelectionNumber();
-  drawMemoBoxes();
-  showStatus("Wrote " + shownPath(path) + ", a blank W-30 disk of " + groupedNumber(kDiskBytes) +
-             " bytes");
-  return true;
+                                          context.prompts);
+  return Reactions(kNewSource, StatusLine::fitted("Wrote " + context.shownPath(path) +
+                                                  ", a blank W-30 disk of " +
+                                                  groupedNumber(kDiskBytes) + " bytes"));
 }
 
-void App::formatBlankDisk() {
-  Panel& drive = drives_.active();
-  if (drive.sourceKind() == SourceKind::NoSource) return;
-  if (refuseImageOfOtherSize(drive)) return;
+}  // namespace
+
+Reactions formatBlankDisk(CommandContext& context) {
+  Ui& ui = context.ui;
+  Panel& drive = context.drives.active();
+  if (drive.sourceKind() == SourceKind::NoSource) return {};
+  if (std::optional<Reactions> refused = refuseImageOfOtherSize(context, drive)) return *refused;
   Volume& volume = *drive.volume;
-  Video& video = ui_.video;
   // A disk whose header names another instrument is named, and asked about
   // once more, before the usual warning.
   const std::string other = volume.model() == ModelKind::W30 ? "" : headerDiskName(volume.header);
   if (!other.empty()) {
     const std::string question =
         "Not a W-30 disk: " + fitToCells(other, 32) + "! Format it all the same?";
-    if (ask(ui_, Choice::CancelOrFormat, question) != Answer::Right) {
-      ui_.say(Message::UserAbort);
-      return;
+    if (ask(ui, Choice::CancelOrFormat, question) != Answer::Right) {
+      return StatusLine::message(Message::UserAbort);
     }
   }
-  if (ask(ui_, Choice::CancelOrFormat) != Answer::Right) {
-    video.attribute = colour::kBright;
-    ui_.showMessage(Message::UserAbort);
-    return;
+  if (ask(ui, Choice::CancelOrFormat) != Answer::Right) {
+    return StatusLine::message(Message::UserAbort);
   }
-  video.attribute = colour::kBright;
-  ui_.showMessage(Message::Formatting);
+  ui.say(Message::Formatting);
 
   // The first write that does not get through stops the format where it
   // is, whatever the user answered at its question, and the end says so.
@@ -114,39 +112,20 @@ void App::formatBlankDisk() {
   FormatResult result = formatVolume(volume, progress);
   const bool finished = result.done();
   const SectorOutcome& failure = result.outcome;
-  if (!finished && !result.diskChanged) {
-    video.attribute = colour::kBright;
-    if (failure.givenUp()) {
-      ui_.showMessage(Message::UserAbort);
-    } else {
-      showWriteFailure(failure);
-    }
-    return;
-  }
+  const StatusLine end = finished            ? StatusLine::message(Message::KeyHint)
+                         : failure.givenUp() ? StatusLine::message(Message::UserAbort)
+                                             : StatusLine::writeFailure(failure);
+  if (!finished && !result.diskChanged) return end;
   if (finished) {
+    Video& video = ui.video;
     uint16_t saved = video.cursor;
-    video.attribute = colour::kBright;
-    video.cursor = drive.statusPosition;
-    video.printString(driveStatusText(DriveStatusText::AllRight));
+    video.print(drive.statusPosition, driveStatusText(DriveStatusText::AllRight), Colour::Bright);
     video.cursor = saved;
   }
-  video.attribute = colour::kBright;
-  ui_.showMessage(Message::KeyHint);
-
+  ui.say(Message::KeyHint);
   // Read back as a new source, also after a format given up half way, so
   // that the panel and the buffers show the disk as it now is.
-  readSourceAgain();
-  refreshToneLists();
-  drawSelectionNumber();
-  drawMemoBoxes();
-  video.attribute = colour::kBright;
-  if (finished) {
-    ui_.showMessage(Message::KeyHint);
-  } else if (failure.givenUp()) {
-    ui_.showMessage(Message::UserAbort);
-  } else {
-    showWriteFailure(failure);
-  }
+  return {kNewSource, end};
 }
 
 }  // namespace tonarc

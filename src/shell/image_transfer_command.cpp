@@ -1,5 +1,5 @@
-// The I command: a whole floppy copied into a disk image file, or an image
-// file written onto the floppy.
+// I: a whole floppy copied into a disk image file, or an image file written
+// onto the floppy.
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include "terminal/cp437.h"
 #include "media/files.h"
-#include "shell/app.h"
+#include "shell/commands.h"
 #include "tones/free_name.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
@@ -21,7 +21,6 @@ namespace tonarc {
 
 namespace {
 
-constexpr uint8_t kWindowAttr = 0x1B;
 constexpr int kBarCells = 20;
 constexpr int kSectorsPerCell = kDiskSectors / kBarCells;  // 72
 constexpr uint16_t kBarStart = at(9, 28);
@@ -31,12 +30,6 @@ constexpr uint16_t kNameField = at(8, 37);
 constexpr int kNameChars = 255 - 4 - 8;
 constexpr int kNameCells = 12;  // up to the window's right edge; a longer name scrolls
 
-// The Disk Image lamp lit and the Tone lamp out while the command runs.
-void showTransferLamp(Video& video, bool on) {
-  video.putCell(at(11, 2), on ? 0xDD : 0xB3, on ? 0x06 : 0x07);
-  video.putCell(at(2, 2), on ? 0xB3 : 0xDD, on ? 0x07 : 0x06);
-}
-
 // Message 22 on the status line and a bar cell turned for every 72 sectors.
 class TransferWindowProgress : public TransferProgress {
  public:
@@ -44,13 +37,11 @@ class TransferWindowProgress : public TransferProgress {
   int sectorsDone() const { return done_; }
   void sectorCopied(int logicalSector) override {
     ++done_;
-    Video& video = ui_.video;
-    video.attribute = colour::kBright;
-    ui_.showMessage(Message::TransferringImage);
+    ui_.say(Message::TransferringImage);
     int done = logicalSector + 1;
     if (done % kSectorsPerCell == 0) {
-      video.putCell(static_cast<uint16_t>(kBarStart + done / kSectorsPerCell - 1), 0xB2,
-                    kWindowAttr);
+      ui_.video.putCell(static_cast<uint16_t>(kBarStart + done / kSectorsPerCell - 1), 0xB2,
+                        Colour::NameWindow);
       ui_.present();
     } else if (logicalSector == 0) {
       ui_.present();
@@ -63,12 +54,12 @@ class TransferWindowProgress : public TransferProgress {
 };
 
 struct Ending {
-  int message = 1;   // a message number, or -1 for text
-  std::string text;  // our own words, when message is -1
+  StatusLine status;
   bool floppyWritten = false;
 };
 
-Ending said(std::string text) { return {-1, std::move(text)}; }
+Ending said(Message message) { return {StatusLine::message(message)}; }
+Ending said(std::string text) { return {StatusLine::fitted(std::move(text))}; }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
@@ -82,9 +73,9 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
 Ending endingOf(const CopyResult& result) {
   switch (result.end) {
     case CopyEnd::Complete:
-      return {1, {}};
+      return said(Message::KeyHint);
     case CopyEnd::Abandoned:
-      return {3, {}};
+      return said(Message::UserAbort);
     case CopyEnd::FileFailed:
     case CopyEnd::DiskFailed:
       break;
@@ -106,25 +97,23 @@ Panel* panelShowing(Panels& drives, const std::filesystem::path& file) {
   return nullptr;
 }
 
-Ending floppyToImage(App& app) {
-  Ui& ui = app.ui();
-  Panels& drives = app.drives();
-  Video& video = ui.video;
-  video.attribute = kWindowAttr;
-  video.cursor = kNameField;
-  std::string typed = textEntry(ui, kNameChars, EntryMode::Line, kNameCells).text;
-  if (typed.empty()) return {3, {}};
+Ending floppyToImage(CommandContext& context) {
+  Ui& ui = context.ui;
+  Panels& drives = context.drives;
+  std::string typed =
+      textEntry(ui, kNameField, Colour::NameWindow, kNameChars, EntryMode::Line, kNameCells).text;
+  if (typed.empty()) return said(Message::UserAbort);
   // A name is one file in D_IMAGES, never a way into another folder.
   if (typed.find('/') != std::string::npos) return said("A file name cannot hold a \"/\"!");
 
   // The floppy as a volume of its own, which no panel shows: both panels
   // keep their sources and catalogues.
-  std::unique_ptr<Volume> floppy = app.openFloppy();
+  std::unique_ptr<Volume> floppy = context.openFloppy();
   std::array<uint8_t, kSectorBytes> header{};
   {
     SectorOutcome outcome = floppy->readSectors(1, sectors::kHeader, header);
-    if (outcome == SectorOutcome::NotReadyCancelled) return {3, {}};
-    if (outcome == SectorOutcome::BadSectorEscaped) return {23, {}};
+    if (outcome == SectorOutcome::NotReadyCancelled) return said(Message::UserAbort);
+    if (outcome == SectorOutcome::BadSectorEscaped) return said(Message::BadTrackZero);
   }
   // A name that ends in .hfe asks for an HFE image for a floppy emulator;
   // any other gets the extension the disk's model gives, unless it was typed.
@@ -133,7 +122,7 @@ Ending floppyToImage(App& app) {
     const std::string_view extension = imageExtension(header);
     if (!endsWithIgnoringCase(name, extension)) name += std::string(extension);
   }
-  const std::filesystem::path images = workingDirectory(app.home(), masks::kImages);
+  const std::filesystem::path images = workingDirectory(context.home, masks::kImages);
   std::filesystem::path target = images / name;
   // Replacing it would leave the panel reading a file that is gone.
   if (Panel* panel = panelShowing(drives, target)) {
@@ -141,11 +130,11 @@ Ending floppyToImage(App& app) {
                 " and cannot be replaced!");
   }
   if (nameTaken(target)) {
-    switch (app.askOverwrite(target)) {
+    switch (context.askOverwrite(target)) {
       case OverwriteChoice::Replace:
         break;
       case OverwriteChoice::Keep:
-        return {3, {}};
+        return said(Message::UserAbort);
       case OverwriteChoice::NewName: {
         const std::string extension = target.extension().string();
         std::optional<std::string> other =
@@ -160,7 +149,7 @@ Ending floppyToImage(App& app) {
   TransferWindowProgress progress(ui);
   CopyResult result = copyFloppyToImage(*floppy, target, progress);
   if (result.end != CopyEnd::Complete) return endingOf(result);
-  std::string wrote = "Wrote " + app.shownPath(target);
+  std::string wrote = "Wrote " + context.shownPath(target);
   if (result.zeroSectors > 0) {
     wrote += "; " + std::to_string(result.zeroSectors) + " unreadable sectors written as zeros";
   }
@@ -170,7 +159,8 @@ Ending floppyToImage(App& app) {
 // A raw image file that is not a whole disk: a longer one is refused, a
 // shorter one goes with zeros past its end once the user says so. An HFE
 // image has its own size.
-std::optional<Ending> checkImageSize(App& app, const Volume& image, const std::string& name) {
+std::optional<Ending> checkImageSize(CommandContext& context, const Volume& image,
+                                     const std::string& name) {
   const auto* raw = dynamic_cast<const ImageFile*>(&image.source());
   if (raw == nullptr) return std::nullopt;
   const uint64_t size = raw->size();
@@ -183,20 +173,20 @@ std::optional<Ending> checkImageSize(App& app, const Volume& image, const std::s
   }
   const std::string question = shownName + " is " + bytes + " of " + groupedNumber(kDiskBytes) +
                                " bytes: write zeros for the rest?";
-  if (ask(app.ui(), Choice::CancelOrWrite, question) != Answer::Right) return Ending{3, {}};
+  if (ask(context.ui, Choice::CancelOrWrite, question) != Answer::Right) {
+    return said(Message::UserAbort);
+  }
   return std::nullopt;
 }
 
-Ending imageToFloppy(App& app) {
-  Ui& ui = app.ui();
-  Panels& drives = app.drives();
+Ending imageToFloppy(CommandContext& context) {
+  Ui& ui = context.ui;
+  Panels& drives = context.drives;
   Video& video = ui.video;
   video.cursor = at(6, 21);
-  auto chosen = chooseFile(ui, app.home(), masks::kImages);
-  if (!chosen) return {3, {}};
-  video.attribute = kWindowAttr;
-  video.cursor = kNameField;
-  video.printString(fitToCells(cp437FromUtf8(chosen->name), kNameCells));
+  auto chosen = chooseFile(ui, context.home, masks::kImages);
+  if (!chosen) return said(Message::UserAbort);
+  video.print(kNameField, fitToCells(cp437FromUtf8(chosen->name), kNameCells), Colour::NameWindow);
 
   // A file a panel shows is already open and locked by us: read it there.
   std::unique_ptr<Volume> opened;
@@ -204,16 +194,18 @@ Ending imageToFloppy(App& app) {
   if (Panel* panel = panelShowing(drives, chosen->path)) {
     source = panel->volume.get();
   } else {
-    auto result = openImageFile(chosen->path, app.fileOps());
+    auto result = openImageFile(chosen->path, context.fileOps);
     if (auto* error = std::get_if<std::string>(&result)) return said(cp437FromUtf8(*error));
     opened = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(result)),
-                                      app.prompts());
+                                      context.prompts);
     source = opened.get();
   }
-  if (std::optional<Ending> refused = checkImageSize(app, *source, chosen->name)) return *refused;
+  if (std::optional<Ending> refused = checkImageSize(context, *source, chosen->name)) {
+    return *refused;
+  }
 
   TransferWindowProgress progress(ui);
-  std::unique_ptr<Volume> floppy = app.openFloppy();
+  std::unique_ptr<Volume> floppy = context.openFloppy();
   Ending ending = endingOf(copyImageToFloppy(*source, *floppy, progress));
   ending.floppyWritten = progress.sectorsDone() > 0;
   return ending;
@@ -221,61 +213,25 @@ Ending imageToFloppy(App& app) {
 
 }  // namespace
 
-// A panel that shows the floppy would otherwise keep the catalogue of the
-// disk that was there, and its next tone or memo command would write that
-// over the disk just copied.
-void App::showNewFloppy() {
-  bool shown = false;
-  Panel& active = drives_.active();
-  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
-    if (drive->sourceKind() != SourceKind::Floppy) continue;
-    drives_.setActive(*drive);
-    readSourceAgain();
-    // Its selected tone's details too, when the panel is not the active one.
-    drawToneDetails();
-    shown = true;
-  }
-  drives_.setActive(active);
-  if (!shown) return;
-  countUnits();  // the figures belong to the active panel again
-  refreshToneLists();
-  drawSelectionNumbers();
-  drawMemoBoxes();
-}
-
-void App::transferImage() {
-  Video& video = ui_.video;
-  showTransferLamp(video, true);
-  const Answer choice = ask(ui_, Choice::RolandOrPc);
+Reactions transferImage(CommandContext& context) {
+  Ui& ui = context.ui;
+  Video& video = ui.video;
+  context.screen.lightLamp(Lamp::DiskImage);
+  const Answer choice = ask(ui, Choice::RolandOrPc);
   if (choice == Answer::Escape) {
-    video.attribute = colour::kBright;
-    ui_.showMessage(Message::UserAbort);
-    showTransferLamp(video, false);
-    return;
+    return {Reaction::ToneLamp, StatusLine::message(Message::UserAbort)};
   }
   bool toPc = choice == Answer::Left;
 
-  video.attribute = kWindowAttr;
-  video.cursor = at(7, 26);
-  video.openWindow(22, 2);
-  video.cursor = at(7, 28);
-  video.printString(cp437FromUtf8(toPc ? "╣ Roland>>PC ╠" : "╣ PC>>Roland ╠"));
-  video.cursor = at(8, 28);
-  video.printString("Filename:");
-  video.cursor = kBarStart;
-  video.repeatChar(0xFE, kBarCells);
+  video.openWindow(at(7, 26), 22, 2, Colour::NameWindow, toPc ? "Roland>>PC" : "PC>>Roland");
+  video.print(at(8, 28), "Filename:", Colour::NameWindow);
+  video.repeatChar(kBarStart, 0xFE, kBarCells, Colour::NameWindow);
 
-  Ending ending = toPc ? floppyToImage(*this) : imageToFloppy(*this);
+  Ending ending = toPc ? floppyToImage(context) : imageToFloppy(context);
 
   video.closeWindow();
-  if (ending.floppyWritten) showNewFloppy();
-  video.attribute = colour::kBright;
-  if (ending.message >= 0) {
-    ui_.showMessage(ending.message);
-  } else {
-    showStatus(ending.text);
-  }
-  showTransferLamp(video, false);
+  return {(ending.floppyWritten ? Reaction::Floppy : Reaction::None) | Reaction::ToneLamp,
+          std::move(ending.status)};
 }
 
 }  // namespace tonarc

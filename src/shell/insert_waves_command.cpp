@@ -8,7 +8,7 @@
 #include <string>
 
 #include "terminal/cp437.h"
-#include "shell/app.h"
+#include "shell/commands.h"
 #include "tones/import.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
@@ -18,35 +18,24 @@ namespace tonarc {
 
 namespace {
 
-constexpr uint8_t kWindowAttr = colour::kQuiet, kEntryAttr = 0x1B, kProgressTextAttr = 0x1F;
 constexpr int kNameCells = 12;
 
 class ProgressWindow {
  public:
   explicit ProgressWindow(Ui& ui) : ui_(ui) {
     Video& video = ui_.video;
-    video.attribute = kWindowAttr;
-    video.cursor = at(6, 41);
-    video.openWindow(35, 2);
-    video.cursor = at(6, 42);
-    video.printString(cp437FromUtf8("╣ Progress ╠"));
-    video.cursor = at(7, 43);
-    video.printString("Writing wave data of:");
+    video.openWindow(at(6, 41), 35, 2, Colour::Quiet);
+    video.frameTitle(at(6, 42), "Progress");
+    video.print(at(7, 43), "Writing wave data of:", Colour::Quiet);
   }
   void readingFile(std::string_view name) {
-    Video& video = ui_.video;
-    video.attribute = kProgressTextAttr;
-    video.cursor = at(7, 64);
     std::string shown = fitToCells(cp437FromUtf8(name), kNameCells, Shortening::KeepBothEnds);
     shown.resize(kNameCells, ' ');
-    video.printString(shown);
+    ui_.video.print(at(7, 64), shown, Colour::Progress);
     ui_.present();
   }
   void writingToneData() {
-    Video& video = ui_.video;
-    video.attribute = kProgressTextAttr;
-    video.cursor = at(7, 43);
-    video.printString("Writing tone data...             ");
+    ui_.video.print(at(7, 43), "Writing tone data...             ", Colour::Progress);
     ui_.present();
   }
   void close() { ui_.video.closeWindow(); }
@@ -54,7 +43,6 @@ class ProgressWindow {
  private:
   Ui& ui_;
 };
-
 
 // Seconds of `samples` at `rate`, as the status line says them: "2.4 s".
 std::string secondsText(uint64_t samples, uint32_t rate) {
@@ -90,7 +78,8 @@ class ScreenImport : public ImportQuestions {
     video_.cursor = at(5, 1);
     // WAVES is read once per command, however many files are taken; the
     // tone files beside them come from the same reading.
-    if (!waves_) waves_ = listFiles(folders_.of(workingDirectory(home_, masks::kWaves)), masks::kWaves);
+    if (!waves_)
+      waves_ = listFiles(folders_.of(workingDirectory(home_, masks::kWaves)), masks::kWaves);
     std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_);
     if (!chosen) return std::nullopt;
     showListName(index, chosen->name);
@@ -126,16 +115,15 @@ class ScreenImport : public ImportQuestions {
   }
 
   void fileSized(int index, const ImportEntry& entry) override {
-    video_.attribute = kEntryAttr;
-    video_.cursor = at(rowOf(index), colOf(index) + 19);
-    video_.printNumber(static_cast<uint32_t>(std::min<uint64_t>(entry.sizing.fileSize, 99999999)),
-                       8);
-    video_.cursor = at(rowOf(index), colOf(index) + 15);
+    video_.printNumber(at(rowOf(index), colOf(index) + 19),
+                       static_cast<uint32_t>(std::min<uint64_t>(entry.sizing.fileSize, 99999999)),
+                       8, Colour::Field);
+    const uint16_t bits = at(rowOf(index), colOf(index) + 15);
     // A codec without a depth of its own (Vorbis, MP3) shows none.
     if (entry.info.bitsPerSample == 0) {
-      video_.printString("  ");
+      video_.print(bits, "  ", Colour::Field);
     } else {
-      video_.printNumber(entry.info.bitsPerSample, 2);
+      video_.printNumber(bits, entry.info.bitsPerSample, 2, Colour::Field);
     }
   }
 
@@ -179,7 +167,7 @@ class ScreenImport : public ImportQuestions {
   FolderScans& folders() { return folders_; }
 
   // What the import came to, on the status line, with its windows closed.
-  void finish(const ImportReport& report) {
+  void finish(const ImportReport& report, ScreenPrompts& prompts) {
     using Status = ImportReport::Status;
     closeList();
     if (progress_) progress_->close();
@@ -200,7 +188,7 @@ class ScreenImport : public ImportQuestions {
         // Every block not written gives the import up, as Cancel does.
         return showMessage(Message::UserAbort);
       case Status::CatalogueFailed:
-        return;  // the caller shows the failure
+        return prompts.showWriteFailure(report.outcome);
     }
   }
 
@@ -209,12 +197,9 @@ class ScreenImport : public ImportQuestions {
   static int colOf(int index) { return index < 16 ? 18 : 47; }
 
   void openListWindow() {
-    video_.attribute = kWindowAttr;
-    video_.cursor = at(3, 17);
-    video_.openWindow(57, 17);
+    video_.openWindow(at(3, 17), 57, 17, Colour::Quiet);
     auto line = [&](int row, const char* text) {
-      video_.cursor = at(row, 18);
-      video_.printString(cp437FromUtf8(text));
+      video_.print(at(row, 18), cp437FromUtf8(text), Colour::Quiet);
     };
     line(3, "═════════════╤════╤═════════╦═════════════╤════╤═════════");
     line(4, "Sample name  │Bits│Size in b║Sample name  │Bits│Size in b");
@@ -229,14 +214,11 @@ class ScreenImport : public ImportQuestions {
     lastIndex_ = index;
     std::string shown = fitToCells(cp437FromUtf8(name), kNameCells, Shortening::KeepBothEnds);
     shown.resize(kNameCells, ' ');
-    video_.attribute = kEntryAttr;
-    video_.cursor = at(rowOf(index), colOf(index));
-    video_.printString(shown);
+    video_.print(at(rowOf(index), colOf(index)), shown, Colour::Field);
   }
   void clearListRow(int index) {
-    video_.attribute = kWindowAttr;
-    video_.cursor = at(rowOf(index), colOf(index));
-    video_.printString(cp437FromUtf8("             │    │         "));
+    video_.print(at(rowOf(index), colOf(index)), cp437FromUtf8("             │    │         "),
+                 Colour::Quiet);
   }
   void closeList() {
     if (listOpen_) video_.closeWindow();
@@ -253,10 +235,7 @@ class ScreenImport : public ImportQuestions {
     showText(fitToCells(text, kScreenCols - 1));
   }
   void showMessage(Message message) { ui_.say(message); }
-  void showText(std::string_view text) {
-    video_.attribute = colour::kBright;
-    ui_.showStatusText(text);
-  }
+  void showText(std::string_view text) { ui_.say(text); }
 
   Ui& ui_;
   Video& video_;
@@ -270,20 +249,21 @@ class ScreenImport : public ImportQuestions {
 
 }  // namespace
 
-void App::insertWaves() {
-  if (requireSoundDisk() == kCancelled) return;
-  ui_.say(Message::ToneNotFree);
-  Panel& drive = drives_.active();
-  if (!isFreeSlot(toneRecordAt(drive.selectedBlock()))) return;
-  ui_.showMessage(Message::SelectBank);
-  ScreenImport screen(ui_, home_);
+Reactions insertWaves(CommandContext& context) {
+  if (context.screen.requireSoundDisk() == kCancelled) return {};
+  Ui& ui = context.ui;
+  ui.say(Message::ToneNotFree);
+  Panel& drive = context.drives.active();
+  if (!isFreeSlot(toneRecordAt(drive.selectedBlock()))) return {};
+  ui.showMessage(Message::SelectBank);
+  ScreenImport screen(ui, context.home);
   ImportReport report =
       importWaveFiles(*drive.volume, drive.selectedTone, screen, screen.folders());
-  screen.finish(report);
-  if (report.status == ImportReport::Status::CatalogueFailed) showWriteFailure(report.outcome);
-  refreshToneLists();
-  countUnits();
-  showFreeMemory();
+  // What came of it is said before the lists are read again, which the drive
+  // shows as it reads; the free memory is counted from the directory as read.
+  screen.finish(report, context.prompts);
+  context.screen.refreshToneLists();
+  return Reaction::Memory;
 }
 
 }  // namespace tonarc

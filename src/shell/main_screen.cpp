@@ -1,99 +1,117 @@
-// The main screen: the template, the lamps, the drive panels' titles, the
-// selection bar and the selected tone's details.
+#include "shell/main_screen.h"
+
+#include <algorithm>
+#include <string>
 
 #include "terminal/cp437.h"
-#include "shell/app.h"
 #include "shell/screen_template.h"
-#include "ui/dialogs.h"
+#include "tones/patches.h"
 #include "wave/tone_block.h"
 
 namespace tonarc {
 
 namespace {
-constexpr uint8_t kLampLit = 0xDD;
-constexpr uint8_t kLampAttr = 0x06;
-constexpr uint8_t kBarAttr = 0x1B;
-constexpr uint8_t kNameAttr = 0x09;
-}  // namespace
 
-void App::drawMainScreen() {
-  Video& video = ui_.video;
-  video.attribute = colour::kTitleBar;
-  ui_.showMessage(Message::Title, 1);
-  video.attribute = colour::kVersion;
-  video.cursor = at(24, 30);
-  video.printString("V3.5");
-  video.attribute = colour::kBright;
-  ui_.showMessage(Message::KeyHint);
-  video.attribute = colour::kPlain;
-  for (int row = 0; row <= 22; ++row) {
-    video.cursor = at(row, 0);
-    video.printString(screenTemplateRow(row));
-  }
-  video.putCell(at(2, 2), kLampLit, kLampAttr);
-  video.putCell(at(2, 4), 'T', 0x0F);
-  video.putCell(at(5, 4), 'S', 0x0F);
-  video.putCell(at(8, 4), 'M', 0x0F);
-  video.putCell(at(11, 4), 'I', 0x0F);
-  video.putCell(at(14, 2), kLampLit, 0x82);
+constexpr uint8_t kLampOn = 0xDD;
+constexpr uint8_t kLampOff = 0xB3;
+constexpr int kFieldWidth = 15;
+
+// A name as the Source field shows it: 15 cells, shortened with a mark.
+std::string fieldText(std::string_view text) {
+  std::string out = fitToCells(text, kFieldWidth);
+  out.resize(kFieldWidth, ' ');
+  return out;
 }
 
-void App::markDrive1Active() {
-  ui_.video.fillAttributes(at(0, 11), 21, kBarAttr);
-  ui_.video.fillAttributes(at(2, 41), 10, kBarAttr);
+int panelTop(const Panels& drives, const Panel& drive) { return drives.isDrive2(drive) ? 8 : 1; }
+
+}  // namespace
+
+void MainScreen::drawMainScreen() {
+  Video& video = ui_.video;
+  ui_.say(Message::Title, Colour::TitleBar, 1);
+  video.print(at(24, 30), "V3.5", Colour::Version);
+  ui_.say(Message::KeyHint);
+  for (int row = 0; row <= 22; ++row) {
+    video.print(at(row, 0), screenTemplateRow(row), Colour::Plain);
+  }
+  video.putCell(at(2, 2), kLampOn, Colour::LampLit);
+  video.putCell(at(2, 4), 'T', Colour::Bright);
+  video.putCell(at(5, 4), 'S', Colour::Bright);
+  video.putCell(at(8, 4), 'M', Colour::Bright);
+  video.putCell(at(11, 4), 'I', Colour::Bright);
+  video.putCell(at(14, 2), kLampOn, Colour::TempoLamp);
+}
+
+void MainScreen::lightLamp(Lamp lamp) {
+  for (Lamp each : {Lamp::Tone, Lamp::Sound, Lamp::Memo, Lamp::DiskImage}) {
+    const bool lit = each == lamp;
+    ui_.video.putCell(at(static_cast<int>(each), 2), lit ? kLampOn : kLampOff,
+                      lit ? Colour::LampLit : Colour::LampOut);
+  }
+}
+
+void MainScreen::markDrive1Active() {
+  ui_.video.fillAttributes(at(0, 11), 21, Colour::Selection);
+  ui_.video.fillAttributes(at(2, 41), 10, Colour::Selection);
   drives_.setActive(drives_.drive1());
 }
 
-uint16_t App::requireSoundDisk() {
+uint16_t MainScreen::requireSoundDisk() {
   Panel& drive = drives_.active();
   if (!drive.holdsSoundDisk()) return kCancelled;
   return static_cast<uint16_t>(drive.sourceKind());
 }
 
-void App::drawSelectionNumber() {
+void MainScreen::drawSelectionNumber() {
   Video& video = ui_.video;
   Panel& drive = drives_.active();
   uint16_t saved = video.cursor;
-  video.attribute = colour::kBright;
-  video.cursor = at(0, drives_.isDrive2(drive) ? 69 : 49);
+  const uint16_t field = at(0, drives_.isDrive2(drive) ? 69 : 49);
   // This one check admits S-330 disks, whose slot number alone is shown.
   if (drive.showsSlots()) {
     int n = viewMode_ == ViewMode::ToneView ? drive.selectedTone : drive.selectedPatch;
-    video.printNumber(static_cast<uint32_t>(n + 1), 2);
+    video.printNumber(field, static_cast<uint32_t>(n + 1), 2, Colour::Bright);
   } else {
-    video.printString("  ");
+    video.print(field, "  ", Colour::Bright);
   }
   video.cursor = saved;
 }
 
-void App::markSelection(uint8_t attr) {
+void MainScreen::drawSelectionNumbers() {
+  Panel& active = drives_.active();
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    drives_.setActive(*drive);
+    drawSelectionNumber();
+  }
+  drives_.setActive(active);
+}
+
+void MainScreen::markSelection(Colour colour) {
   Panel& drive = drives_.active();
   int shift = drives_.isDrive2(drive) ? 20 : 0;
   if (viewMode_ == ViewMode::ToneView) {
     int i = drive.selectedTone;
     int col = (i < 16 ? 41 : 50) + shift;
-    ui_.video.fillAttributes(at(2 + i % 16, col), 10, attr);
+    ui_.video.fillAttributes(at(2 + i % 16, col), 10, colour);
     drawToneDetails();
   } else {
     int j = drive.selectedPatch;
-    ui_.video.fillAttributes(at(1 + j, 41 + shift), 14, attr);
-    if (attr != kNameAttr) drawPatchSize();
+    ui_.video.fillAttributes(at(1 + j, 41 + shift), 14, colour);
+    if (colour != Colour::Name) drawPatchSize();
   }
 }
 
-void App::drawToneDetails() {
+void MainScreen::drawToneDetails() {
   Video& video = ui_.video;
   Panel& drive = drives_.active();
   int shift = drives_.isDrive2(drive) ? 20 : 0;
   uint16_t saved = video.cursor;
-  video.attribute = colour::kBright;
   auto put = [&](int row, int col, std::string_view text) {
-    video.cursor = at(row, col + shift);
-    video.printString(text);
+    video.print(at(row, col + shift), text, Colour::Bright);
   };
   auto number = [&](int row, int col, uint32_t value) {
-    video.cursor = at(row, col + shift);
-    video.printNumber(value, 2);
+    video.printNumber(at(row, col + shift), value, 2, Colour::Bright);
   };
   const uint8_t* block = drive.holdsSoundDisk() ? drive.selectedBlock() : nullptr;
   if (block == nullptr || isFreeSlot(toneRecordAt(block))) {
@@ -116,48 +134,230 @@ void App::drawToneDetails() {
   video.cursor = saved;
 }
 
-void App::moveSelection(bool canMove, int delta) {
+void MainScreen::drawPatchSize() {
   Panel& drive = drives_.active();
-  if (drive.sourceKind() == SourceKind::NoSource) return;
-  if (canMove) drive.selectedTone += delta;
-  drawSelectionNumber();
+  // A drive without a usable disk has no patches to size.
+  PatchSummary patch;
+  if (drive.holdsSoundDisk()) patch = summarizePatch(*drive.volume, drive.selectedPatch);
+  const uint32_t units = patch.units;
+  Video& video = ui_.video;
+  uint16_t saved = video.cursor;
+  video.printNumber(at(15, 23), patch.bytes(), 6, Colour::Bright);
+  uint32_t tenths = units * 4;
+  video.printNumber(at(15, 33), tenths / 10, 2, Colour::Bright);
+  video.printNumber(at(15, 36), tenths % 10, 1, Colour::Bright);
+  video.cursor = saved;
 }
 
-void App::selectionUp() { moveSelection(drives_.active().selectedTone > 0, -1); }
-void App::selectionDown() { moveSelection(drives_.active().selectedTone < 31, 1); }
-void App::selectionLeft() { moveSelection(drives_.active().selectedTone >= 16, -16); }
-void App::selectionRight() { moveSelection(drives_.active().selectedTone <= 15, 16); }
+void MainScreen::showViewFrame(ViewMode mode) {
+  bool patches = mode == ViewMode::PatchView;
+  Video& video = ui_.video;
+  lightLamp(patches ? Lamp::Sound : Lamp::Tone);
+  markSelection(Colour::Name);
+  viewMode_ = mode;
+  // The patch view's rows 15-22 stand eight rows further down the template.
+  for (int row = 15; row <= 22; ++row) {
+    video.print(at(row, 0), screenTemplateRow(patches ? row + 8 : row), Colour::Plain);
+  }
+  for (int col : {43, 63}) video.print(at(0, col), patches ? "Patch" : "Tone ", Colour::Plain);
+}
 
-void App::switchDrive() {
-  markSelection(kNameAttr);
+void MainScreen::drawPatchLists() {
+  Video& video = ui_.video;
+  uint16_t saved = video.cursor;
+  drawSelectionNumbers();
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    int col = drives_.isDrive2(*drive) ? 61 : 41;
+    if (!drive->holdsSoundDisk()) {
+      video.blankBox(at(1, col), 17, kPatchCount, Colour::Name);
+      continue;
+    }
+    for (int p = 0; p < kPatchCount; ++p) {
+      std::string line = summarizePatch(*drive->volume, p).name;
+      line.resize(17, ' ');
+      video.print(at(1 + p, col), line, Colour::Name);
+    }
+  }
+  video.cursor = saved;
+}
+
+void MainScreen::switchDrive() {
+  markSelection(Colour::Name);
   Panel& old = drives_.active();
   Panel& next = drives_.other(old);
   drives_.setActive(next);
-  ui_.video.fillAttributes(at(drives_.isDrive2(old) ? 7 : 0, 11), 21, 0x07);
-  ui_.video.fillAttributes(at(drives_.isDrive2(next) ? 7 : 0, 11), 21, kBarAttr);
-  markSelection(kBarAttr);
+  ui_.video.fillAttributes(at(drives_.isDrive2(old) ? 7 : 0, 11), 21, Colour::Plain);
+  ui_.video.fillAttributes(at(drives_.isDrive2(next) ? 7 : 0, 11), 21, Colour::Selection);
+  markSelection(Colour::Selection);
 }
 
-void App::showAboutPage() {
-  Video& video = ui_.video;
-  video.cursor = at(2, 4);
-  video.attribute = colour::kWindow;
-  video.openWindow(69, 19);
-  video.cursor = at(3, 20);
-  video.printString(cp437FromUtf8("░▒▓ Tonarchivator for Roland W30 ▓▒░"));
-  static constexpr std::string_view kHelp[] = {
-      "Global Options: [T] - Tone Editor                [S] - Sound Editor",
-      "                [D] - choose source              [F] - format W30",
-      "              [TAB] - switch between drives      [A] - This page",
-      "                [I] - Read or write diskimage    [M] - edit memo",
-      "              [Ins] - Insert waves to Roland   [Del] - delete tone",
-  };
-  for (int k = 0; k < 5; ++k) {
-    video.cursor = at(5 + k, 6);
-    video.printString(kHelp[k]);
+bool MainScreen::identifyDisk() {
+  Panel& drive = drives_.active();
+  drive.volume->identify();
+  if (!drive.volume->identified()) {
+    drive.volume.reset();
+    return false;
   }
-  ui_.readKey();
-  video.closeWindow();
+  showPanelFields();
+  return true;
+}
+
+void MainScreen::showPanelFields() {
+  Panel& drive = drives_.active();
+  Video& video = ui_.video;
+  int top = panelTop(drives_, drive);
+  uint16_t saved = video.cursor;
+  // All five cells, so that a name with a NUL (a header never written)
+  // covers the name shown before it.
+  std::string model(drive.volume->identity().modelName.data(), 5);
+  std::replace(model.begin(), model.end(), '\0', ' ');
+  video.print(at(top, 24), model, Colour::Name);
+  // Padded, so that a shorter text covers a longer one shown before.
+  video.print(at(top + 1, 24), fieldText(diskTypeText(drive.volume->diskType())), Colour::Name);
+  video.repeatChar(at(top + 2, 24), ' ', kFieldWidth, Colour::Name);
+  if (drive.sourceKind() == SourceKind::Floppy) {
+    video.print(at(top + 2, 24), "Diskette       ", Colour::Name);
+  } else if (drive.sourceKind() == SourceKind::Image) {
+    video.print(at(top + 2, 24), fieldText(cp437FromUtf8(drive.imageName)), Colour::Name);
+  }
+  video.cursor = saved;
+}
+
+void MainScreen::clearPanel() {
+  Panel& drive = drives_.active();
+  Video& video = ui_.video;
+  int top = panelTop(drives_, drive);
+  uint16_t saved = video.cursor;
+  for (int r = 0; r < 3; ++r) video.repeatChar(at(top + r, 24), ' ', kFieldWidth, Colour::Plain);
+  showFreeMemory();
+  video.blankBox(at(1, drives_.isDrive2(drive) ? 61 : 41), 17, 17, Colour::Plain);
+  video.blankBox(at(17, drives_.isDrive2(drive) ? 26 : 11), 12, 5, Colour::Plain);
+  drawSelectionNumber();
+  video.cursor = saved;
+}
+
+void MainScreen::readSourceAgain() {
+  Panel& drive = drives_.active();
+  if (!drive.volume || !identifyDisk()) {
+    // As after a failed choice of its source: no source, a blank panel.
+    drive.volume.reset();
+    drive.imageName.clear();
+    clearPanel();
+  } else if (drive.showsSlots()) {
+    // The tone areas of a W-30, S-550 or S-330 disk, as choosing it reads them.
+    drive.volume->readToneAreas();
+  }
+  countUnits();
+  showFreeMemory();
+}
+
+// A panel that shows the floppy would otherwise keep the catalogue of the
+// disk that was there, and its next tone or memo command would write that
+// over the disk just copied.
+bool MainScreen::readFloppyPanelsAgain() {
+  bool shown = false;
+  Panel& active = drives_.active();
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    if (drive->sourceKind() != SourceKind::Floppy) continue;
+    drives_.setActive(*drive);
+    readSourceAgain();
+    // Its selected tone's details too, when the panel is not the active one.
+    drawToneDetails();
+    shown = true;
+  }
+  drives_.setActive(active);
+  return shown;
+}
+
+void MainScreen::countUnits() {
+  Panel& drive = drives_.active();
+  memoryCount_ = drive.volume ? drive.volume->memoryCount() : MemoryCount{};
+}
+
+void MainScreen::showFreeMemory() {
+  Panel& drive = drives_.active();
+  Video& video = ui_.video;
+  int row = drives_.isDrive2(drive) ? 11 : 4;
+  uint16_t saved = video.cursor;
+  if (!drive.holdsSoundDisk()) {
+    // In the colour the last text left: the fields hold nothing to colour.
+    for (int r = row; r <= row + 1; ++r) {
+      video.cursor = at(r, 24);
+      video.repeatChar(' ', 6);
+      video.cursor = at(r, 35);
+      video.repeatChar(' ', 1);
+      video.cursor = at(r, 37);
+      video.repeatChar(' ', 1);
+    }
+  } else {
+    for (int bank = 0; bank < 2; ++bank) {
+      uint32_t units = bank == 0 ? memoryCount_.freeA : memoryCount_.freeB;
+      uint32_t tenths = units * 4;
+      video.printNumber(at(row + bank, 24), units * 24576, 6, Colour::Bright);
+      video.printNumber(at(row + bank, 35), tenths / 10, 1, Colour::Bright);
+      video.printNumber(at(row + bank, 37), tenths % 10, 1, Colour::Bright);
+    }
+  }
+  // Text drawn in the current colour after the figures is Plain.
+  video.setColour(Colour::Plain);
+  video.cursor = saved;
+}
+
+void MainScreen::refreshToneLists() {
+  Video& video = ui_.video;
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    int col = drives_.isDrive2(*drive) ? 61 : 41;
+    uint16_t saved = video.cursor;
+    // In the colour the last text left, as the lists have always been blanked.
+    video.cursor = at(1, col);
+    video.blankBox(17, 17);
+    video.cursor = saved;
+    if (!drive->holdsSoundDisk()) continue;
+    Volume& volume = *drive->volume;
+    SectorOutcome outcome = volume.readSectors(1, sectors::kToneDirectory, volume.directoryBuffer);
+    if (outcome == SectorOutcome::BadSectorIgnored || outcome == SectorOutcome::Failed) {
+      // From now on the drive's tones, memory and memo stay hidden and the
+      // tone commands refuse it, until its disk is chosen again.
+      volume.markUnreadable();
+      continue;
+    }
+    for (int slot = 0; slot < kToneSlots; ++slot) {
+      const uint8_t* entry = volume.directoryEntry(slot);
+      std::string name;
+      if (isFreeSlot(directoryEntryAt(entry))) {
+        name.assign(8, ' ');
+      } else {
+        for (int i = 0; i < 8 && entry[i] != 0; ++i) name += static_cast<char>(entry[i]);
+      }
+      video.print(at(2 + slot % 16, col + (slot < 16 ? 0 : 9)), name, Colour::Name);
+    }
+    video.cursor = saved;
+  }
+}
+
+void MainScreen::drawMemoBoxes() {
+  Video& video = ui_.video;
+  uint16_t saved = video.cursor;
+  Panel& active = drives_.active();
+  for (Panel* drive : {&drives_.drive1(), &drives_.drive2()}) {
+    if (memoEditing_ && drive != &active) continue;
+    int col = drives_.isDrive2(*drive) ? 26 : 11;
+    if (!drive->holdsSoundDisk()) {
+      // In the colour the last text left.
+      video.cursor = at(17, col);
+      video.blankBox(12, 5);
+      continue;
+    }
+    // A sector that could not be read shows blank, and the editor will not
+    // write it back.
+    memoReadOk_ = drive->volume->readMemo().done();
+    memoLines_ = drive->volume->memoLines();
+    for (int line = 0; line < kMemoLines; ++line) {
+      video.print(at(17 + line, col), std::string_view(memoLines_[line].data(), kMemoLineLength),
+                  Colour::Bright);
+    }
+  }
+  video.cursor = saved;
 }
 
 }  // namespace tonarc

@@ -1,4 +1,4 @@
-// The song exchange (G): the disk's songs and free song space in the
+// G, the song exchange: the disk's songs and free song space in the
 // SongListWindow, MID>>W30 from a file in SEQUENCE, W30>>MID into SEQUENCE.
 // The window stays up for more conversions; one Esc, at the choice or at
 // the song bar, goes back to the panels, as the window's lower frame says.
@@ -9,12 +9,12 @@
 
 #include "terminal/cp437.h"
 #include "media/safe_file.h"
-#include "shell/app.h"
-#include "tones/free_name.h"
+#include "shell/commands.h"
 #include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
 #include "song/song_to_midi.h"
+#include "tones/free_name.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
 
@@ -22,11 +22,8 @@ namespace tonarc {
 
 namespace {
 
-constexpr uint8_t kListAttr = 0x1F, kSongAttr = 0x1B, kBarAttr = 0x30, kInfoAttr = 0x70;
-constexpr uint8_t kMessageAttr = 0x0F;
 constexpr int kFirstSongRow = 3;
 constexpr int kListInnerCols = 38;
-
 
 // The ConversionInfoWindow and the Cut|Cancel question.
 class ConversionInfoWindow : public ConversionPrompts {
@@ -39,19 +36,15 @@ class ConversionInfoWindow : public ConversionPrompts {
   void showFigures(const SongFigures& figures, uint32_t freeSectors) override {
     Video& video = ui_.video;
     const uint16_t savedCursor = video.cursor;
-    video.attribute = kInfoAttr;
-    video.cursor = at(5, 48);
-    video.openWindow(27, 4);
+    video.openWindow(at(5, 48), 27, 4, Colour::Info, "Song Info");
     open_ = true;
     auto text = [&](int row, int col, std::string_view s) {
-      video.cursor = at(row, col);
-      video.printString(s);
+      video.print(at(row, col), s, Colour::Info);
     };
     auto number = [&](int row, int col, uint64_t value, int width) {
-      video.cursor = at(row, col);
-      video.printNumber(static_cast<uint32_t>(std::min<uint64_t>(value, 999999)), width);
+      video.printNumber(at(row, col), static_cast<uint32_t>(std::min<uint64_t>(value, 999999)),
+                        width, Colour::Info);
     };
-    text(5, 50, cp437FromUtf8("╣ Song Info ╠"));
     text(6, 50, "Filename:" + fitToCells(cp437FromUtf8(fileName_), 17));
     text(7, 50, "Free space on disk:");
     number(7, 69, freeSectors, 6);
@@ -80,19 +73,14 @@ class ConversionInfoWindow : public ConversionPrompts {
 
 class SongCommand {
  public:
-  SongCommand(App& app, Volume& volume)
-      : app_(app), ui_(app.ui()), video_(ui_.video), drive_(volume) {}
+  SongCommand(const CommandContext& context, Volume& volume)
+      : context_(context), ui_(context.ui), video_(ui_.video), drive_(volume) {}
 
   void run() {
-    video_.attribute = kListAttr;
-    video_.cursor = at(2, 39);
-    video_.openWindow(kListInnerCols, 15);
-    video_.cursor = at(2, 41);
-    video_.printString(cp437FromUtf8("╣ Song Info ╠"));
-    video_.cursor = at(2, 58);
-    video_.printString(cp437FromUtf8("╣ Free space:     ╠"));
-    video_.cursor = at(18, 41);
-    video_.printString(cp437FromUtf8("╣ Esc: back to the panels ╠"));
+    video_.openWindow(at(2, 39), kListInnerCols, 15, Colour::Window, "Song Info");
+    // The figure goes into the title's blanks.
+    video_.frameTitle(at(2, 58), "Free space:    ");
+    video_.frameTitle(at(18, 41), "Esc: back to the panels");
 
     for (;;) {
       auto state = loadSongArea(drive_, drive_.diskType());
@@ -112,30 +100,20 @@ class SongCommand {
 
  private:
   void showSongs(const SongAreaState& state) {
-    video_.attribute = kListAttr;
-    video_.cursor = at(2, 71);
-    video_.printNumber(state.freeSectors(), 4);
+    video_.printNumber(at(2, 71), state.freeSectors(), 4, Colour::Window);
     for (int i = 0; i < songarea::kMaxSongs; ++i) {
-      video_.attribute = kListAttr;
-      video_.cursor = at(kFirstSongRow + i, 40);
-      video_.repeatChar(' ', kListInnerCols);
+      video_.repeatChar(at(kFirstSongRow + i, 40), ' ', kListInnerCols, Colour::Window);
       if (i >= state.songCount) continue;
-      video_.attribute = kSongAttr;
       const SongListEntry& song = state.songs[i];
-      video_.cursor = at(kFirstSongRow + i, 41);
       // Every byte shows, a NUL as a blank, so a title never ends early.
       std::string title;
       for (uint8_t c : song.title) title += c == 0 ? ' ' : static_cast<char>(c);
-      video_.printString(title);
-      video_.cursor = at(kFirstSongRow + i, 71);
-      video_.printNumber(song.lengthSectors, 4);
+      video_.print(at(kFirstSongRow + i, 41), title, Colour::Field);
+      video_.printNumber(at(kFirstSongRow + i, 71), song.lengthSectors, 4, Colour::Field);
     }
   }
 
-  void showStatus(const std::string& cp437) {
-    video_.attribute = kMessageAttr;
-    ui_.showStatusText(cp437);
-  }
+  void showStatus(const std::string& cp437) { ui_.say(cp437); }
 
   // False when the command ends: the user stopped or the file was refused.
   bool midiToSong(const SongAreaState& state) {
@@ -144,9 +122,9 @@ class SongCommand {
       return false;
     }
     const uint16_t savedCursor = video_.cursor;
-    video_.attribute = colour::kQuiet;
+    // The chooser gives the colour back as it found it.
     video_.cursor = at(5, 1);
-    auto chosen = chooseFile(ui_, app_.home(), masks::kSequences);
+    auto chosen = chooseFile(ui_, context_.home, masks::kSequences);
     video_.cursor = savedCursor;
     if (!chosen) return false;
 
@@ -157,8 +135,8 @@ class SongCommand {
     }
     const SongTitle title = songTitleFromFileName(cp437FromUtf8(chosen->name));
     ConversionInfoWindow info(ui_, chosen->name);
-    MidiToSongResult result = convertMidiToSong(std::get<std::vector<uint8_t>>(read), title,
-                                                state, drive_, info);
+    MidiToSongResult result =
+        convertMidiToSong(std::get<std::vector<uint8_t>>(read), title, state, drive_, info);
     info.close();
     using Kind = MidiToSongResult::Kind;
     if (result.kind == Kind::Cancelled) return false;
@@ -189,12 +167,12 @@ class SongCommand {
   bool convertSongToMidi(const SongAreaState& state) {
     int row = kFirstSongRow;
     const int lastRow = kFirstSongRow + state.songCount - 1;
-    auto paint = [&](uint8_t attr) { video_.fillAttributes(at(row, 41), kListInnerCols, attr); };
-    paint(kBarAttr);
+    auto paint = [&](Colour colour) { video_.fillAttributes(at(row, 41), kListInnerCols, colour); };
+    paint(Colour::ListBar);
     for (;;) {
       uint8_t key = ui_.readKey();
       if (key == keys::kEsc) {
-        paint(kSongAttr);
+        paint(Colour::Field);
         return false;
       }
       if (key == keys::kEnter) {
@@ -205,9 +183,9 @@ class SongCommand {
       uint8_t scanCode = ui_.readKey();
       int next = scanCode == scan::kUp ? row - 1 : scanCode == scan::kDown ? row + 1 : row;
       if (next < kFirstSongRow || next > lastRow || next == row) continue;
-      paint(kSongAttr);
+      paint(Colour::Field);
       row = next;
-      paint(kBarAttr);
+      paint(Colour::ListBar);
     }
   }
 
@@ -216,10 +194,10 @@ class SongCommand {
   void writeMidiFile(int index) {
     auto sectors = readSongSectors(drive_, index, drive_.diskType());
     if (!sectors) return;
-    const std::filesystem::path folder = workingDirectory(app_.home(), masks::kSequences);
+    const std::filesystem::path folder = workingDirectory(context_.home, masks::kSequences);
     std::filesystem::path path = folder / midiFileName(sectors->front());
     if (nameTaken(path)) {
-      switch (app_.askOverwrite(path)) {
+      switch (context_.askOverwrite(path)) {
         case OverwriteChoice::Replace:
           break;
         case OverwriteChoice::Keep:
@@ -230,8 +208,8 @@ class SongCommand {
           std::optional<std::string> other =
               freeNumberedName(folder, path.stem().string(), {extension});
           if (!other) {
-            return app_.showStatus(app_.shownPath(path) + ": " + noFreeNameReason(),
-                                   App::StatusKind::Error);
+            return ui_.showStatus(context_.shownPath(path) + ": " + noFreeNameReason(),
+                                  Colour::Error);
           }
           path = folder / (*other + extension);
           break;
@@ -240,13 +218,14 @@ class SongCommand {
     }
     const std::vector<uint8_t> bytes = songToMidi(*sectors);
     if (std::optional<std::string> reason = saveFile(path, bytes)) {
-      return app_.showStatus("Cannot write " + app_.shownPath(path) + ": " + cp437FromUtf8(*reason),
-                             App::StatusKind::Error);
+      return ui_.showStatus(
+          "Cannot write " + context_.shownPath(path) + ": " + cp437FromUtf8(*reason),
+          Colour::Error);
     }
-    app_.showStatus("Wrote " + app_.shownPath(path));
+    ui_.showStatus("Wrote " + context_.shownPath(path));
   }
 
-  App& app_;
+  const CommandContext& context_;
   Ui& ui_;
   Video& video_;
   Volume& drive_;
@@ -254,12 +233,13 @@ class SongCommand {
 
 }  // namespace
 
-void App::convertSong() {
-  Panel& drive = drives_.active();
+Reactions convertSong(CommandContext& context) {
+  Panel& drive = context.drives.active();
   const bool songDisk = drive.volume && drive.volume->identified() &&
                         (drive.holdsSoundDisk() || drive.volume->diskType() == DiskType::SongOnly);
-  if (!songDisk) return;
-  SongCommand(*this, *drive.volume).run();
+  if (!songDisk) return {};
+  SongCommand(context, *drive.volume).run();
+  return {};
 }
 
 }  // namespace tonarc

@@ -91,8 +91,7 @@ uint16_t runChoiceDialog(Ui& ui, Choice choice, std::string_view question) {
   const auto row = screen.cells.begin() + 23 * kScreenCols;
   const std::vector<Cell> status(row, row + kScreenCols);
   const uint8_t savedAttribute = video.attribute;
-  video.attribute = colour::kBright;
-  ui.showStatusText(question);
+  ui.say(question, Colour::Bright);
   ChoiceDefinition definition = choiceDefinition(choice);
   definition.messageIndex = 0xFF;
   uint16_t result = runChoiceDialog(ui, definition);
@@ -104,10 +103,7 @@ uint16_t runChoiceDialog(Ui& ui, Choice choice, std::string_view question) {
 uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& def) {
   Video& video = ui.video;
   uint16_t savedCursor = video.cursor;
-  if (def.messageIndex != 0xFF) {
-    video.attribute = 0x0F;
-    ui.showMessage(def.messageIndex);
-  }
+  if (def.messageIndex != 0xFF) ui.say(def.messageIndex, Colour::Bright);
   video.cursor = def.position;
   video.attribute = def.normalAttr;
 
@@ -167,10 +163,7 @@ uint16_t runChoiceDialog(Ui& ui, const ChoiceDefinition& def) {
   }
 
   video.closeWindow();
-  if (def.messageIndex != 0xFF) {
-    video.attribute = 0x0F;
-    ui.showMessage(ui.messageHistory >> 8);
-  }
+  if (def.messageIndex != 0xFF) ui.say(ui.messageHistory >> 8, Colour::Bright);
   video.cursor = savedCursor;
   return result;
 }

@@ -174,4 +174,17 @@ TextEntryResult longLineEntry(Ui& ui, int cells, int maxChars) {
   return result;
 }
 
+TextEntryResult textEntry(Ui& ui, uint16_t position, Colour colour, int n, EntryMode mode,
+                          int cells) {
+  ui.video.setColour(colour);
+  ui.video.cursor = position;
+  return textEntry(ui, n, mode, cells);
+}
+
+TextEntryResult longLineEntry(Ui& ui, uint16_t position, Colour colour, int cells, int maxChars) {
+  ui.video.setColour(colour);
+  ui.video.cursor = position;
+  return longLineEntry(ui, cells, maxChars);
+}
+
 }  // namespace tonarc

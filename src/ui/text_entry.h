@@ -34,4 +34,10 @@ TextEntryResult textEntry(Ui& ui, int n, EntryMode mode, int cells = 0);
 // typed gives an empty text.
 TextEntryResult longLineEntry(Ui& ui, int cells, int maxChars);
 
+// The same with the field at position in a colour: TextCursor and
+// TextAttribute are set to them first.
+TextEntryResult textEntry(Ui& ui, uint16_t position, Colour colour, int n, EntryMode mode,
+                          int cells = 0);
+TextEntryResult longLineEntry(Ui& ui, uint16_t position, Colour colour, int cells, int maxChars);
+
 }  // namespace tonarc

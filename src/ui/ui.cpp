@@ -57,6 +57,11 @@ void Ui::showMessage(int index, int8_t rowSelector) {
   video.cursor = saved;
 }
 
+void Ui::showStatus(std::string_view cp437, Colour colour) {
+  say(fitToCells(cp437, kScreenCols - 1), colour);
+  video.setColour(Colour::Plain);
+}
+
 void Ui::showStatusText(std::string_view text) {
   uint16_t saved = video.cursor;
   video.cursor = at(23, 0);

@@ -52,21 +52,6 @@ enum class Message : uint8_t {
   MidiTooLong = 30,      // "MIDI file is too long! ..."
 };
 
-// The colours the screen gives its parts (PC text attributes: background
-// in the high nibble, foreground in the low, bit 7 blink).
-namespace colour {
-constexpr uint8_t kPlain = 0x07;        // templates, blanked fields, the status line's resting state
-constexpr uint8_t kBright = 0x0F;       // messages, figures, the fields of a panel
-constexpr uint8_t kName = 0x09;         // tone and patch names in the lists
-constexpr uint8_t kSelection = 0x1B;    // the selection bar, the active drive's title
-constexpr uint8_t kError = 0x8C;        // a failure on the status line (blinking red)
-constexpr uint8_t kDriveError = 0x47;   // "Error!!!" in a drive's status field
-constexpr uint8_t kWindow = 0x1F;       // framed windows
-constexpr uint8_t kTitleBar = 0x70;     // the title row
-constexpr uint8_t kVersion = 0x5F;      // the version on the title row
-constexpr uint8_t kQuiet = 0x19;        // the labels of the tone editor, the Ins and MIDI windows
-}  // namespace colour
-
 class Ui {
  public:
   explicit Ui(Console& console) : console_(console), video(console.screen()) {}
@@ -82,14 +67,26 @@ class Ui {
   void showMessage(Message message, int8_t rowSelector = 0) {
     showMessage(static_cast<int>(message), rowSelector);
   }
-  // A message in a colour role: the attribute is set first, as every
-  // command does before it speaks.
-  void say(Message message, uint8_t attribute = colour::kBright) {
-    video.attribute = attribute;
-    showMessage(message);
+  // A message in a colour, which TextAttribute keeps after it.
+  void say(Message message, Colour colour = Colour::Bright, int8_t rowSelector = 0) {
+    video.setColour(colour);
+    showMessage(message, rowSelector);
+  }
+  void say(int index, Colour colour = Colour::Bright) {
+    video.setColour(colour);
+    showMessage(index);
   }
   // A text of our own on row 23 (a file name, a system error), in TextAttribute.
   void showStatusText(std::string_view text);
+  // The same in a colour, which TextAttribute keeps after it.
+  void say(std::string_view cp437, Colour colour = Colour::Bright) {
+    video.setColour(colour);
+    showStatusText(cp437);
+  }
+  // A text of our own shortened with a mark to the status line's 79 cells,
+  // in the colour of a message or of an error; TextAttribute rests at Plain
+  // after it.
+  void showStatus(std::string_view cp437, Colour colour = Colour::Bright);
   // Low byte: the message shown last; high byte: the one before it.
   uint16_t messageHistory = 0;
 

@@ -136,6 +136,43 @@ void Video::openWindow(int width, int height) {
   placeCursor();
 }
 
+void Video::frameTitle(uint16_t position, std::string_view title) {
+  cursor = position;
+  printString("\xB9 " + std::string(title) + " \xCC");
+}
+
+void Video::print(uint16_t position, std::string_view cp437, Colour colour) {
+  attribute = attributeOf(colour);
+  cursor = position;
+  printString(cp437);
+}
+
+void Video::printNumber(uint16_t position, uint32_t value, int width, Colour colour) {
+  attribute = attributeOf(colour);
+  cursor = position;
+  printNumber(value, width);
+}
+
+void Video::repeatChar(uint16_t position, uint8_t ch, int n, Colour colour) {
+  attribute = attributeOf(colour);
+  cursor = position;
+  repeatChar(ch, n);
+}
+
+void Video::blankBox(uint16_t position, int width, int height, Colour colour) {
+  attribute = attributeOf(colour);
+  cursor = position;
+  blankBox(width, height);
+}
+
+void Video::openWindow(uint16_t position, int width, int height, Colour colour,
+                       std::string_view title) {
+  attribute = attributeOf(colour);
+  cursor = position;
+  openWindow(width, height);
+  if (!title.empty()) frameTitle(static_cast<uint16_t>(position + 2), title);
+}
+
 void Video::closeWindow() {
   if (windows_.empty()) return;
   const WindowRecord& record = windows_.back();

@@ -305,7 +305,7 @@ TEST(ToneDetails, ShowMainToneSubtoneAndFreeSlot) {
   };
   for (const Case& c : cases) {
     d1.selectedTone = c.slot;
-    h.app.markSelection(0x1B);
+    h.app.screen().markSelection(Colour::Selection);
     EXPECT_EQ(details(), c.want) << "slot " << c.slot;
   }
   // The bar is painted on a free slot too.

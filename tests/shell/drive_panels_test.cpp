@@ -283,13 +283,13 @@ TEST(ToneLists, AnIgnoredDirectoryReadHidesTheDrive) {
   h.console.key(0x0D);
   // A refresh on its own, as commands that change a disk call it.
   try {
-    h.app.refreshToneLists();
+    h.app.screen().refreshToneLists();
   } catch (const KeyScriptExhausted&) {
     FAIL() << "the bad-sector question did not take its answer";
   }
   EXPECT_EQ(h.app.drives().drive1().volume->model(), ModelKind::OtherModel);
   EXPECT_EQ(h.text(2, 41, 8), "        ");
-  EXPECT_EQ(h.app.requireSoundDisk(), kCancelled);
+  EXPECT_EQ(h.app.screen().requireSoundDisk(), kCancelled);
 }
 
 TEST(ToneLists, WriteToneAreasWritesDirectoryAndParameterArea) {
@@ -299,7 +299,7 @@ TEST(ToneLists, WriteToneAreasWritesDirectoryAndParameterArea) {
   Panel& d = h.app.drives().drive1();
   std::memcpy(d.volume->toneBlock(0), "NEWNAME ", 8);
   syncDirectoryEntry(*d.volume, 0);
-  h.app.writeToneAreas();
+  h.app.drives().active().volume->writeToneAreas();
   EXPECT_EQ(std::memcmp(h.floppy.sector(143).data(), "NEWNAME ", 8), 0);
   EXPECT_EQ(std::memcmp(h.floppy.sector(135).data(), "NEWNAME ", 8), 0);
   EXPECT_EQ(std::memcmp(h.floppy.sector(143).data(), d.volume->directoryBuffer.data(), 512), 0);
@@ -492,7 +492,7 @@ TEST(RealDisks, AnotherSamplerFamilyIsNoUsableDiskAndIsNotWritten) {
   // The commands that write refuse it.
   h.console.type("m\x1b\r");
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(h.app.requireSoundDisk(), kCancelled);
+  EXPECT_EQ(h.app.screen().requireSoundDisk(), kCancelled);
   EXPECT_EQ(fileBytes(fixture), before);
 }
 

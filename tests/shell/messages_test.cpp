@@ -67,10 +67,10 @@ struct ReadOnlyHarness : AppHarness {
     Panel& drive = app.drives().drive1();
     drive.volume = std::make_unique<Volume>(std::move(source), app.prompts());
     drive.imageName = "RO.SDK";
-    EXPECT_TRUE(app.identifyDisk());
-    app.readToneAreas();
-    app.countUnits();
-    app.refreshToneLists();
+    EXPECT_TRUE(app.screen().identifyDisk());
+    app.drives().active().volume->readToneAreas();
+    app.screen().countUnits();
+    app.screen().refreshToneLists();
   }
 };
 

@@ -82,7 +82,7 @@ TEST(PatchView, EnteringShowsThePatchesTheirSizeAndTheInstrument) {
   PatchHarness h;
   h.console.type("s");
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(h.app.viewMode(), ViewMode::PatchView);
+  EXPECT_EQ(h.app.screen().viewMode(), ViewMode::PatchView);
   EXPECT_EQ(h.cell(2, 2), (Cell{0xB3, 0x07}));
   EXPECT_EQ(h.cell(5, 2), (Cell{0xDD, 0x06}));
   EXPECT_EQ(h.text(0, 43, 5), "Patch");
@@ -151,7 +151,7 @@ TEST(PatchView, TheSelectionStopsAtTheFirstAndLastPatch) {
   EXPECT_EQ(shots[1].at(16, 41).attr, 0x1B);
   EXPECT_EQ(shots[1].at(15, 41).attr, 0x09);
   EXPECT_EQ(h.app.drives().drive1().selectedPatch, 15);
-  EXPECT_EQ(h.app.viewMode(), ViewMode::PatchView);  // S and Enter do nothing here
+  EXPECT_EQ(h.app.screen().viewMode(), ViewMode::PatchView);  // S and Enter do nothing here
   EXPECT_EQ(h.text(0, 49, 2), "16");
 }
 
@@ -170,7 +170,7 @@ TEST(PatchView, TBackKeepsTheToneSelectionAndTheToneArea) {
   h.console.extended(scan::kDown);
   h.console.type("t");
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(h.app.viewMode(), ViewMode::ToneView);
+  EXPECT_EQ(h.app.screen().viewMode(), ViewMode::ToneView);
   EXPECT_EQ(d1.selectedTone, 2);
   EXPECT_EQ(d1.selectedPatch, 1);
   EXPECT_EQ(d1.volume->toneAreaBuffer, area);
@@ -181,7 +181,7 @@ TEST(PatchView, TBackKeepsTheToneSelectionAndTheToneArea) {
   EXPECT_EQ(h.text(0, 43, 8), "Tone   3");
 
   // A tone command afterwards writes tone parameters, never patch records.
-  h.app.writeToneAreas();
+  h.app.drives().active().volume->writeToneAreas();
   EXPECT_EQ(std::memcmp(h.floppy.sector(135).data(), area.data(), 512), 0);
 }
 
@@ -198,7 +198,7 @@ TEST(PatchView, ALeavesTheViewAfterTheAboutPageAsTDoes) {
   EXPECT_FALSE(viaA.runScript());
   ASSERT_EQ(viaA.console.snapshots().size(), 1u);
   EXPECT_EQ(cellsText(viaA.console.snapshots()[0], 3, 20, 12), "░▒▓ Tonarchi");
-  EXPECT_EQ(viaA.app.viewMode(), ViewMode::ToneView);
+  EXPECT_EQ(viaA.app.screen().viewMode(), ViewMode::ToneView);
   EXPECT_EQ(screenDiff(viaA.console.screen(), viaT.console.screen()), "");
 
   // The command loop runs tone commands again: the cursor keys move tones.
@@ -265,7 +265,7 @@ TEST(PatchView, BothDrivesShowTheirOwnPatches) {
   EXPECT_EQ(cellsText(shots[0], 0, 69, 2), " 1");  // its patch number, not its tone number
   EXPECT_EQ(cellsText(shots[1], 15, 23, 15), "245760 b / 4.0s");
   EXPECT_EQ(shots[1].at(1, 61).attr, 0x1B);
-  EXPECT_EQ(h.app.viewMode(), ViewMode::ToneView);
+  EXPECT_EQ(h.app.screen().viewMode(), ViewMode::ToneView);
   EXPECT_EQ(h.text(0, 69, 2), " 2");
   EXPECT_EQ(h.text(2, 61, 8), "        ");
   EXPECT_EQ(h.text(7, 61, 8), "BIG     ");
@@ -288,7 +288,7 @@ TEST(PatchView, EscLeavesTheViewAsTDoes) {
   const std::string keysLine =
       " Patches: [↑↓] patch  [Tab] other drive  [A]bout  [T] or [Esc] back to tones    ";
   EXPECT_EQ(viaEsc.console.snapshots().at(0).rowText(23), keysLine);
-  EXPECT_EQ(viaEsc.app.viewMode(), ViewMode::ToneView);
+  EXPECT_EQ(viaEsc.app.screen().viewMode(), ViewMode::ToneView);
   EXPECT_FALSE(viaEsc.app.quitRequested());
   EXPECT_EQ(screenDiff(viaEsc.console.screen(), viaT.console.screen()), "");
   EXPECT_EQ(viaEsc.row(23), messageRow(utf8FromCp437(messageText(1))));
@@ -323,7 +323,7 @@ TEST(PatchView, NothingWithoutASoundDisk) {
   CellScreen before = h.console.screen();
   h.console.type("s");
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(h.app.viewMode(), ViewMode::ToneView);
+  EXPECT_EQ(h.app.screen().viewMode(), ViewMode::ToneView);
   EXPECT_EQ(screenDiff(h.console.screen(), before), "");
   EXPECT_EQ(h.floppy.reads, 0);
 }
