@@ -133,7 +133,8 @@ class ImportCommand final : public Command {
                    "take the samples of a file of another rate as they are")
         ->excludes(rate);
     command->add_flag("--mix", mix_, "the average of a file's channels, not its first");
-    command->add_flag("--dither", dither_, "dither resampled sound before it is rounded to 12 bits");
+    command->add_flag("--dither", dither_,
+                      "dither resampled sound before it is rounded to 12 bits");
     command->add_flag("--cut", cut_, "keep what fits of the file that does not");
     command->add_flag("--skip-bad-files", skipBadFiles_, "leave out files that cannot be imported");
     addIgnoreBadSectors(*command, ignoreBadSectors_);

@@ -34,12 +34,14 @@ struct MidiFileHead {
   uint8_t signatureDelta;
   TimeSignatureEvent signature;
 };
+static_assert(sizeof(MidiFileHead) == 37);
 
 // ... and the conductor's end, which the template puts at four quarter notes.
 struct ConductorEnd {
   std::array<uint8_t, 2> endDelta;  // 384 as a variable-length number
   std::array<uint8_t, 3> endOfTrack;
 };
+static_assert(sizeof(ConductorEnd) == 5);
 
 struct MidiFileStart {
   MidiFileHead head;
@@ -293,7 +295,8 @@ std::vector<uint8_t> metreChanges(const std::vector<BarRecord>& bars, TimeSignat
   TimeSignatureEvent current = first;
   uint64_t time = 0, written = 0;
   for (const BarRecord& bar : bars) {
-    const std::optional<TimeSignatureEvent> metre = signatureOf(bar.beatLength, bar.barLength.get());
+    const std::optional<TimeSignatureEvent> metre =
+        signatureOf(bar.beatLength, bar.barLength.get());
     if (metre && !sameMetre(*metre, current)) {
       current = *metre;
       if (time == 0) {
@@ -354,7 +357,8 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   const std::vector<uint8_t> conductorRest =
       metreChanges(songBars(sectors, header.start.songNumber), head.signature);
   head.conductor.length.set(static_cast<uint32_t>(sizeof(MidiFileHead) - sizeof(midi::HeaderChunk) -
-                                                  sizeof(midi::ChunkHeader) + conductorRest.size()));
+                                                  sizeof(midi::ChunkHeader) +
+                                                  conductorRest.size()));
 
   EventCollector events;
   std::array<TrackState, kMaxTracks> tracks{};

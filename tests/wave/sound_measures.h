@@ -59,7 +59,8 @@ template <typename Sample>
 double loopPhaseJumpDegrees(std::span<const Sample> x, size_t loopStart, size_t loopEnd, double w,
                             size_t window) {
   const double end = static_cast<double>(loopEnd);
-  const SineFit before = fitSine(x, loopEnd - window, loopEnd, w, end - static_cast<double>(window));
+  const SineFit before =
+      fitSine(x, loopEnd - window, loopEnd, w, end - static_cast<double>(window));
   const SineFit after = fitSine(x, loopStart, loopStart + window, w, end);
   return std::remainder(after.phaseDegrees() - before.phaseDegrees(), 360.0);
 }

@@ -366,9 +366,8 @@ TEST(SoundSamples, ResampledSinesComeWithinAFractionOfADecibelOfTheTwelveBitLimi
     int rate;
     double hz;
   } cases[] = {
-      {44100, 100},  {44100, 440},   {44100, 1000}, {44100, 3150},
-      {44100, 6000}, {44100, 9000},  {44100, 12000}, {48000, 440},
-      {48000, 12000}, {96000, 100}, {96000, 5000},  {96000, 12000},
+      {44100, 100},   {44100, 440}, {44100, 1000},  {44100, 3150}, {44100, 6000}, {44100, 9000},
+      {44100, 12000}, {48000, 440}, {48000, 12000}, {96000, 100},  {96000, 5000}, {96000, 12000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz file, " + std::to_string(int(c.hz)) + " Hz tone");
