@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage = R"(
 tonarc import IMAGE FILE... [--bank A|B] [--slot N] [--separate] [--rate 30000|15000]
-                            [--keep-samples] [--mix] [--cut] [--skip-bad-files]
+                            [--keep-samples] [--mix] [--dither] [--cut]
+                            [--skip-bad-files]
 
 Does what Ins does with these files chosen in this order: the first file
 becomes the main tone in slot N (default: the first free slot), the others
@@ -29,8 +30,10 @@ each in the first bank it fits in.
 
 A file recorded at 30 or 15 kHz keeps its samples. One at another rate is
 resampled to --rate (default 30000), or with --keep-samples taken as it is
-(the tone then plays at another pitch). A file of more than one channel
-gives its first channel, or with --mix the average of all.
+(the tone then plays at another pitch). Resampled sound comes as the
+nearest 12-bit word, or with --dither with triangular noise of one step
+first. A file of more than one channel gives its first channel, or with
+--mix the average of all.
 
 Every file is read and sized before the disk is written. Files that do not
 fit the bank are refused, unless --cut keeps what fits of the first that
@@ -44,8 +47,14 @@ takes all the tones or none.
 
 class BatchImport final : public ImportQuestions {
  public:
-  BatchImport(const ImportGroup& group, int bank, RateChoice rate, ChannelChoice channels, bool cut)
-      : group_(group), bank_(bank), rate_(rate), channels_(channels), cut_(cut) {}
+  BatchImport(const ImportGroup& group, int bank, RateChoice rate, ChannelChoice channels,
+              Rounding rounding, bool cut)
+      : group_(group),
+        bank_(bank),
+        rate_(rate),
+        channels_(channels),
+        rounding_(rounding),
+        cut_(cut) {}
 
   BankChoice chooseBank(const MemoryCount&) override {
     return bank_ == 0 ? BankChoice::A : BankChoice::B;
@@ -68,6 +77,7 @@ class BatchImport final : public ImportQuestions {
   // Every file was read before the import began: one that fails now (or the
   // file a cut was refused for) stops it.
   BadFileChoice askBadFile(const ImportFileProblem&) override { return BadFileChoice::Stop; }
+  Rounding rounding() override { return rounding_; }
 
   void fileCut(int, const ImportEntry& entry) override { cutFile_ = entry.path; }
 
@@ -81,6 +91,7 @@ class BatchImport final : public ImportQuestions {
   int bank_;
   RateChoice rate_;
   ChannelChoice channels_;
+  Rounding rounding_;
   bool cut_;
   std::optional<fs::path> tooBig_;
   std::optional<fs::path> cutFile_;
@@ -106,6 +117,8 @@ class ImportCommand final : public Command {
                    "take the samples of a file of another rate as they are")
         ->excludes(rate);
     command->add_flag("--mix", mix_, "the average of a file's channels, not its first");
+    command->add_flag("--dither", dither_,
+                      "dither resampled sound before it is rounded to 12 bits");
     command->add_flag("--cut", cut_, "keep what fits of the file that does not");
     command->add_flag("--skip-bad-files", skipBadFiles_, "leave out files that cannot be imported");
     takeIgnoreBadSectors(*command);
@@ -158,7 +171,8 @@ class ImportCommand final : public Command {
     FolderScans folders;  // each folder read once for all the groups' tone files
     for (size_t g = 0; g < groups.size(); ++g) {
       const int slot = g == 0 && slot_ ? *slot_ - 1 : *firstFreeSlot(volume);
-      BatchImport questions(groups[g], banks[g], rate, channels, cut_);
+      BatchImport questions(groups[g], banks[g], rate, channels,
+                            dither_ ? Rounding::Dither : Rounding::Nearest, cut_);
       ImportReport report = importWaveFiles(volume, slot, questions, folders);
       if (int status = failure(session, report, questions); status != kSucceeded) return status;
       for (const ImportedTone& tone : report.tones) made.push_back(tone.slot);
@@ -245,6 +259,7 @@ class ImportCommand final : public Command {
   int rate_ = 30000;
   bool keepSamples_ = false;
   bool mix_ = false;
+  bool dither_ = false;
   bool cut_ = false;
   bool skipBadFiles_ = false;
 };

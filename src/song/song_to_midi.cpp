@@ -12,44 +12,64 @@ namespace {
 
 using namespace songfile;
 
-// The file as every conversion starts it: the header chunk, and the
-// conductor track with a tempo and a time signature at 0 and its end at
-// four quarter notes.
-struct MidiFileStart {
+// A time signature event after its delta: FF 58 04 and its four data bytes.
+struct TimeSignatureEvent {
+  std::array<uint8_t, 3> meta;  // FF 58 04
+  uint8_t beats;
+  uint8_t power;  // the note value of a beat: 2 to the power
+  uint8_t clocksPerClick;
+  uint8_t thirtySecondsPerQuarter;
+};
+static_assert(sizeof(TimeSignatureEvent) == 7);
+
+// The file as every conversion starts it, up to the conductor's first time
+// signature: the header chunk, and the conductor track with a tempo and a
+// time signature at 0.
+struct MidiFileHead {
   midi::HeaderChunk header;
   midi::ChunkHeader conductor;
   uint8_t tempoDelta;
   std::array<uint8_t, 3> tempoMeta;  // FF 51 03
   endian::Be24 tempo;                // microseconds per quarter note
   uint8_t signatureDelta;
-  std::array<uint8_t, 3> signatureMeta;  // FF 58 04
-  uint8_t beats;
-  uint8_t power;  // the note value of a beat: 2 to the power
-  uint8_t clocksPerClick;
-  uint8_t thirtySecondsPerQuarter;
+  TimeSignatureEvent signature;
+};
+static_assert(sizeof(MidiFileHead) == 37);
+
+// ... and the conductor's end, which the template puts at four quarter notes.
+struct ConductorEnd {
   std::array<uint8_t, 2> endDelta;  // 384 as a variable-length number
   std::array<uint8_t, 3> endOfTrack;
 };
+static_assert(sizeof(ConductorEnd) == 5);
+
+struct MidiFileStart {
+  MidiFileHead head;
+  ConductorEnd end;
+};
 static_assert(sizeof(MidiFileStart) == kMidiTemplateBytes);
+
+constexpr uint32_t kTemplateConductorEnd = 384;
+
+TimeSignatureEvent fourFour() {
+  return TimeSignatureEvent{{midi::kMeta, midi::kTimeSignature, 4}, 4, 2, 24, 4};
+}
 
 MidiFileStart midiFileStart() {
   MidiFileStart f{};
-  f.header.chunk.mark = midi::kHeaderMark;
-  f.header.chunk.length.set(6);
-  f.header.format.set(1);
-  f.header.trackCount.set(2);
-  f.header.division.set(kSongTicksPerQuarter);
-  f.conductor.mark = midi::kTrackMark;
-  f.conductor.length.set(kMidiTemplateBytes - sizeof(midi::HeaderChunk) -
+  MidiFileHead& h = f.head;
+  h.header.chunk.mark = midi::kHeaderMark;
+  h.header.chunk.length.set(6);
+  h.header.format.set(1);
+  h.header.trackCount.set(2);
+  h.header.division.set(kSongTicksPerQuarter);
+  h.conductor.mark = midi::kTrackMark;
+  h.conductor.length.set(kMidiTemplateBytes - sizeof(midi::HeaderChunk) -
                          sizeof(midi::ChunkHeader));
-  f.tempoMeta = {midi::kMeta, midi::kTempo, 3};
-  f.signatureMeta = {midi::kMeta, midi::kTimeSignature, 4};
-  f.beats = 4;
-  f.power = 2;
-  f.clocksPerClick = 24;
-  f.thirtySecondsPerQuarter = 4;
-  f.endDelta = {0x83, 0x00};
-  f.endOfTrack = {midi::kMeta, midi::kEndOfTrack, 0};
+  h.tempoMeta = {midi::kMeta, midi::kTempo, 3};
+  h.signature = fourFour();
+  f.end.endDelta = {0x83, 0x00};
+  f.end.endOfTrack = {midi::kMeta, midi::kEndOfTrack, 0};
   return f;
 }
 
@@ -234,6 +254,69 @@ int powerOfBeat(uint8_t beatLength) {
   }
 }
 
+// The time signature of a measure of beats and bars in song ticks; none for
+// one a time signature cannot say.
+std::optional<TimeSignatureEvent> signatureOf(uint8_t beat, uint16_t bar) {
+  const int power = powerOfBeat(beat);
+  if (power == 0 || bar % beat != 0 || bar / beat < 1 || bar / beat > 255) return std::nullopt;
+  TimeSignatureEvent e = fourFour();
+  e.beats = static_cast<uint8_t>(bar / beat);
+  e.power = static_cast<uint8_t>(power);
+  // A metronome click per beat: 24 MIDI clocks are a quarter note.
+  e.clocksPerClick = static_cast<uint8_t>(beat / 4);
+  return e;
+}
+
+bool sameMetre(const TimeSignatureEvent& a, const TimeSignatureEvent& b) {
+  return a.beats == b.beats && a.power == b.power && a.clocksPerClick == b.clocksPerClick;
+}
+
+// The bars of the song's bar map: the records of its bar sectors in disk
+// order, up to the first of no length (the zero filler after the last bar).
+std::vector<BarRecord> songBars(std::span<const SongSector> sectors, uint8_t song) {
+  std::vector<BarRecord> bars;
+  for (size_t s = 2; s < sectors.size(); ++s) {
+    const BarSector& sector = endian::recordAt<BarSector>(std::span(sectors[s]));
+    if (sector.header.songNumber != song || sector.header.track != kBarTrack) continue;
+    for (const BarRecord& bar : sector.bars) {
+      if (bar.barLength.get() == 0) return bars;
+      bars.push_back(bar);
+    }
+  }
+  return bars;
+}
+
+// The conductor's time signatures after the one at 0, and its end: one at
+// every bar whose measure differs from the bar's before, `first` becoming
+// the first bar's own. A bar of a measure no time signature can say keeps
+// the one before it.
+std::vector<uint8_t> metreChanges(const std::vector<BarRecord>& bars, TimeSignatureEvent& first) {
+  std::vector<uint8_t> out;
+  TimeSignatureEvent current = first;
+  uint64_t time = 0, written = 0;
+  for (const BarRecord& bar : bars) {
+    const std::optional<TimeSignatureEvent> metre =
+        signatureOf(bar.beatLength, bar.barLength.get());
+    if (metre && !sameMetre(*metre, current)) {
+      current = *metre;
+      if (time == 0) {
+        first = current;
+      } else {
+        appendVarLength(out, static_cast<uint32_t>(std::min<uint64_t>(time - written, 0x0FFFFFFF)));
+        const auto bytes = std::bit_cast<std::array<uint8_t, sizeof current>>(current);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        written = time;
+      }
+    }
+    time += bar.barLength.get();
+  }
+  // The end as the template has it, or at the last signature when that is later.
+  const uint64_t end = std::max<uint64_t>(kTemplateConductorEnd, written);
+  appendVarLength(out, static_cast<uint32_t>(std::min<uint64_t>(end - written, 0x0FFFFFFF)));
+  out.insert(out.end(), {midi::kMeta, midi::kEndOfTrack, 0});
+  return out;
+}
+
 }  // namespace
 
 std::array<uint8_t, kMidiTemplateBytes> midiFileTemplate() {
@@ -266,17 +349,16 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   // quarter notes a minute the tempo event holds no more than its slowest.
   const uint32_t micros =
       tempoByte == 0 ? 500000 : std::min<uint32_t>(60000000 / tempoByte, 0xFFFFFF);
-  file.tempo.set(micros);
+  file.head.tempo.set(micros);
 
-  const uint8_t beat = header.beatLength;
-  const uint16_t bar = header.barLength.get();
-  const int power = powerOfBeat(beat);
-  if (power != 0 && bar % beat == 0 && bar / beat >= 1 && bar / beat <= 255) {
-    file.beats = static_cast<uint8_t>(bar / beat);
-    file.power = static_cast<uint8_t>(power);
-    // A metronome click per beat: 24 MIDI clocks are a quarter note.
-    file.clocksPerClick = static_cast<uint8_t>(beat / 4);
-  }
+  // The song's measure at 0, and wherever its bars change it.
+  MidiFileHead& head = file.head;
+  if (auto metre = signatureOf(header.beatLength, header.barLength.get())) head.signature = *metre;
+  const std::vector<uint8_t> conductorRest =
+      metreChanges(songBars(sectors, header.start.songNumber), head.signature);
+  head.conductor.length.set(static_cast<uint32_t>(sizeof(MidiFileHead) - sizeof(midi::HeaderChunk) -
+                                                  sizeof(midi::ChunkHeader) +
+                                                  conductorRest.size()));
 
   EventCollector events;
   std::array<TrackState, kMaxTracks> tracks{};
@@ -301,8 +383,9 @@ std::vector<uint8_t> songToMidi(std::span<const SongSector> sectors) {
   }
   for (TrackState& track : tracks) events.endSysEx(track);
 
-  const auto start = std::bit_cast<std::array<uint8_t, kMidiTemplateBytes>>(file);
+  const auto start = std::bit_cast<std::array<uint8_t, sizeof(MidiFileHead)>>(file.head);
   std::vector<uint8_t> out(start.begin(), start.end());
+  out.insert(out.end(), conductorRest.begin(), conductorRest.end());
   std::vector<uint8_t> second = events.trackChunk();
   out.insert(out.end(), second.begin(), second.end());
   return out;

@@ -1,7 +1,8 @@
 #pragma once
 // A W-30 song written as a Standard MIDI File: format 1, 96 ticks per
 // quarter note, the conductor track of the MidiFileTemplate with the song's
-// tempo and measure, and a second track with the song's events.
+// tempo and measure (and a time signature at every bar of its bar map that
+// changes the measure), and a second track with the song's events.
 
 #include <array>
 #include <cstdint>

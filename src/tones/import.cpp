@@ -132,9 +132,10 @@ std::variant<SoundInfo, ImportFileProblem> readImportInfo(const fs::path& path) 
 }
 
 ImportOptions importOptionsFor(const SoundInfo& info, std::optional<RateChoice> rate,
-                               std::optional<ChannelChoice> channels) {
+                               std::optional<ChannelChoice> channels, Rounding rounding) {
   ImportOptions options;
   options.channels = channels == ChannelChoice::Mix ? ChannelUse::Mix : ChannelUse::First;
+  options.rounding = rounding;
   if (!isToneRate(info.sampleRate) && (rate == RateChoice::To30k || rate == RateChoice::To15k)) {
     options.resampling = Resampling::ToToneRate;
     options.toneRate = rate == RateChoice::To15k ? 15000 : 30000;
@@ -200,7 +201,7 @@ std::optional<Ending> chooseEntries(ImportQuestions& questions, ImportBudget& bu
       channels = questions.chooseChannels(path, sound);
       if (channels == ChannelChoice::Cancel) return ImportQuestion::Channels;
     }
-    const ImportOptions options = importOptionsFor(sound, rate, channels);
+    const ImportOptions options = importOptionsFor(sound, rate, channels, questions.rounding());
     auto sized = sizedEntry(path, std::move(sound), options);
     if (auto* problem = std::get_if<ImportFileProblem>(&sized)) return std::move(*problem);
     return std::move(std::get<ImportEntry>(sized));

@@ -84,6 +84,9 @@ class ImportQuestions : public ImportProgress {
   // chosen to the question whether another follows (straight to the
   // writing, when no room is left).
   virtual BadFileChoice askBadFile(const ImportFileProblem& problem) = 0;
+  // How resampled sound becomes 12-bit words, for every file of the import.
+  // Not a question: the nearest word, unless the caller wants dither.
+  virtual Rounding rounding() { return Rounding::Nearest; }
 
   // The file of tone `index` was read and sized.
   virtual void fileSized(int index, const ImportEntry& entry) { (void)index, (void)entry; }
@@ -154,6 +157,7 @@ std::variant<ImportEntry, ImportFileProblem> readImportEntry(const std::filesyst
 // far: a file at a tone rate keeps its samples; one of another rate is
 // resampled unless the answer was Keep; the mix only where it was chosen.
 ImportOptions importOptionsFor(const SoundInfo& info, std::optional<RateChoice> rate,
-                               std::optional<ChannelChoice> channels);
+                               std::optional<ChannelChoice> channels,
+                               Rounding rounding = Rounding::Nearest);
 
 }  // namespace tonarc

@@ -12,19 +12,23 @@ namespace {
 // Two bytes per frame at the tone's rate, cut at the loop's end. A loop must
 // begin within the samples kept (at the slot just after them at the latest),
 // else it is no loop and nothing is cut; the rules apply to the file's own
-// frames, and what they keep is then scaled to the tone's rate.
-ImportSizing sizeFrames(uint64_t frames, const std::optional<SampleLoop>& loop, uint32_t fileRate,
-                        const ImportOptions& options) {
+// frames, and what they keep is then scaled to the tone's rate. A loop
+// resampled whole keeps its last frame too: its length at the tone's rate.
+ImportSizing sizeFrames(uint64_t frames, const std::optional<SampleLoop>& loop, uint32_t rate,
+                        const ToneLayout& layout) {
   ImportSizing sizing;
-  sizing.rate = toneSampleRate(fileRate, options);
-  sizing.fileSize = 2 * atToneRate(frames, fileRate, options);
+  sizing.rate = rate;
+  sizing.fileSize = 2 * layout.samples;
   sizing.size = sizing.fileSize;
-  if (loop) {
+  if (layout.loop) {
+    sizing.loopStart = layout.loop->start;
+    sizing.size = 2 * (uint64_t{layout.loop->start} + layout.loop->length);
+  } else if (loop) {
     uint64_t kept = std::min<uint64_t>(frames, loop->end);
     if (kept > 0 && loop->start <= kept) {
-      uint64_t keptAtRate = atToneRate(kept, fileRate, options);
+      uint64_t keptAtRate = layout.scale(kept);
       if (keptAtRate > 0) {
-        sizing.loopStart = static_cast<uint32_t>(atToneRate(loop->start, fileRate, options));
+        sizing.loopStart = static_cast<uint32_t>(layout.scale(loop->start));
         sizing.size = 2 * keptAtRate;
       }
     }
@@ -35,11 +39,14 @@ ImportSizing sizeFrames(uint64_t frames, const std::optional<SampleLoop>& loop, 
 }  // namespace
 
 ImportSizing sizeForImport(const WaveInfo& info) {
-  return sizeFrames(info.frames, info.loop, info.sampleRate, ImportOptions{});
+  ToneLayout kept;
+  kept.samples = info.frames;
+  return sizeFrames(info.frames, info.loop, info.sampleRate, kept);
 }
 
 ImportSizing sizeForImport(const SoundInfo& info, const ImportOptions& options) {
-  return sizeFrames(info.frames, info.loop, info.sampleRate, options);
+  return sizeFrames(info.frames, info.loop, toneSampleRate(info.sampleRate, options),
+                    toneLayout(info, options));
 }
 
 void ImportSizing::cutTo(uint64_t bytes) {

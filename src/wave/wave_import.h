@@ -34,7 +34,9 @@ struct ImportSizing {
 // latest), else it is no loop and nothing is cut.
 ImportSizing sizeForImport(const WaveInfo& info);
 // The same for any sound file, the samples counted as they will be written:
-// resampled to the tone's rate, or not. The loop is scaled with the rate.
+// resampled to the tone's rate, or not. The loop is scaled with the rate; one
+// that lies whole in a resampled file keeps its last frame and spans whole
+// samples (see toneLayout).
 ImportSizing sizeForImport(const SoundInfo& info, const ImportOptions& options);
 
 // The room of the chosen bank and what the picked files take of it. Every

@@ -173,6 +173,34 @@ TEST(CliImport, RatesAndChannels) {
   }
 }
 
+// A sine of less than half a 12-bit step, resampled: rounded it is silence
+// (rounded down it would have been a step below), dithered it is there.
+TEST(CliImport, DitherOnRequest) {
+  std::vector<int16_t> quiet;
+  for (int i = 0; i < 4410; ++i) {
+    quiet.push_back(static_cast<int16_t>(std::lround(5 * std::sin(2 * M_PI * 1000 * i / 44100.0))));
+  }
+  for (bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "--dither" : "rounded");
+    ScratchDir dir;
+    const std::string wav = dir.write("Q.WAV", wave16(quiet, 44100)).string();
+    const std::string image = dir.write("x.img", emptyDisk()).string();
+    std::vector<std::string> args = {"import", image, wav};
+    if (dither) args.push_back("--dither");
+    Cli cli;
+    CliResult r = cli.run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> disk = ScratchDir::read(image);
+    int sounding = 0;
+    for (uint32_t a = 0; a < 3000; ++a) sounding += diskSample(disk, 0, 0, a) != 0;
+    if (dither) {
+      EXPECT_GT(sounding, 300);
+    } else {
+      EXPECT_EQ(sounding, 0);
+    }
+  }
+}
+
 TEST(CliImport, RefusalsLeaveTheImageAsItWas) {
   auto full = [](DiskBuilder& d) { d.tone(0, "FULL A", 0, 0, 18).tone(1, "FULL B", 1, 0, 18); };
   auto bankAFull = [](DiskBuilder& d) { d.tone(0, "FULL A", 0, 0, 18); };

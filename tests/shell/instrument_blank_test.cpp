@@ -165,7 +165,7 @@ TEST(InstrumentBlank, ThreeFilesInOneDeletedOneCopiedAndEverythingListedAgain) {
   const fs::path flute =
       h.home.write("WAVES/flute44.wav",
                    writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100,
-                               sineSamples(36000, 2, 44100, 440), std::pair{4410u, 35281u}}));
+                               sineSamples(36000, 2, 44100, 440), std::pair{4410u, 35280u}}));
   const std::vector<int32_t> organRamp = rampSamples(10000, 1, 16);
   const fs::path organ =
       h.home.write("WAVES/organ.aiff", writeSound({SF_FORMAT_AIFF | SF_FORMAT_PCM_16,

@@ -41,6 +41,17 @@ struct HandMadeSong {
     bars[7] = 0x54;
     sectors = {header, second, bars};
   }
+  // The bar map: bars of {beat, bar} ticks, into the bar sector from byte 8.
+  HandMadeSong& bars(const std::vector<std::pair<uint8_t, uint16_t>>& measures) {
+    size_t at = 8;
+    for (auto [beat, bar] : measures) {
+      sectors[2][at] = beat;
+      sectors[2][at + 1] = static_cast<uint8_t>(bar);
+      sectors[2][at + 2] = static_cast<uint8_t>(bar >> 8);
+      at += 3;
+    }
+    return *this;
+  }
   HandMadeSong& track(uint8_t t, const std::vector<Record>& records) {
     size_t r = 0;
     do {
@@ -395,6 +406,80 @@ TEST(SongToMidi, ARoundTripKeepsTheNotes) {
     }
   }
   EXPECT_EQ(sysEx, 1);
+}
+
+// The time signatures of a track: when, and beats / 2^power.
+std::vector<std::array<uint64_t, 3>> signaturesOf(const MidiFile& file, size_t track) {
+  std::vector<std::array<uint64_t, 3>> out;
+  uint64_t now = 0;
+  for (const MidiEvent& e : file.tracks.at(track).events) {
+    now += e.delta;
+    if (e.isMeta(midi::kTimeSignature)) {
+      auto d = file.data(e);
+      out.push_back({now, d[0], d[1]});
+    }
+  }
+  return out;
+}
+
+TEST(SongToMidi, ATimeSignatureAtEveryBarThatChangesTheMeasure) {
+  using Signatures = std::vector<std::array<uint64_t, 3>>;
+  const std::pair<uint8_t, uint16_t> fourFour{96, 384}, threeFour{96, 288}, sixEight{48, 288},
+      unsayable{50, 400};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint8_t, uint16_t>> bars;
+    Signatures signatures;
+  } cases[] = {
+      {"4/4 twice, 3/4 three times, 6/8 twice, 4/4",
+       {fourFour, fourFour, threeFour, threeFour, threeFour, sixEight, sixEight, fourFour},
+       {{0, 4, 2}, {768, 3, 2}, {1632, 6, 3}, {2208, 4, 2}}},
+      {"3/4 from the first bar", {threeFour, threeFour, fourFour}, {{0, 3, 2}, {576, 4, 2}}},
+      {"a measure no signature says keeps the one before it",
+       {sixEight, unsayable, sixEight, threeFour},
+       {{0, 6, 3}, {976, 3, 2}}},
+      {"no bars: the header's measure", {}, {{0, 4, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandMadeSong song;
+    song.bars(c.bars).track(0, {{0x91, 0, 60, 100, 96, 0}});
+    const MidiFile file = parsed(songToMidi(song.sectors));
+    ASSERT_EQ(file.tracks.size(), 2u);
+    EXPECT_EQ(signaturesOf(file, 0), c.signatures);
+    // The conductor ends at its last signature, or where the template ends it.
+    uint64_t end = 0;
+    for (const MidiEvent& e : file.tracks[0].events) end += e.delta;
+    EXPECT_EQ(end, std::max<uint64_t>(384, c.signatures.back()[0]));
+  }
+
+  // A song in 4/4 throughout keeps the template's conductor as it is, but
+  // for its tempo (bytes 26-28).
+  HandMadeSong song;
+  song.bars({fourFour, fourFour, fourFour}).track(0, {});
+  const std::vector<uint8_t> file = songToMidi(song.sectors);
+  const auto start = midiFileTemplate();
+  ASSERT_GE(file.size(), start.size());
+  EXPECT_TRUE(std::equal(start.begin(), start.begin() + 26, file.begin()));
+  EXPECT_TRUE(std::equal(start.begin() + 29, start.end(), file.begin() + 29));
+}
+
+// A MIDI file in 3/4 and 6/8 into a song and out again: its metre comes back
+// at the bars where it changed.
+TEST(SongToMidi, ARoundTripKeepsTheMetre) {
+  TrackBytes metre;
+  metre.tempo(0, 500000)
+      .timeSignature(0, 3, 2)
+      .timeSignature(2 * 288, 6, 3)  // deltas: at 576
+      .timeSignature(288, 3, 2)      // and at 864
+      .end();
+  TrackBytes notes;
+  for (int i = 0; i < 12; ++i) notes.raw(i == 0 ? 0 : 48, {0x90, 60, 100}).raw(48, {0x80, 60, 0});
+  notes.end();
+  const MidiFile back = throughASong(midiFile(1, 96, {metre, notes}));
+  ASSERT_EQ(back.tracks.size(), 2u);
+  EXPECT_EQ(signaturesOf(back, 0),
+            (std::vector<std::array<uint64_t, 3>>{{0, 3, 2}, {576, 6, 3}, {864, 3, 2}}));
 }
 
 // Real files that nobody here wrote.

@@ -232,14 +232,14 @@ const Case kCases[] = {
      6000,
      {},
      0},
-    // 48 kHz to 30 kHz: 4800 frames kept up to the loop's end, 3000 at the
-    // tone's rate; the loop from 1600 to 1000.
+    // 48 kHz to 30 kHz: 4800 frames kept up to the loop's end (its last
+    // frame is 4799), 3000 at the tone's rate; the loop from 1600 to 1000.
     {"studio.wav",
      kWav | SF_FORMAT_PCM_24,
      2,
      48000,
      6000,
-     {{1600, 4801}},
+     {{1600, 4800}},
      {},
      RateChoice::To30k,
      ChannelChoice::Mix,
@@ -377,7 +377,7 @@ TEST(SoundImport, AResampledToneSoundsAtTheFilesPitch) {
   questions.channels = ChannelChoice::Mix;
   questions.files = {dir.write(
       "a440.wav", writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100,
-                              sineSamples(44100, 2, 44100, 440), std::pair{4410u, 39691u}}))};
+                              sineSamples(44100, 2, 44100, 440), std::pair{4410u, 39690u}}))};
   ImportReport report = importWaveFiles(*volume, 0, questions);
   ASSERT_EQ(report.status, ImportReport::Status::Imported);
   // 0.1 s to 0.9 s at 30 kHz.

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "support/memory_blocks.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/wave_bytes.h"
+#include "wave/sound_measures.h"
 #include "wave/sound_test_files.h"
 #include "wave/wave_import.h"
 
@@ -177,9 +179,14 @@ TEST(ImportSizing, TheToneRateScalesLengthAndLoop) {
   const Case cases[] = {
       {"kept: the file's frames", 186582, 44100, SampleLoop{77554, 186581}, keep, 373164, 373162,
        77554, 44100},
-      {"44.1 kHz to 30 kHz", 186582, 44100, SampleLoop{77554, 186581}, to30, 2 * 126927, 2 * 126926,
+      // A loop that lies whole in the file keeps its last frame: 109028
+      // frames are 74168.7 samples at 30 kHz, made 74169.
+      {"44.1 kHz to 30 kHz", 186582, 44100, SampleLoop{77554, 186581}, to30, 2 * 126927, 2 * 126927,
        52758, 30000},
-      {"30 kHz to 15 kHz", 1000, 30000, SampleLoop{100, 800}, to15, 1000, 800, 50, 15000},
+      {"30 kHz to 15 kHz: 701 frames of loop make 351 samples", 1000, 30000, SampleLoop{100, 800},
+       to15, 2 * 501, 2 * 401, 50, 15000},
+      {"a loop that ends past the file is scaled point by point", 1000, 30000,
+       SampleLoop{100, 1000}, to15, 1000, 1000, 50, 15000},
       {"already at the tone rate", 1000, 30000, SampleLoop{100, 800}, to30, 2000, 1600, 100, 30000},
       {"half a sample rounds up", 100, 48000, std::nullopt, to30, 126, 126, std::nullopt, 30000},
       {"a loop from past the samples kept is none", 2000, 44100, SampleLoop{1500, 1000}, to30,
@@ -256,20 +263,22 @@ TEST(SoundFile, AFileThatStopsReadingIsRefusedOrReadForWhatCameIn) {
   EXPECT_GT(cutShort, 0);
 }
 
-// A 44.1 kHz 24-bit stereo file with a sampler loop, resampled and mixed,
-// into bank B of a floppy from unit 2.
+// A 44.1 kHz 24-bit stereo file with a sampler loop over 490 cycles of a
+// sine, resampled and mixed, into bank B of a floppy from unit 2.
 TEST(WaveImportStream, AResampledToneIsWrittenWithItsLengthAndLoop) {
   const uint32_t frames = 44100;
-  std::vector<int32_t> samples = sineSamples(frames, 2, 44100, 600);
+  const double hz = 612.5;  // at its peak where the loop begins
+  std::vector<int32_t> samples = sineSamples(frames, 2, 44100, hz);
   ScratchDir dir;
   const auto path =
       dir.write("sine.wav",
-                writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, samples, {{4410, 39691}}}));
+                writeSound({SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, samples, {{4410, 39690}}}));
   const ImportOptions options{Resampling::ToToneRate, 30000, ChannelUse::Mix};
   auto info = readSoundInfo(path);
   ASSERT_TRUE(std::holds_alternative<SoundInfo>(info));
   const ImportSizing sizing = sizeForImport(std::get<SoundInfo>(info), options);
-  // The loop runs from 0.1 s to 0.9 s: 3000 to 27000 at 30 kHz.
+  // The loop runs from 0.1 s to 0.9 s (its last frame is 39689, as the
+  // sampler chunk has it): 3000 to 27000 at 30 kHz.
   ASSERT_EQ(sizing.loopStart, 3000u);
   ASSERT_EQ(sizing.size, 2u * 27000);
 
@@ -291,11 +300,182 @@ TEST(WaveImportStream, AResampledToneIsWrittenWithItsLengthAndLoop) {
   for (uint32_t a = 0; a < 27000; ++a) {
     written.push_back(static_cast<int16_t>(diskSample(*volume.disk, 1, 2, a)));
   }
-  EXPECT_NEAR(frequencyOf(written, 30000), 600, 600 * 0.002);
+  EXPECT_NEAR(frequencyOf(written, 30000), hz, hz * 0.002);
   // The extra slot repeats the loop point; the rest of the units are zeros.
   EXPECT_EQ(diskSample(*volume.disk, 1, 2, 27000), diskSample(*volume.disk, 1, 2, 3000));
   EXPECT_NE(diskSample(*volume.disk, 1, 2, 3000), 0);
+  // Playback from the loop's end on to its start goes on as the sine does.
+  const double w = 2 * M_PI * hz / 30000;
+  EXPECT_LE(std::abs(loopPhaseJumpDegrees(std::span<const int16_t>(written), 3000, 27000, w, 100)),
+            0.5);
   for (uint32_t a = 27001; a < 3 * 12288; ++a) ASSERT_EQ(diskSample(*volume.disk, 1, 2, a), 0) << a;
+}
+
+TEST(SoundSamples, AResampledSampleIsTheNearestTwelveBitWord) {
+  const double word = 1.0 / 2048.0;
+  const struct {
+    double in;
+    int16_t out;
+  } cases[] = {
+      {0.0, 0},
+      {0.49 * word, 0},
+      {0.51 * word, 16},
+      {-0.49 * word, 0},
+      {-0.51 * word, -16},
+      {0.5 * word, 0},  // ties to even
+      {1.5 * word, 32},
+      {-1.5 * word, -32},
+      {2046.6 * word, 32752},
+      {1.0, 32752},
+      {7.0, 32752},
+      {-1.0, -32768},
+      {-7.0, -32768},
+      {HUGE_VAL, 32752},
+      {-HUGE_VAL, -32768},
+      {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wordFromUnit(c.in), c.out) << c.in / word << " words";
+}
+
+// A sine at `amplitude` of full scale in a 32-bit float file, as it is stored.
+SoundFile floatSine(int rate, double hz, size_t frames, double amplitude,
+                    SoundSpec::Loop loop = {}) {
+  return opened(writeSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate,
+                            sineSamples(frames, 1, rate, hz, amplitude), loop}));
+}
+
+// The limit of 12-bit words for a sine: what the ideal sine itself reaches
+// as words over the same samples, or what an error spread evenly over a
+// step gives (6.02 dB a bit and 1.76), whichever is lower. A tone of a few
+// samples a cycle has a rounding error in step with it, which the fit takes
+// up; no resampled copy can count on that.
+double twelveBitLimitDb(size_t samples, double w, double amplitude) {
+  std::vector<double> ideal(samples);
+  for (size_t j = 0; j < samples; ++j) {
+    ideal[j] = std::lrint(amplitude * std::sin(w * static_cast<double>(j)) * 2048.0);
+  }
+  const double rounded =
+      sineSnrDb(std::span<const double>(ideal), samples / 10, samples - samples / 10, w);
+  const double even = 10 * std::log10(amplitude * amplitude / 2 / (std::pow(1.0 / 2048, 2) / 12));
+  return std::min(rounded, even);
+}
+
+TEST(SoundSamples, ResampledSinesComeWithinAFractionOfADecibelOfTheTwelveBitLimit) {
+  const double amplitude = std::pow(10.0, -1.0 / 20);  // -1 dBFS
+  const struct {
+    int rate;
+    double hz;
+  } cases[] = {
+      {44100, 100},   {44100, 440}, {44100, 1000},  {44100, 3150}, {44100, 6000}, {44100, 9000},
+      {44100, 12000}, {48000, 440}, {48000, 12000}, {96000, 100},  {96000, 5000}, {96000, 12000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz file, " + std::to_string(int(c.hz)) + " Hz tone");
+    const std::vector<int16_t> got =
+        toneSamples(floatSine(c.rate, c.hz, static_cast<size_t>(c.rate) / 2, amplitude),
+                    {Resampling::ToToneRate, 30000, ChannelUse::First});
+    ASSERT_EQ(got.size(), 15000u);
+    const double w = 2 * M_PI * c.hz / 30000;
+    const double snr = sineSnrDb(std::span<const int16_t>(got), 1500, 13500, w);
+    EXPECT_GE(snr, twelveBitLimitDb(got.size(), w, amplitude) - 0.3);
+  }
+}
+
+TEST(SoundSamples, DitherIsTriangularNoiseOfOneWordEachWay) {
+  const ImportOptions rounded{Resampling::ToToneRate, 30000, ChannelUse::First};
+  ImportOptions dithered = rounded;
+  dithered.rounding = Rounding::Dither;
+  const double w = 2 * M_PI * 1000 / 30000;
+
+  // Loud: the noise of rounding (a twelfth of a step squared) and of the
+  // dither (a sixth) add up to a quarter, 4.8 dB over rounding alone; noise
+  // of one draw would be 3 dB.
+  const double amplitude = std::pow(10.0, -1.0 / 20);
+  const std::vector<int16_t> loud = toneSamples(floatSine(44100, 1000, 44100, amplitude), dithered);
+  const double noise = std::pow(1.0 / 2048, 2) / 4;
+  EXPECT_NEAR(sineSnrDb(std::span<const int16_t>(loud), 3000, 27000, w),
+              10 * std::log10(amplitude * amplitude / 2 / noise), 0.3);
+
+  // Less than half a step: rounding alone leaves silence, dithered the sine
+  // is still there at its level.
+  const double quiet = 0.3 / 2048;
+  EXPECT_EQ(toneSamples(floatSine(44100, 1000, 44100, quiet), rounded),
+            std::vector<int16_t>(30000, 0));
+  const std::vector<int16_t> heard = toneSamples(floatSine(44100, 1000, 44100, quiet), dithered);
+  const SineFit fit = fitSine(std::span<const int16_t>(heard), 3000, 27000, w, 3000);
+  EXPECT_NEAR(fit.amplitude() / 16, 0.3, 0.03);
+}
+
+TEST(SoundSamples, ALoopSeamlessInTheFileSpansWholeSamplesAndHasNoJumpInTheTone) {
+  // Sines of whole frames a cycle, looped over whole cycles: seamless in the
+  // file. Most of these loops are no whole number of samples at the tone's
+  // rate; one sample short would be a jump of 5 degrees and more.
+  struct Case {
+    int rate;
+    double hz;
+    uint32_t cycles;  // in the loop
+    uint32_t start;   // of the loop
+    uint32_t after;   // frames after its end
+    uint32_t toneRate;
+  };
+  const Case cases[] = {
+      {44100, 441, 77, 4410, 0, 30000},      // 5238.1 samples
+      {44100, 300, 100, 4410, 1000, 30000},  // 10000 exactly
+      {48000, 320, 51, 3001, 2000, 30000},   // 4781.25
+      {96000, 640, 101, 9600, 500, 30000},   // 4734.375
+      {96000, 640, 7, 333, 0, 30000},        // 328.125: a loop shorter than the filter
+      {44100, 441, 77, 4410, 300, 15000},    // 2619.05
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(int(c.hz)) + " Hz sine, " +
+                 std::to_string(c.cycles) + " cycles to " + std::to_string(c.toneRate));
+    const uint32_t frames = static_cast<uint32_t>(c.rate / c.hz) * c.cycles;
+    const uint32_t end = c.start + frames;  // one past the loop, as libsndfile takes it
+    SoundFile file = floatSine(c.rate, c.hz, end + c.after, 0.5, std::pair{c.start, end});
+    // The sampler chunk's end is the loop's last frame.
+    ASSERT_TRUE(file.info().loop);
+    ASSERT_EQ(file.info().loop->start, c.start);
+    ASSERT_EQ(file.info().loop->end, end - 1);
+    const ImportOptions options{Resampling::ToToneRate, c.toneRate, ChannelUse::First};
+    const ImportSizing sizing = sizeForImport(file.info(), options);
+    const uint64_t exact = uint64_t{frames} * c.toneRate;
+    const uint32_t length = static_cast<uint32_t>((2 * exact + c.rate) / (2 * uint64_t(c.rate)));
+    ASSERT_TRUE(sizing.loopStart);
+    EXPECT_NEAR(*sizing.loopStart, static_cast<double>(c.start) * c.toneRate / c.rate, 1.0);
+    ASSERT_EQ(sizing.size / 2, *sizing.loopStart + length);
+
+    const std::vector<int16_t> tone = toneSamples(std::move(file), options);
+    ASSERT_EQ(tone.size(), sizing.size / 2);
+    // Playback goes from the last sample on to the loop point (the extra
+    // slot repeats it).
+    const double w = 2 * M_PI * c.cycles / length;
+    const size_t window = static_cast<size_t>(std::min<double>(2 * length / c.cycles, length));
+    EXPECT_LE(std::abs(loopPhaseJumpDegrees(std::span<const int16_t>(tone), *sizing.loopStart,
+                                            tone.size(), w, window)),
+              0.5);
+  }
+}
+
+TEST(SoundSamples, TheLoopedFluteKeepsItsSeamAt30kHz) {
+  const auto path = std::filesystem::path(TONARC_TEST_DATA) / "wav" / "looped_flute.wav";
+  auto open = [&] {
+    auto opened = SoundFile::open(path);
+    EXPECT_TRUE(std::holds_alternative<SoundFile>(opened));
+    return std::move(std::get<SoundFile>(opened));
+  };
+  const SampleLoop loop = *open().info().loop;
+  const std::vector<int16_t> source = toneSamples(open(), {});
+  const double inSource = junctionStepDb(std::span<const int16_t>(source), loop.start, loop.end);
+
+  const ImportOptions to30{Resampling::ToToneRate, 30000, ChannelUse::First};
+  const ImportSizing sizing = sizeForImport(open().info(), to30);
+  const std::vector<int16_t> tone = toneSamples(open(), to30);
+  ASSERT_EQ(tone.size(), sizing.size / 2);
+  const double inTone =
+      junctionStepDb(std::span<const int16_t>(tone), *sizing.loopStart, tone.size() - 1);
+  // The step across the seam is about the flute's usual step, there as here.
+  EXPECT_LT(std::abs(inSource), 1.0);
+  EXPECT_NEAR(inTone, inSource, 1.0);
 }
 
 }  // namespace
