@@ -257,8 +257,9 @@ class StickCommand final : public Command {
       session.err() << "tonarc: --list takes no IMAGE (try 'tonarc stick --help')\n";
       return kUsageError;
     }
-    const ImageOpener open = [&session](const fs::path& path, Access access)
-        -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
+    const ImageOpener open =
+        [&session](const fs::path& path,
+                   Access access) -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
       auto opened = session.open(path.string(), access);
       if (auto* error = std::get_if<OpenError>(&opened)) return *error;
       return std::unique_ptr<BlockSource>(

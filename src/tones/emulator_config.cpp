@@ -19,8 +19,12 @@ struct Wanted {
   bool mandatory;
 };
 constexpr Wanted kW30[] = {
-    {"cyls", "80", true},         {"heads", "2", true},  {"secs", "9", true},
-    {"bps", "512", true},         {"rate", "250", false}, {"mode", "mfm", false},
+    {"cyls", "80", true},
+    {"heads", "2", true},
+    {"secs", "9", true},
+    {"bps", "512", true},
+    {"rate", "250", false},
+    {"mode", "mfm", false},
     {"file-layout", "interleaved", false},
 };
 
@@ -94,7 +98,8 @@ std::string w30EmulatorConfig() {
 std::vector<std::string> w30ConfigDifferences(std::string_view text) {
   std::vector<std::string> found;
   auto note = [&](std::string item) {
-    if (std::find(found.begin(), found.end(), item) == found.end()) found.push_back(std::move(item));
+    if (std::find(found.begin(), found.end(), item) == found.end())
+      found.push_back(std::move(item));
   };
   bool inSection = false;
   std::vector<std::string_view> seen;

@@ -71,7 +71,8 @@ std::variant<StickDisk, Unreadable> describeDisk(Volume& volume) {
   disk.diskType = volume.diskType();
   disk.soundDisk = volume.holdsSoundDisk();
   if (!disk.soundDisk) return disk;
-  if (SectorOutcome memo = volume.readMemo(); !memo.done()) return Unreadable{false, memo.describe()};
+  if (SectorOutcome memo = volume.readMemo(); !memo.done())
+    return Unreadable{false, memo.describe()};
   if (SectorOutcome areas = volume.readToneAreas(); !areas.done()) {
     return Unreadable{false, areas.describe()};
   }
@@ -143,9 +144,9 @@ std::variant<std::vector<uint8_t>, std::string> fileBytesAs(const Loaded& loaded
 // One file of the run, as planned.
 struct Planned {
   StickFile file;
-  std::string stem;               // before the names are given: what it is named after
-  std::vector<int> badSectors;    // kept as read (keepBadSectors)
-  std::vector<fs::path> replaces; // files of the same name the new one takes the place of
+  std::string stem;                // before the names are given: what it is named after
+  std::vector<int> badSectors;     // kept as read (keepBadSectors)
+  std::vector<fs::path> replaces;  // files of the same name the new one takes the place of
 };
 
 // The names in a folder, hidden ones left out.
@@ -240,7 +241,8 @@ class StickRun {
       planned.file.format = formatFor(disk.format);
       if (planned.file.format != disk.format && !disk.badSectors.empty()) {
         if (!request_.keepBadSectors) {
-          problem(image, badSectorWords(disk.badSectors) + ": it cannot be made a raw image as it is",
+          problem(image,
+                  badSectorWords(disk.badSectors) + ": it cannot be made a raw image as it is",
                   StickProblem::Kind::BadSectors);
           continue;
         }
@@ -283,10 +285,9 @@ class StickRun {
     const std::string target = planned.file.file;
     if (taken.empty()) return;
     if (!request_.force) {
-      const fs::path first = request_.folder / (std::find(taken.begin(), taken.end(), target) !=
-                                                        taken.end()
-                                                    ? target
-                                                    : taken.front());
+      const fs::path first =
+          request_.folder /
+          (std::find(taken.begin(), taken.end(), target) != taken.end() ? target : taken.front());
       problem(first, "already exists", StickProblem::Kind::Taken);
       return;
     }
@@ -411,9 +412,9 @@ class StickRun {
         }
       }
       if (!planned.badSectors.empty()) {
-        progress_.warning(planned.file.source,
-                          badSectorWords(planned.badSectors) + ": written to " +
-                              planned.file.file + " as they could be read");
+        progress_.warning(planned.file.source, badSectorWords(planned.badSectors) +
+                                                   ": written to " + planned.file.file +
+                                                   " as they could be read");
       }
       progress_.fileWritten(planned.file, static_cast<int>(report_.written.size()), total);
     }
@@ -427,12 +428,14 @@ class StickRun {
       return;
     }
     report_.index = std::move(std::get<std::vector<StickEntry>>(read));
-    const bool holdsRaw = std::any_of(report_.index.begin(), report_.index.end(),
-                                      [](const StickEntry& e) { return e.format == ImageFormat::Raw; });
+    const bool holdsRaw =
+        std::any_of(report_.index.begin(), report_.index.end(),
+                    [](const StickEntry& e) { return e.format == ImageFormat::Raw; });
     if (holdsRaw) emulatorConfig();
     const std::string text = format_.indexText(report_.index);
     const std::string json = format_.indexJson(report_.index);
-    for (const auto& [name, content] : {std::pair{kStickIndexText, &text}, {kStickIndexJson, &json}}) {
+    for (const auto& [name, content] :
+         {std::pair{kStickIndexText, &text}, {kStickIndexJson, &json}}) {
       const fs::path target = request_.folder / std::string(name);
       std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(content->data()),
                                      content->size());
@@ -473,9 +476,8 @@ class StickRun {
     }
     const std::string text = w30EmulatorConfig();
     const fs::path target = folder / std::string(kEmulatorConfigName);
-    if (auto error = saveFile(target, std::span(reinterpret_cast<const uint8_t*>(text.data()),
-                                                text.size()),
-                              ops_)) {
+    if (auto error = saveFile(
+            target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ops_)) {
       problem(target, "cannot write: " + *error);
       return;
     }

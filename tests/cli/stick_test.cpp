@@ -35,8 +35,11 @@ std::string textOf(const fs::path& file) {
 struct Images {
   ScratchDir dir;
   fs::path stick = dir / "stick";
-  std::vector<uint8_t> strings =
-      DiskBuilder().tone(0, "VIOLIN", 0, 0, 4).tone(1, "CELLO", 0, 4, 6).memo({"STRINGS", "1991"}).bytes();
+  std::vector<uint8_t> strings = DiskBuilder()
+                                     .tone(0, "VIOLIN", 0, 0, 4)
+                                     .tone(1, "CELLO", 0, 4, 6)
+                                     .memo({"STRINGS", "1991"})
+                                     .bytes();
   std::vector<uint8_t> piano = DiskBuilder().tone(3, "PIANO1", 1, 0, 2).bytes();
   std::vector<std::string> paths = {
       dir.write("strings.sdk", strings).string(),
@@ -69,10 +72,9 @@ TEST(CliStick, FillsTheSlotsInOrderWithTheImagesAsTheyAreAndIndexesThem) {
   CliResult r = images.run(images.withImages({"--blank", "1"}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(images.names(),
-            (std::vector<std::string>{"DSKA0000.img", "DSKA0001.img", "DSKA0002.hfe",
-                                      "DSKA0003.hfe", "DSKA0004.img", "IMG.CFG", "INDEX.TXT",
-                                      "index.json"}));
+  EXPECT_EQ(images.names(), (std::vector<std::string>{
+                                "DSKA0000.img", "DSKA0001.img", "DSKA0002.hfe", "DSKA0003.hfe",
+                                "DSKA0004.img", "IMG.CFG", "INDEX.TXT", "index.json"}));
   const std::vector<std::string> slots = {"DSKA0000.img", "DSKA0001.img", "DSKA0002.hfe",
                                           "DSKA0003.hfe"};
   for (size_t k = 0; k < slots.size(); ++k) {
@@ -273,7 +275,8 @@ TEST(CliStick, AnImgCfgThereIsKeptAndCheckedWhereTheEmulatorReadsIt) {
                      std::vector<uint8_t>(c.text.begin(), c.text.end()));
     CliResult r = images.run({images.paths[0]});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, c.warning.empty() ? "" : "tonarc: " + (images.stick / c.warning).string() + "\n");
+    EXPECT_EQ(r.err,
+              c.warning.empty() ? "" : "tonarc: " + (images.stick / c.warning).string() + "\n");
     EXPECT_EQ(textOf(folder / file), c.text);
     EXPECT_EQ(images.names().size(), 4u) << "no IMG.CFG beside it";
   }
@@ -303,16 +306,17 @@ TEST(CliStick, ListShowsTheImagesOfAFolderFoundByWhatTheyHold) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tonarc: " + (images.stick / "half.img").string() +
                        ": truncated image: 368,640 of 737,280 bytes\n");
-  EXPECT_EQ(lines(r.out),
-            (std::vector<std::string>{
-                "slot  file          model  disk type          free A  free B  memo            tones",
-                "0000  DSKA0000.hfe  W-30   Sound & Song disk      18      16                  "
-                "PIANO1",
-                "0002  DSKA0002.out  W-30   Sound & Song disk       8      18  STRINGS / 1991"
-                "  VIOLIN, CELLO",
-                "   -  half.img      -      cannot be read",
-                "   -  library.w30   W-30   Sound & Song disk      18      18  LIBRARY",
-            }));
+  EXPECT_EQ(
+      lines(r.out),
+      (std::vector<std::string>{
+          "slot  file          model  disk type          free A  free B  memo            tones",
+          "0000  DSKA0000.hfe  W-30   Sound & Song disk      18      16                  "
+          "PIANO1",
+          "0002  DSKA0002.out  W-30   Sound & Song disk       8      18  STRINGS / 1991"
+          "  VIOLIN, CELLO",
+          "   -  half.img      -      cannot be read",
+          "   -  library.w30   W-30   Sound & Song disk      18      18  LIBRARY",
+      }));
   EXPECT_TRUE(images.names().size() == 7u) << "nothing written";
 
   CliResult json = images.run({"--list", "--json"});
@@ -333,8 +337,8 @@ TEST(CliStick, ListShowsTheImagesOfAFolderFoundByWhatTheyHold) {
 TEST(CliStick, UsageErrors) {
   Images images;
   const std::vector<std::vector<std::string>> cases = {
-      {images.paths[0], "--list"}, {"--list", "--blank", "1"}, {"--hfe", "--img"},
-      {"--json"},                  {"--names", "--prefix", "X"}, {"--blank", "-1"},
+      {images.paths[0], "--list"},  {"--list", "--blank", "1"}, {"--hfe", "--img"}, {"--json"},
+      {"--names", "--prefix", "X"}, {"--blank", "-1"},
   };
   for (const auto& args : cases) {
     CliResult r = images.run(args);
@@ -357,10 +361,10 @@ TEST(CliStick, AFullStickSaysHowFarItGot) {
   CliResult r = images.run({images.paths[0], images.paths[1]}, &cli);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tonarc: " + (images.stick / "DSKA0001.img").string() +
-                       ": cannot write: No space left on device\ntonarc: " +
-                       images.stick.string() + ": stopped after 1 of 2 images, each written whole\n");
-  EXPECT_EQ(images.names(), (std::vector<std::string>{"DSKA0000.img", "IMG.CFG", "INDEX.TXT",
-                                                      "index.json"}));
+                       ": cannot write: No space left on device\ntonarc: " + images.stick.string() +
+                       ": stopped after 1 of 2 images, each written whole\n");
+  EXPECT_EQ(images.names(),
+            (std::vector<std::string>{"DSKA0000.img", "IMG.CFG", "INDEX.TXT", "index.json"}));
   EXPECT_EQ(lines(r.out).size(), 2u) << r.out;
 }
 

@@ -99,11 +99,11 @@ TEST(StickNames, TextBecomesAStemThatFatTakesAndTheEmulatorShows) {
   };
   const std::vector<Case> cases = {
       {"STRINGS", "STRINGS"},
-      {"A/B\\C", "A_B_C"},                // no way out of the folder
-      {"v1.2.old", "v1_2_old"},           // a dot would make a tag of the rest
-      {"  PIANO   1  ", "PIANO 1"},       // blanks made one, none at the ends
-      {"CAF\x82", "CAF_"},                // code page 437 e acute
-      {"\xC3\xA9t\xC3\xA9", "_t_"},       // UTF-8: one '_' a character
+      {"A/B\\C", "A_B_C"},           // no way out of the folder
+      {"v1.2.old", "v1_2_old"},      // a dot would make a tag of the rest
+      {"  PIANO   1  ", "PIANO 1"},  // blanks made one, none at the ends
+      {"CAF\x82", "CAF_"},           // code page 437 e acute
+      {"\xC3\xA9t\xC3\xA9", "_t_"},  // UTF-8: one '_' a character
       {"a*b?c<d>e|f:g\"h", "a_b_c_d_e_f_g_h"},
       {"X\tY\x01Z", "X Y Z"},
       {"\x01\x02 ", ""},
@@ -123,7 +123,7 @@ TEST(StickNames, SlotFilesAreThePrefixAndFourDigits) {
     std::optional<int> slot;
   };
   const std::vector<Case> cases = {
-      {"DSKA", "DSKA0007.img", 7},  {"DSKA", "dska0012.HFE", 12}, {"DSKA", "DSKA9999", 9999},
+      {"DSKA", "DSKA0007.img", 7},  {"DSKA", "dska0012.HFE", 12},  {"DSKA", "DSKA9999", 9999},
       {"DSKA", "DSKA007.img", {}},  {"DSKA", "DSKA00070.img", {}}, {"DSKA", "DSKA0007.", {}},
       {"DSKA", "DSKB0001.img", {}}, {"", "0042.hfe", 42},          {"W30-", "W30-0003.img", 3},
   };
@@ -197,19 +197,10 @@ TEST(StickOperation, NamesByContentAreMadeSafeUniqueAndShort) {
   ASSERT_TRUE(report.done()) << report.problems.at(0).reason;
   const std::string tones = "TONE10XY TONE11XY TONE12XY TONE13XY TONE14XY TONE15XY SHORT6";
   const std::string cut = "TONE10XY TONE11XY TONE12XY TONE13XY TONE14XY TONE15XY SHOR-2";
-  const std::vector<std::string> want = {"STRINGS.img",
-                                         "STRINGS-2.img",
-                                         "strings-3.img",
-                                         "A_B_C_D.img",
-                                         "CAF_ 2.img",
-                                         "VOL 2.img",
-                                         "INDEX-2.img",
-                                         "VIOLIN CELLO.img",
-                                         tones + ".img",
-                                         cut + ".img",
-                                         "my disk_v1.img",
-                                         "blank.img",
-                                         "blank-2.img"};
+  const std::vector<std::string> want = {
+      "STRINGS.img",    "STRINGS-2.img", "strings-3.img",    "A_B_C_D.img",  "CAF_ 2.img",
+      "VOL 2.img",      "INDEX-2.img",   "VIOLIN CELLO.img", tones + ".img", cut + ".img",
+      "my disk_v1.img", "blank.img",     "blank-2.img"};
   EXPECT_EQ(writtenNames(report), want);
   EXPECT_EQ(want[8].size(), kLongestStickName);
   EXPECT_EQ(want[9].size(), kLongestStickName);
@@ -252,10 +243,10 @@ TEST(StickOperation, ANameThatIsTakenIsRefusedReplacedOrNumbered) {
   EXPECT_EQ(f.names(), (std::vector<std::string>{"IMG.CFG", "INDEX.TXT", "STRINGS-2.img",
                                                  "STRINGS.img", "index.json", "notes.txt"}))
       << "the HFE file of the same name is gone";
-  EXPECT_EQ(ScratchDir::read(f.stick / "INDEX.TXT"),
-            (std::vector<uint8_t>{'S', 'T', 'R', 'I', 'N', 'G', 'S', '.', 'i', 'm', 'g', '\n',
-                                  'S', 'T', 'R', 'I', 'N', 'G', 'S', '-', '2', '.', 'i', 'm', 'g',
-                                  '\n'}));
+  EXPECT_EQ(
+      ScratchDir::read(f.stick / "INDEX.TXT"),
+      (std::vector<uint8_t>{'S', 'T', 'R', 'I', 'N', 'G', 'S', '.', 'i', 'm', 'g', '\n', 'S',
+                            'T', 'R', 'I', 'N', 'G', 'S', '-', '2', '.', 'i', 'm', 'g',  '\n'}));
 }
 
 TEST(StickOperation, SlotsStartAtZeroOrAfterTheHighestAndAreNeverTakenUnasked) {
@@ -328,7 +319,8 @@ TEST(StickOperation, ImagesThatCannotBePutOnAStickRefuseTheRunWithNothingWritten
   StickReport report = f.fill(request);
   EXPECT_EQ(report.status, Status::Refused);
   std::vector<std::string> said;
-  for (const StickProblem& p : report.problems) said.push_back(p.subject.filename().string() + ": " + p.reason);
+  for (const StickProblem& p : report.problems)
+    said.push_back(p.subject.filename().string() + ": " + p.reason);
   EXPECT_EQ(said, (std::vector<std::string>{
                       "dos.img: not a W-30-family disk: its header names no W-30, S-550, S-500, "
                       "S-330, S-50 or S-10",
@@ -345,10 +337,12 @@ TEST(StickOperation, ImagesThatCannotBePutOnAStickRefuseTheRunWithNothingWritten
   request.keepBadSectors = true;
   StickReport kept = f.fill(request);
   ASSERT_TRUE(kept.done());
-  EXPECT_TRUE(ScratchDir::read(f.stick / "DSKA0000.img") == testData("w30-blank-from-instrument.img"));
+  EXPECT_TRUE(ScratchDir::read(f.stick / "DSKA0000.img") ==
+              testData("w30-blank-from-instrument.img"));
   ASSERT_EQ(f.warnings.said.size(), 1u);
-  EXPECT_EQ(f.warnings.said[0], "instrument.hfe: 26 sectors are missing or damaged (the first: "
-                                "sector 9): written to DSKA0000.img as they could be read");
+  EXPECT_EQ(f.warnings.said[0],
+            "instrument.hfe: 26 sectors are missing or damaged (the first: "
+            "sector 9): written to DSKA0000.img as they could be read");
 }
 
 TEST(StickOperation, TheSlotsRunNoFurtherThanFourDigits) {
@@ -360,7 +354,8 @@ TEST(StickOperation, TheSlotsRunNoFurtherThanFourDigits) {
   StickReport report = f.fill(request);
   EXPECT_EQ(report.status, Status::Refused);
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_EQ(report.problems[0].reason, "the slots would run past DSKA9999 (2 images from slot 9999)");
+  EXPECT_EQ(report.problems[0].reason,
+            "the slots would run past DSKA9999 (2 images from slot 9999)");
 }
 
 TEST(StickOperation, AFullStickInTheMiddleLeavesEveryEarlierSlotWholeAndNoPartialFile) {
