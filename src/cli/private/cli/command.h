@@ -71,5 +71,6 @@ std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeCatalogueCommand();
 std::unique_ptr<Command> makePatchesCommand();
 std::unique_ptr<Command> makeRecoverCommand();
+std::unique_ptr<Command> makeStickCommand();
 
 }  // namespace tonarc::cli
