@@ -104,25 +104,27 @@ TerminalUse terminalUse(bool outIsTerminal, bool errIsTerminal, const char* noCo
   return {outIsTerminal && !plain, errIsTerminal && !dumb};
 }
 
-void Command::takeImage(CLI::App& command, const std::string& help) {
-  command.add_option("IMAGE", image_, help)->required();
+CLI::Option* Command::takeImage(CLI::App& command, const std::string& help) {
+  return command.add_option("IMAGE", image_, help)->required();
 }
 
-void Command::takeImages(CLI::App& command, const std::string& help) {
-  command.add_option("IMAGE", images_, help)->required();
+CLI::Option* Command::takeImages(CLI::App& command, const std::string& help, bool required) {
+  return command.add_option("IMAGE", images_, help)->required(required);
 }
 
-void Command::takeIgnoreBadSectors(CLI::App& command) {
-  command.add_flag("--ignore-bad-sectors", ignoreBadSectors_,
-                   "read a floppy's bad sectors as zeros (said on stderr) instead of failing");
+CLI::Option* Command::takeIgnoreBadSectors(CLI::App& command) {
+  return command.add_flag(
+      "--ignore-bad-sectors", ignoreBadSectors_,
+      "read bad sectors (of a floppy, or missing from an HFE image) as zeros, said on stderr, "
+      "instead of failing");
 }
 
-void Command::takeJson(CLI::App& command, const std::string& help) {
-  command.add_flag("--json", json_, help);
+CLI::Option* Command::takeJson(CLI::App& command, const std::string& help) {
+  return command.add_flag("--json", json_, help);
 }
 
-void Command::takeForce(CLI::App& command, const std::string& help) {
-  command.add_flag("--force", force_, help);
+CLI::Option* Command::takeForce(CLI::App& command, const std::string& help) {
+  return command.add_flag("--force", force_, help);
 }
 
 CLI::App* addCommand(CLI::App& program, const std::string& name, const std::string& summary,

@@ -225,7 +225,7 @@ class StickCommand final : public Command {
     CLI::App* command = addCommand(
         program, "stick", "fill a floppy emulator's USB stick with images, and index it", kUsage);
     command->add_option("DIR", dir_, "the stick's root, or a folder on it")->required();
-    command->add_option("IMAGE", images_, "raw or HFE image files, in slot order");
+    takeImages(*command, "raw or HFE image files, in slot order", false);
     CLI::Option* prefix =
         command->add_option("--prefix", prefix_, "the slot files' prefix (default DSKA)")
             ->type_name("NAME");
@@ -241,14 +241,11 @@ class StickCommand final : public Command {
             ->check(CLI::Range(0, kStickSlots));
     CLI::Option* append =
         command->add_flag("--append", append_, "start after the highest slot in DIR");
-    CLI::Option* force = command->add_flag("--force", force_, "replace slot files that are taken");
-    CLI::Option* ignore = command->add_flag(
-        "--ignore-bad-sectors", keepBadSectors_,
-        "make an HFE image with missing or damaged sectors raw, those as they could be read");
+    CLI::Option* force = takeForce(*command, "replace slot files that are taken");
+    CLI::Option* ignore = takeIgnoreBadSectors(*command);
     CLI::Option* list = command->add_flag("--list", list_, "show the images of DIR in order")
                             ->excludes(names, hfe, img, blank, append, force, ignore);
-    command->add_flag("--json", json_, "with --list: one JSON array, an object per image")
-        ->needs(list);
+    takeJson(*command, "with --list: one JSON array, an object per image")->needs(list);
     return command;
   }
 
@@ -302,7 +299,7 @@ class StickCommand final : public Command {
     request.format = hfe_ ? StickFormat::Hfe : img_ ? StickFormat::Raw : StickFormat::AsGiven;
     request.append = append_;
     request.force = force_;
-    request.keepBadSectors = keepBadSectors_;
+    request.keepBadSectors = ignoresBadSectors();
 
     const int total = static_cast<int>(images_.size()) + blanks_;
     ProgressLine line(session.err(), session.errIsTerminal(), "images written", total);
@@ -331,17 +328,13 @@ class StickCommand final : public Command {
   }
 
   std::string dir_;
-  std::vector<std::string> images_;
   std::string prefix_ = std::string(kDefaultSlotPrefix);
   bool names_ = false;
   bool hfe_ = false;
   bool img_ = false;
   int blanks_ = 0;
   bool append_ = false;
-  bool force_ = false;
-  bool keepBadSectors_ = false;
   bool list_ = false;
-  bool json_ = false;
 };
 
 }  // namespace

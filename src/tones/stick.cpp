@@ -10,9 +10,9 @@
 #include <map>
 #include <system_error>
 
-#include "platform/hfe_file.h"
-#include "platform/memory_image.h"
-#include "platform/safe_file.h"
+#include "media/hfe_file.h"
+#include "media/memory_image.h"
+#include "media/safe_file.h"
 #include "tones/emulator_config.h"
 #include "volume/format_volume.h"
 #include "volume/volume.h"

@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/block_source.h"
-#include "platform/file_ops.h"
-#include "platform/journal.h"
+#include "media/block_source.h"
+#include "media/file_ops.h"
+#include "media/journal.h"
 #include "tones/listing.h"
 #include "tones/stick_names.h"
 #include "volume/catalogue.h"
@@ -39,7 +39,7 @@ using ImageOpener = std::function<std::variant<std::unique_ptr<BlockSource>, Ope
 // What one image holds, as catalogue reads it: the header, memo and tone
 // area only.
 struct StickDisk {
-  std::array<uint8_t, kSectorBytes> header{};  // the model is read from it
+  DiskHeader header{};  // the model is read from it
   DiskType diskType = DiskType::OtherType;
   // A W-30 or S-550 Sound & Song disk: only these have a memo and tones.
   bool soundDisk = false;

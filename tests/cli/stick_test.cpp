@@ -5,7 +5,7 @@
 #include <map>
 
 #include "cli_support.h"
-#include "platform/hfe_file.h"
+#include "media/hfe_file.h"
 #include "support/disk_builder.h"
 #include "support/file_faults.h"
 #include "support/scratch_dir.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/hfe_file.h"
+#include "media/hfe_file.h"
 #include "support/disk_builder.h"
 #include "support/file_faults.h"
 #include "support/scratch_dir.h"

@@ -26,12 +26,14 @@ class Command {
  protected:
   // The arguments most commands share, each bound here once; define() names
   // the ones a command takes, in the order its usage shows them.
-  void takeImage(CLI::App& command, const std::string& help = "disk image file or floppy device");
-  void takeImages(CLI::App& command, const std::string& help);
+  // Each gives the option, for the rules between options.
+  CLI::Option* takeImage(CLI::App& command,
+                         const std::string& help = "disk image file or floppy device");
+  CLI::Option* takeImages(CLI::App& command, const std::string& help, bool required = true);
   // For the commands that read a disk.
-  void takeIgnoreBadSectors(CLI::App& command);
-  void takeJson(CLI::App& command, const std::string& help);
-  void takeForce(CLI::App& command, const std::string& help);
+  CLI::Option* takeIgnoreBadSectors(CLI::App& command);
+  CLI::Option* takeJson(CLI::App& command, const std::string& help);
+  CLI::Option* takeForce(CLI::App& command, const std::string& help);
 
   // The IMAGE taken, open; nullptr after saying on stderr why not.
   std::unique_ptr<Disk> openImage(Session& session, Access access) const {
