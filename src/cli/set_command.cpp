@@ -90,9 +90,9 @@ class SetCommand final : public Command {
     for (const Assignment& change : changes) {
       // Checked above against the same limits: nothing is refused here.
       if (change.field->form == FieldForm::Name) {
-        setToneName(edit.record(), change.text);
+        setToneName(edit.record, change.text);
       } else {
-        setToneField(edit.record(), *change.field, change.number);
+        setToneField(edit.record, *change.field, change.number);
       }
     }
     SaveReport report = saveToneEdit(volume, edit);

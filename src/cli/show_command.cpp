@@ -55,7 +55,7 @@ class ShowCommand final : public Command {
       return session.fail(
           image_, slotText(volume, *slot) + " holds no tone of bank A or B (" + tone.damage + ")");
     }
-    const ToneRecord& record = edit.record();
+    const ToneRecord& record = edit.record;
 
     if (json_) {
       nlohmann::ordered_json j = {{"path", image_}};

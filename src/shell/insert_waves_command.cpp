@@ -12,7 +12,8 @@
 #include "tones/import.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc {
 
@@ -254,7 +255,7 @@ Reactions insertWaves(CommandContext& context) {
   Ui& ui = context.ui;
   ui.say(Message::ToneNotFree);
   Panel& drive = context.drives.active();
-  if (!isFreeSlot(toneRecordAt(drive.selectedBlock()))) return {};
+  if (!isFreeSlot(drive.selectedRecord())) return {};
   ui.showMessage(Message::SelectBank);
   ScreenImport screen(ui, context.home);
   ImportReport report =

@@ -6,7 +6,8 @@
 #include "terminal/cp437.h"
 #include "shell/screen_template.h"
 #include "tones/patches.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc {
 
@@ -113,23 +114,24 @@ void MainScreen::drawToneDetails() {
   auto number = [&](int row, int col, uint32_t value) {
     video.printNumber(at(row, col + shift), value, 2, Colour::Bright);
   };
-  const uint8_t* block = drive.holdsSoundDisk() ? drive.selectedBlock() : nullptr;
-  if (block == nullptr || isFreeSlot(toneRecordAt(block))) {
+  const ToneRecord* tone = drive.holdsSoundDisk() ? &drive.selectedRecord() : nullptr;
+  if (tone == nullptr || isFreeSlot(*tone)) {
     put(19, 56, "  ");
     put(20, 45, "      ");
     put(20, 56, "  ");
     put(21, 45, "  ");
     put(21, 56, "  ");
   } else {
-    if (block[tone::kSubtone] == 0) {
+    const ToneDirectoryEntry& entry = tone->entry;
+    if (entry.subtone == 0) {
       put(19, 56, "**");
     } else {
-      number(19, 56, block[tone::kMainTone] + 1u);
+      number(19, 56, entry.mainTone + 1u);
     }
-    put(20, 45, block[tone::kRateCode] == 0 ? "30KHz" : "15KHz");
-    number(20, 56, block[tone::kUnitCount]);
-    put(21, 45, block[tone::kBank] == 0 ? "A" : "B");
-    number(21, 56, block[tone::kFirstUnit]);
+    put(20, 45, entry.rateCode == 0 ? "30KHz" : "15KHz");
+    number(20, 56, entry.unitCount);
+    put(21, 45, entry.bank == 0 ? "A" : "B");
+    number(21, 56, entry.firstUnit);
   }
   video.cursor = saved;
 }
@@ -314,7 +316,7 @@ void MainScreen::refreshToneLists() {
     video.cursor = saved;
     if (!drive->holdsSoundDisk()) continue;
     Volume& volume = *drive->volume;
-    SectorOutcome outcome = volume.readSectors(1, sectors::kToneDirectory, volume.directoryBuffer);
+    SectorOutcome outcome = volume.readToneDirectory();
     if (outcome == SectorOutcome::BadSectorIgnored || outcome == SectorOutcome::Failed) {
       // From now on the drive's tones, memory and memo stay hidden and the
       // tone commands refuse it, until its disk is chosen again.
@@ -322,12 +324,12 @@ void MainScreen::refreshToneLists() {
       continue;
     }
     for (int slot = 0; slot < kToneSlots; ++slot) {
-      const uint8_t* entry = volume.directoryEntry(slot);
+      const ToneDirectoryEntry& entry = volume.toneDirectory[static_cast<size_t>(slot)];
       std::string name;
-      if (isFreeSlot(directoryEntryAt(entry))) {
+      if (isFreeSlot(entry)) {
         name.assign(8, ' ');
       } else {
-        for (int i = 0; i < 8 && entry[i] != 0; ++i) name += static_cast<char>(entry[i]);
+        for (size_t i = 0; i < entry.name.size() && entry.name[i] != 0; ++i) name += entry.name[i];
       }
       video.print(at(2 + slot % 16, col + (slot < 16 ? 0 : 9)), name, Colour::Name);
     }

@@ -29,7 +29,7 @@ struct Panel {
     return volume && volume->identified() && static_cast<int>(volume->model()) <= 2 &&
            volume->diskType() == DiskType::SoundAndSong;
   }
-  uint8_t* selectedBlock() { return volume->toneBlock(selectedTone); }
+  ToneRecord& selectedRecord() { return volume->tone(selectedTone); }
 };
 
 // DRIVE 1, DRIVE 2 and which of them the keys work on.

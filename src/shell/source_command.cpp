@@ -20,7 +20,8 @@
 #include "ui/text_entry.h"
 #include "volume/format_volume.h"
 #include "volume/open_volume.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc {
 

@@ -1,13 +1,13 @@
 // Enter: the selected tone's parameters and name in a window, stepped with
 // the arrow keys or typed, then saved to the disk or read back from it.
 
+#include <algorithm>
 #include <cstring>
 
 #include "shell/commands.h"
 #include "tones/tone_edit.h"
 #include "ui/text_entry.h"
-#include "wave/tone_block.h"
-#include "wave/tone_fields.h"
+#include "volume/tone_fields.h"
 
 namespace tonarc {
 
@@ -20,7 +20,7 @@ constexpr int kValueCol = 25;
 constexpr std::string_view kEditorKeys =
     "Tone: [\x18\x19] field  [\x1b\x1a] step value  [Enter] type value or name  [Esc] done";
 
-void drawValues(Video& video, const uint8_t* block) {
+void drawValues(Video& video, const ToneRecord& block) {
   uint16_t saved = video.cursor;
   for (int i = 0; i < kToneFieldCount; ++i) {
     video.print(at(kFirstRow + i, kValueCol), formatField(block, kToneFields[i]), Colour::Field);
@@ -56,7 +56,7 @@ Reactions editTone(CommandContext& context) {
   // in the buffers, where the next command could write it.
   ToneEdit edit = beginToneEdit(volume, drive.selectedTone);
   if (!edit.ready()) return {};
-  uint8_t* block = edit.block.data();
+  ToneRecord& block = edit.record;
 
   Ui& ui = context.ui;
   Video& video = ui.video;
@@ -109,7 +109,7 @@ Reactions editTone(CommandContext& context) {
   }
 
   // Nothing to save: no question, and the disk is not touched.
-  if (std::memcmp(block, volume.toneBlock(edit.slot), kToneBlockBytes) == 0) {
+  if (std::ranges::equal(endian::bytesOf(block), endian::bytesOf(volume.tone(edit.slot)))) {
     video.closeWindow();
     return StatusLine::message(Message::KeyHint);
   }

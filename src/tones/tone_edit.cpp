@@ -39,7 +39,7 @@ ToneEdit beginToneEdit(const Volume& volume, int slot) {
     edit.problem = ToneEdit::Problem::NoTone;
     return edit;
   }
-  edit.record() = volume.tone(slot);
+  edit.record = volume.tone(slot);
   edit.before = CatalogueCopy::of(volume);
   return edit;
 }
@@ -77,7 +77,7 @@ FieldSetProblem setToneName(ToneRecord& record, std::string_view cp437) {
 
 SaveReport saveToneEdit(Volume& volume, const ToneEdit& edit) {
   SaveReport report;
-  volume.tone(edit.slot) = edit.record();
+  volume.tone(edit.slot) = edit.record;
   volume.syncDirectoryEntry(edit.slot);
   const CatalogueCopy saved = CatalogueCopy::of(volume);
   SectorOutcome written = commitCatalogue(volume, edit.before);

@@ -19,13 +19,9 @@ struct ToneEdit {
   enum class Problem : uint8_t { None, NotSoundDisk, NoTone };
   Problem problem = Problem::None;
   int slot = 0;
-  // The copy being edited, as the bytes of its record: the full-screen
-  // editor still reaches it so.
-  std::array<uint8_t, kToneBlockBytes> block{};
+  ToneRecord record{};    // the copy being edited
   CatalogueCopy before;  // the catalogue when the edit began
 
-  ToneRecord& record() { return endian::recordAt<ToneRecord>(block); }
-  const ToneRecord& record() const { return endian::recordAt<ToneRecord>(block); }
   bool ready() const { return problem == Problem::None; }
 };
 

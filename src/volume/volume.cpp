@@ -177,6 +177,10 @@ SectorOutcome Volume::readToneAreas() {
   return area.done() ? directory : area;
 }
 
+SectorOutcome Volume::readToneDirectory() {
+  return readSectors(1, sectors::kToneDirectory, endian::bytesOf(toneDirectory));
+}
+
 SectorOutcome Volume::writeToneAreas() {
   SectorOutcome directory = writeSectors(1, sectors::kToneDirectory, endian::bytesOf(toneDirectory));
   if (!directory.done()) return directory;

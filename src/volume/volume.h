@@ -88,9 +88,9 @@ class Volume {
     syncDirectoryEntry(slot);
   }
 
-  // The tone area and directory as bytes, and a slot's record and entry as
-  // a pointer to its bytes: for the full-screen program's code that still
-  // reaches them so, until it names the records' fields.
+  // The tone area and directory as the bytes the disk holds, and a slot's
+  // record and entry as a pointer to its bytes: views of the records for
+  // the tests, which compare them with sectors byte for byte.
   std::array<uint8_t, kToneAreaBytes>& toneAreaBuffer = asByteArray(toneArea);
   std::array<uint8_t, kSectorBytes>& directoryBuffer = asByteArray(toneDirectory);
   uint8_t* toneBlock(int slot) { return endian::bytesOf(toneArea[slot]).data(); }
@@ -105,6 +105,8 @@ class Volume {
   // read that fails leaves zeros.
   SectorOutcome readToneAreas();
   SectorOutcome writeToneAreas();
+  // The tone directory alone: the tone lists' names and slots.
+  SectorOutcome readToneDirectory();
   // The 16 patch records, read or written whole.
   SectorOutcome readPatches();
   SectorOutcome writePatches();

@@ -12,7 +12,8 @@
 #include "support/disk_builder.h"
 #include "support/screen_run.h"
 #include "support/wave_bytes.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 #include "wave/tone_file.h"
 
 namespace tonarc::testing {

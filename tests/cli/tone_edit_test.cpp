@@ -7,7 +7,8 @@
 #include "cli_support.h"
 #include "support/disk_builder.h"
 #include "support/screen_run.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

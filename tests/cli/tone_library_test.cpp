@@ -10,7 +10,8 @@
 #include "support/disk_builder.h"
 #include "support/fault_injection.h"
 #include "support/screen_run.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

@@ -14,7 +14,8 @@
 #include "support/command_bench.h"
 #include "support/disk_builder.h"
 #include "volume/format_volume.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

@@ -12,7 +12,8 @@
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
 #include "volume/format_volume.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {
@@ -298,7 +299,7 @@ TEST(ToneLists, WriteToneAreasWritesDirectoryAndParameterArea) {
   chooseFloppy(h);
   Panel& d = h.app.drives().drive1();
   std::memcpy(d.volume->toneBlock(0), "NEWNAME ", 8);
-  syncDirectoryEntry(*d.volume, 0);
+  d.volume->syncDirectoryEntry(0);
   h.app.drives().active().volume->writeToneAreas();
   EXPECT_EQ(std::memcmp(h.floppy.sector(143).data(), "NEWNAME ", 8), 0);
   EXPECT_EQ(std::memcmp(h.floppy.sector(135).data(), "NEWNAME ", 8), 0);

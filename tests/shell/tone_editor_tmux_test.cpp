@@ -10,7 +10,8 @@
 #include "support/disk_builder.h"
 #include "support/scratch_dir.h"
 #include "support/tmux_pane.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

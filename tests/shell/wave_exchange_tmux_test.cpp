@@ -12,7 +12,8 @@
 #include "support/scratch_dir.h"
 #include "support/tmux_pane.h"
 #include "support/wave_bytes.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

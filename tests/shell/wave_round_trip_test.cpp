@@ -8,7 +8,8 @@
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
 #include "support/wave_bytes.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 

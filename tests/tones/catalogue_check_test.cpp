@@ -7,7 +7,8 @@
 #include <functional>
 
 #include "support/disk_builder.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

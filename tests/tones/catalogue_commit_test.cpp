@@ -7,7 +7,8 @@
 #include "support/catalogue_check.h"
 #include "support/scripted_prompts.h"
 #include "tones/tone_volumes.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {
@@ -38,7 +39,7 @@ class FlushFails final : public BlockSource {
 
 void renameSlot0(Volume& volume, const char* name) {
   std::memcpy(volume.toneBlock(0), name, 8);
-  syncDirectoryEntry(volume, 0);
+  volume.syncDirectoryEntry(0);
 }
 
 TEST(CatalogueCommit, ATonesAreaRefusedAfterItsDirectoryPutsTheOldCatalogueBack) {

@@ -10,7 +10,8 @@
 #include "support/scripted_prompts.h"
 #include "support/scripted_tone_questions.h"
 #include "tones/tone_volumes.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

@@ -12,7 +12,8 @@
 #include "support/wave_bytes.h"
 #include "tones/tone_volumes.h"
 #include "wave/sound_test_files.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

@@ -4,7 +4,8 @@
 
 #include "support/scripted_prompts.h"
 #include "tones/tone_volumes.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

@@ -8,7 +8,8 @@
 #include "support/fault_injection.h"
 #include "support/scripted_prompts.h"
 #include "tones/tone_volumes.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {
@@ -51,8 +52,8 @@ TEST(ToneEditOperation, FieldsByNameWithinTheirLimits) {
   DiskBuilder disk = editDisk();
   MemoryVolume volume = openMemory(disk, prompts);
   ToneEdit edit = beginToneEdit(*volume, 0);
-  ToneRecord& r = edit.record();
-  const uint8_t* b = edit.block.data();
+  ToneRecord& r = edit.record;
+  const auto b = endian::bytesOf(edit.record).data();
   struct Case {
     const char* name;
     int32_t value;
@@ -106,8 +107,8 @@ TEST(ToneEditOperation, SaveWritesBothAreasFlushesAndReadsThemBack) {
   DiskBuilder disk = editDisk();
   MemoryVolume volume = openMemory(disk, prompts);
   ToneEdit edit = beginToneEdit(*volume, 2);
-  setToneName(edit.record(), "DEEP");
-  setToneField(edit.record(), *toneFieldNamed("Outlevel"), 90);
+  setToneName(edit.record, "DEEP");
+  setToneField(edit.record, *toneFieldNamed("Outlevel"), 90);
   SaveReport report = saveToneEdit(*volume, edit);
   ASSERT_EQ(report.status, Status::Saved);
   EXPECT_EQ(volume.blocks->writes, 2);
@@ -127,7 +128,7 @@ TEST(ToneEditOperation, DiscardWritesNothingAndReadsBothAreasBack) {
   DiskBuilder disk = editDisk();
   MemoryVolume volume = openMemory(disk, prompts);
   ToneEdit edit = beginToneEdit(*volume, 0);
-  setToneName(edit.record(), "LOST");
+  setToneName(edit.record, "LOST");
   // An area read that fails keeps what the buffers held when the edit began.
   volume.blocks->failRead(1);
   SaveReport report = discardToneEdit(*volume, edit);
@@ -148,7 +149,7 @@ TEST(ToneEditOperation, OnTheFloppyAWriteProtectedDisk) {
     DiskBuilder disk = editDisk();
     FloppyVolume volume(disk, prompts);
     ToneEdit edit = beginToneEdit(*volume, 0);
-    setToneName(edit.record(), "GRAND");
+    setToneName(edit.record, "GRAND");
     volume.floppy.failNext(diskstatus::kWriteProtected, 5);
     prompts.answer({answer});
     SaveReport report = saveToneEdit(*volume, edit);
@@ -172,8 +173,8 @@ TEST(ToneEditOperation, EveryFailingTransferOfASaveIsReportedAndTheCatalogueStay
   ASSERT_EQ(catalogueProblems(disk.bytes()), "");
   auto edited = [](Volume& volume) {
     ToneEdit edit = beginToneEdit(volume, 0);
-    setToneName(edit.record(), "GRAND");
-    setToneField(edit.record(), *toneFieldNamed("Loopmode"), 3);
+    setToneName(edit.record, "GRAND");
+    setToneField(edit.record, *toneFieldNamed("Loopmode"), 3);
     return edit;
   };
   MemoryVolume clean = openMemory(disk, prompts);

@@ -13,7 +13,8 @@
 #include "support/memory_blocks.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc::testing {
 namespace {

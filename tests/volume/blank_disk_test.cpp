@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc {
 namespace {

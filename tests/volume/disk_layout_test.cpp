@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "wave/tone_block.h"
+#include "volume/tone_fields.h"
+#include "volume/volume.h"
 
 namespace tonarc {
 namespace {
