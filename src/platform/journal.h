@@ -57,7 +57,9 @@ struct CommitFailure {
 // journal at `journal` (journalPathFor the file). Two flushes of data
 // (journal and file) and two of the directory (the journal's name made and
 // removed), however many runs change. The journal's name must be free: a
-// file there, a link included, stops the commit before anything is written.
+// file there, a link included, stops the commit before anything is written;
+// so do runs that overlap, or that reach past kMaxJournaledFileBytes, whose
+// journal could not be put back.
 std::optional<CommitFailure> commitChanges(FileOps& ops, int fd, const std::filesystem::path& journal,
                                            std::span<const FileChange> changes);
 
