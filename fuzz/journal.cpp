@@ -103,21 +103,23 @@ struct Scratch {
   fs::path journal;
 };
 
+const Scratch& scratch();
+
+void removeScratch() {
+  std::error_code ignored;
+  fs::remove_all(scratch().dir, ignored);
+}
+
 const Scratch& scratch() {
-  // Never destroyed, so the exit handler can still find it.
+  // Never destroyed, so that the exit handler still finds it.
   static const Scratch* const made = [] {
     std::string pattern = (fs::temp_directory_path() / "tonarc-fuzz-journal-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     const fs::path image = fs::path(pattern) / "FUZZ.IMG";
     return new Scratch{pattern, image, journalPathFor(image)};
   }();
-  static const bool cleaned = [] {
-    return std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(scratch().dir, ignored);
-    }) == 0;
-  }();
-  (void)cleaned;
+  static const bool removedAtExit = std::atexit(removeScratch) == 0;
+  (void)removedAtExit;
   return *made;
 }
 
