@@ -6,6 +6,8 @@
 # build-fuzz/findings/. What a run adds to a target's copy is kept for the
 # next run, unless TONARC_FUZZ_FRESH=1 starts from the seeds alone (as the
 # smoke run of test.sh does). TONARC_FUZZ_TARGETS="a b" runs only those.
+# fuzz/<target>.options, one line of libFuzzer flags, sets a target's own
+# limits.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -33,6 +35,11 @@ for target in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384
         -print_final_stats=1 -artifact_prefix="$build/findings/$target-")
   if [ -f "$here/fuzz/$target.dict" ]; then args+=(-dict="$here/fuzz/$target.dict"); fi
+  # A target's own limits, after the defaults, which they override.
+  if [ -f "$here/fuzz/$target.options" ]; then
+    read -r -a own <"$here/fuzz/$target.options"
+    args+=("${own[@]}")
+  fi
   log="$build/findings/$target.log"
   if ! "$build/fuzz/$target" "${args[@]}" "$work" >"$log" 2>&1; then
     grep -E "ERROR|SUMMARY|Test unit written" "$log" >&2 || tail -20 "$log" >&2

@@ -1,13 +1,18 @@
 // Writes the seeds of the fuzz targets that are made rather than copied:
 // catalogue sectors of blank and other disks, tone files, terminal byte
-// runs, MIDI files with what the real ones lack, and song areas made by the
-// conversion from every MIDI seed. Run from the fuzz build:
+// runs, MIDI files with what the real ones lack, song areas made by the
+// conversion from every MIDI seed, and journals left by changes cut off
+// beside the journal target's image. Run from the fuzz build:
 //   make_seeds fuzz/corpus
 // It reads corpus/midi_to_song and writes into the target folders.
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +24,9 @@
 #include <variant>
 #include <vector>
 
+#include "../journal_image.h"
+#include "media/file_ops.h"
+#include "media/journal.h"
 #include "song/midi_file.h"
 #include "song/midi_to_song.h"
 #include "song/song_area.h"
@@ -201,6 +209,110 @@ void songSeeds(const fs::path& midiDir, const fs::path& dir) {
   }
 }
 
+// The real calls, but the change stops where a kill would cut it off: at
+// the first write of the image (its journal written and flushed) or at the
+// journal's removal (the image written and flushed too).
+class StoppingOps final : public FileOps {
+ public:
+  enum class At { ImageWrite, JournalRemoval };
+  struct Stopped {};
+  StoppingOps(At at, int image) : at_(at), image_(image) {}
+  ssize_t pread(int fd, void* data, size_t bytes, off_t offset) override {
+    return systemFileOps().pread(fd, data, bytes, offset);
+  }
+  ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
+    if (at_ == At::ImageWrite && fd == image_) throw Stopped{};
+    return systemFileOps().pwrite(fd, data, bytes, offset);
+  }
+  int fdatasync(int fd) override { return systemFileOps().fdatasync(fd); }
+  int ftruncate(int fd, off_t length) override { return systemFileOps().ftruncate(fd, length); }
+  int unlink(const fs::path& path) override {
+    if (at_ == At::JournalRemoval) throw Stopped{};
+    return systemFileOps().unlink(path);
+  }
+  int create(const fs::path& path) override { return systemFileOps().create(path); }
+  int syncDirectory(const fs::path& dir) override { return systemFileOps().syncDirectory(dir); }
+  int rename(const fs::path& from, const fs::path& to) override {
+    return systemFileOps().rename(from, to);
+  }
+  int link(const fs::path& from, const fs::path& to) override {
+    return systemFileOps().link(from, to);
+  }
+
+ private:
+  At at_;
+  int image_;
+};
+
+struct JournalSeed {
+  const char* name;
+  Bytes before;                       // the image before the change
+  std::vector<std::pair<uint64_t, Bytes>> runs;  // offset, new bytes
+  StoppingOps::At stop;
+};
+
+// Each seed is the journal a change of `before` leaves when it is cut off
+// with the image holding the target's image, so that the target finds its
+// own journal there.
+bool journalSeeds(const fs::path& dir) {
+  const Bytes target = fuzzing::journalTargetImage();
+  auto part = [&](size_t from, size_t bytes) {
+    return Bytes(target.begin() + static_cast<ptrdiff_t>(from),
+                 target.begin() + static_cast<ptrdiff_t>(from + bytes));
+  };
+  Bytes overwritten = target;  // what the change wrote over held other bytes
+  std::fill_n(overwritten.begin() + 512, 1024, uint8_t{0});
+  std::fill_n(overwritten.begin() + 3000, 100, uint8_t{0xFF});
+  using At = StoppingOps::At;
+  const std::vector<JournalSeed> seeds = {
+      {"one-run", target, {{1024, Bytes(512, 0xAA)}}, At::ImageWrite},
+      {"several-runs", target,
+       {{0, Bytes(16, 0x11)}, {700, Bytes(300, 0x22)}, {3000, Bytes(1096, 0x33)}}, At::ImageWrite},
+      {"run-past-the-end", target, {{3584, Bytes(1024, 0x44)}, {5000, Bytes(100, 0x55)}},
+       At::ImageWrite},
+      {"grown-to-the-image", part(0, 2048), {{100, part(100, 100)}, {2048, part(2048, 2048)}},
+       At::JournalRemoval},
+      {"written-over-the-image", overwritten, {{512, part(512, 1024)}, {3000, part(3000, 100)}},
+       At::JournalRemoval},
+  };
+
+  std::string pattern = (fs::temp_directory_path() / "tonarc-seeds-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  const fs::path scratch = pattern;
+  const fs::path image = scratch / "SEED.IMG";
+  const fs::path journal = journalPathFor(image);
+  bool made = true;
+  for (const JournalSeed& seed : seeds) {
+    write(image, seed.before);
+    const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    std::vector<FileChange> changes;
+    for (const auto& [offset, bytes] : seed.runs) changes.push_back({offset, bytes});
+    StoppingOps ops(seed.stop, fd);
+    bool stopped = false;
+    try {
+      commitChanges(ops, fd, journal, changes);
+    } catch (const StoppingOps::Stopped&) {
+      stopped = true;
+    }
+    // A seed the target would not take for the image's own journal misses
+    // what it is for.
+    const bool own = stopped && read(image) == target &&
+                     examineJournal(systemFileOps(), fd, journal).kind == JournalFinding::Kind::Own;
+    ::close(fd);
+    if (own) {
+      write(dir / seed.name, read(journal));
+    } else {
+      std::cerr << "make_seeds: the journal " << seed.name << " is not the image's own\n";
+      made = false;
+    }
+    std::error_code ignored;
+    fs::remove(journal, ignored);
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return made;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,7 +322,7 @@ int main(int argc, char** argv) {
   }
   const fs::path corpus = argv[1];
   for (const char* target :
-       {"disk_header", "tone_file", "key_decoder", "midi_to_song", "song_to_midi"}) {
+       {"disk_header", "tone_file", "key_decoder", "midi_to_song", "song_to_midi", "journal"}) {
     fs::create_directories(corpus / target);
   }
   diskHeaderSeeds(corpus / "disk_header");
@@ -218,5 +330,5 @@ int main(int argc, char** argv) {
   keySeeds(corpus / "key_decoder");
   midiSeeds(corpus / "midi_to_song");
   songSeeds(corpus / "midi_to_song", corpus / "song_to_midi");
-  return 0;
+  return journalSeeds(corpus / "journal") ? 0 : 1;
 }

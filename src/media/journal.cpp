@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "media/endian.h"
 #include "media/journal_name.h"
@@ -55,6 +56,31 @@ uint64_t keptBytes(uint64_t offset, uint64_t length, uint64_t originalSize) {
 
 // More runs than a change of a disk image can have (1,440 sectors).
 constexpr uint32_t kMaxRuns = 1 << 16;
+
+// Whether the examination would take the journal of these changes for the
+// image's own: no more runs than a journal holds, each inside the largest
+// file journaled, and none over another (old bytes kept twice make a journal
+// larger than any of the image's). A change cut off with a journal that is
+// refused could never be put back.
+bool journalable(std::span<const FileChange> changes) {
+  if (changes.size() > kMaxRuns) return false;
+  std::vector<std::pair<uint64_t, uint64_t>> runs;  // [offset, end) of each
+  runs.reserve(changes.size());
+  for (const FileChange& change : changes) {
+    if (change.offset > kMaxJournaledFileBytes ||
+        change.bytes.size() > kMaxJournaledFileBytes - change.offset) {
+      return false;
+    }
+    if (!change.bytes.empty()) {
+      runs.emplace_back(change.offset, change.offset + change.bytes.size());
+    }
+  }
+  std::sort(runs.begin(), runs.end());
+  for (size_t i = 1; i < runs.size(); ++i) {
+    if (runs[i - 1].second > runs[i].first) return false;
+  }
+  return true;
+}
 
 constexpr uint64_t kFnvBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
@@ -319,6 +345,11 @@ std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,
                                            std::span<const FileChange> changes) {
   using Aftermath = WriteAftermath;
   if (changes.empty()) return std::nullopt;
+  if (!journalable(changes)) {
+    return commitFailure(
+        "the change overlaps itself or reaches past any disk image; the image is unchanged",
+        EINVAL, Aftermath::Unchanged);
+  }
   struct stat image {};
   if (::fstat(fd, &image) != 0) {
     return commitFailure("cannot read the image's size; the image is unchanged", errno,

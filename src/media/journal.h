@@ -12,7 +12,9 @@
 // put back only when the image with its old bytes back is exactly that image
 // again, the journal is a regular file of this user's (or of the image's
 // owner) and everything it claims lies inside the image; anything else is
-// never applied, and never deleted, whatever its name.
+// never applied, and never deleted, whatever its name. Only a writer removes
+// a journal of its own kind that was cut off before it was whole (or whose
+// first bytes never reached the disk): the image was not touched after it.
 
 #include <cstdint>
 #include <filesystem>
@@ -57,7 +59,9 @@ struct CommitFailure {
 // journal at `journal` (journalPathFor the file). Two flushes of data
 // (journal and file) and two of the directory (the journal's name made and
 // removed), however many runs change. The journal's name must be free: a
-// file there, a link included, stops the commit before anything is written.
+// file there, a link included, stops the commit before anything is written;
+// so do runs that overlap, or that reach past kMaxJournaledFileBytes, whose
+// journal could not be put back.
 std::optional<CommitFailure> commitChanges(FileOps& ops, int fd, const std::filesystem::path& journal,
                                            std::span<const FileChange> changes);
 

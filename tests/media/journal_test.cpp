@@ -4,11 +4,14 @@
 
 #include "media/journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "media/files.h"
@@ -259,6 +262,43 @@ TEST(Journal, DiscardedWritesNeverReachTheFile) {
   ASSERT_TRUE(file.flush().ok());
   file.close();
   EXPECT_EQ(ScratchDir::read(path), oldImage());
+}
+
+// A journal that the examination refuses is never put back, so a change
+// whose journal it would refuse (as larger than any journal of the image,
+// or as reaching outside any image) is refused before anything is written.
+TEST(Journal, AChangeItsJournalCouldNotPutBackIsRefusedUntouched) {
+  const std::vector<uint8_t> run(4096, 0x5A);
+  const std::vector<uint8_t> one(1, 0x5A);
+  struct Case {
+    const char* what;
+    std::vector<FileChange> changes;
+    bool refused;
+  };
+  std::vector<Case> cases = {
+      {"two runs over the same bytes", {{0, run}, {0, run}}, true},
+      {"runs that only touch, the later first", {{4096, run}, {0, run}}, false},
+      {"a run over the end of another", {{8190, run}, {4095, run}}, true},
+      {"a run past the largest image", {{kMaxJournaledFileBytes, one}}, true},
+      {"more runs than a journal holds", {}, true},
+  };
+  for (uint64_t i = 0; i <= 1 << 16; ++i) cases.back().changes.push_back({2 * i, one});
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::vector<uint8_t> image(16384, 0x11);
+    const auto path = dir.write("DISK.SDK", image);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::optional<CommitFailure> failed =
+        commitChanges(systemFileOps(), fd, journalPathFor(path), c.changes);
+    ::close(fd);
+    EXPECT_EQ(failed.has_value(), c.refused) << c.what;
+    if (!failed) continue;
+    EXPECT_EQ(failed->aftermath, WriteAftermath::Unchanged) << c.what;
+    EXPECT_EQ(failed->error, EINVAL) << c.what;
+    EXPECT_EQ(ScratchDir::read(path), image) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(journalPathFor(path))) << c.what;
+  }
 }
 
 }  // namespace
