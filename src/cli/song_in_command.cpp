@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/song_support.h"
+#include "song/song_jobs.h"
 #include "terminal/cp437.h"
 #include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
@@ -63,45 +64,43 @@ class SongInCommand final : public Command {
     } else {
       title = songTitleFromFileName(cp437FromUtf8(std::filesystem::path(file_).filename().string()));
     }
-    auto read = readMidiFileBytes(file_);
-    if (auto* error = std::get_if<std::string>(&read)) return session.fail(file_, *error);
-
     auto songDisk = openSongDisk(session, image_, Access::Write);
     if (!songDisk) return kFailed;
     Disk* disk = songDisk->disk.get();
     Volume& volume = disk->volume();
-    SongAreaState& state = songDisk->state;
-    // The FATs, the directory and the song list are read again and written
-    // once the song is on the disk: all of them must read now, before the
-    // first sector is written.
-    std::array<uint8_t, (sectors::kSongList + 4 - sectors::kFat1) * kSectorBytes> songVolume{};
-    SectorOutcome check = volume.readSectors(sectors::kSongList + 4 - sectors::kFat1,
-                                             sectors::kFat1, songVolume);
-    if (auto problem = disk->readProblem(check)) return session.fail(image_, *problem);
-    if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
-    if (state.full()) return session.fail(image_, "the disk holds 14 songs: no room for another");
+    const SongAreaState& state = songDisk->state;
 
     NoConversionPrompts prompts(cut_);
-    MidiToSongResult result =
-        convertMidiToSong(std::get<std::vector<uint8_t>>(read), title, state, volume, prompts);
+    SongIn in = storeMidiFile(volume, state, file_, title, prompts);
+    const MidiToSongResult& result = in.conversion;
     using Kind = MidiToSongResult::Kind;
-    switch (result.kind) {
-      case Kind::Refused:
-        return session.fail(file_, result.message);
-      case Kind::Cancelled:
-        return session.fail(image_, "the song takes " + std::to_string(result.songSectors) +
-                                        " sectors, the disk has " +
-                                        std::to_string(state.freeSectors()) +
-                                        " free (--cut stores what fits)");
-      case Kind::NoRoom:
-        return session.fail(image_, "no room for a song: " + std::to_string(state.freeSectors()) +
-                                        " sectors free");
-      case Kind::NotRecorded:
-        return session.fail(image_, result.failure.describe() + ": the song is not recorded");
-      case Kind::Stored:
+    switch (in.kind) {
+      case SongIn::Kind::Stored: break;
+      case SongIn::Kind::FileProblem: return session.fail(file_, in.message);
+      case SongIn::Kind::Full:
+        return session.fail(image_, "the disk holds 14 songs: no room for another");
+      case SongIn::Kind::DiskProblem:
+        return session.fail(image_, disk->readProblem(in.outcome).value_or(in.outcome.describe()));
+      case SongIn::Kind::Converted:
+        switch (result.kind) {
+          case Kind::Refused:
+            return session.fail(file_, result.message);
+          case Kind::Cancelled:
+            return session.fail(image_, "the song takes " + std::to_string(result.songSectors) +
+                                            " sectors, the disk has " +
+                                            std::to_string(state.freeSectors()) +
+                                            " free (--cut stores what fits)");
+          case Kind::NoRoom:
+            return session.fail(image_, "no room for a song: " +
+                                            std::to_string(state.freeSectors()) + " sectors free");
+          case Kind::NotRecorded:
+            return session.fail(image_, result.failure.describe() + ": the song is not recorded");
+          case Kind::Stored:
+            break;
+        }
         break;
     }
-    if (auto problem = Disk::writeProblem(volume.flush())) return session.fail(image_, *problem);
+    if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
     if (result.cut && result.sectorsWritten < result.songSectors) {
       session.warn(image_, "song cut to fit the disk: " + std::to_string(result.sectorsWritten) +
                                " of " + std::to_string(result.songSectors) + " sectors written");

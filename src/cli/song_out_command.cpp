@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/output_file.h"
 #include "cli/song_support.h"
+#include "song/song_jobs.h"
 #include "song/song_to_midi.h"
 
 namespace tonarc::cli {
@@ -42,12 +43,11 @@ class SongOutCommand final : public Command {
     const SongAreaState& state = songDisk->state;
     auto found = findSong(state, song_);
     if (auto* error = std::get_if<std::string>(&found)) return session.fail(image_, *error);
-    auto sectors = readSongSectors(volume, std::get<int>(found), volume.diskType());
+    std::optional<SongOut> song = songAsMidiFile(volume, std::get<int>(found));
     // A sector that could not be read would come out as no song data at all.
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
-    if (!sectors || sectors->empty()) return session.fail(image_, "cannot read the song");
-    const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    if (auto error = writeOutputFile(file_, bytes, overwrite())) {
+    if (!song) return session.fail(image_, "cannot read the song");
+    if (auto error = writeOutputFile(file_, song->bytes, overwrite())) {
       return session.fail(file_, *error);
     }
     return kSucceeded;

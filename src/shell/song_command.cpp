@@ -12,6 +12,7 @@
 #include "shell/commands.h"
 #include "song/midi_file_io.h"
 #include "song/midi_to_song.h"
+#include "song/song_jobs.h"
 #include "song/song_area.h"
 #include "song/song_to_midi.h"
 #include "tones/free_name.h"
@@ -128,21 +129,28 @@ class SongCommand {
     video_.cursor = savedCursor;
     if (!chosen) return false;
 
-    auto read = readMidiFileBytes(chosen->path);
-    if (auto* failed = std::get_if<std::string>(&read)) {
-      showStatus(cp437FromUtf8(chosen->name + ": " + *failed));
-      return false;
-    }
     const SongTitle title = songTitleFromFileName(cp437FromUtf8(chosen->name));
     ConversionInfoWindow info(ui_, chosen->name);
-    MidiToSongResult result =
-        convertMidiToSong(std::get<std::vector<uint8_t>>(read), title, state, drive_, info);
+    SongIn in = storeMidiFile(drive_, state, chosen->path, title, info);
     info.close();
-    using Kind = MidiToSongResult::Kind;
-    if (result.kind == Kind::Cancelled) return false;
-    if (result.kind != Kind::Stored) {
-      showStatus(cp437FromUtf8(result.message));
-      return false;
+    const MidiToSongResult& result = in.conversion;
+    switch (in.kind) {
+      case SongIn::Kind::Stored: break;
+      case SongIn::Kind::FileProblem:
+        showStatus(cp437FromUtf8(chosen->name + ": " + in.message));
+        return false;
+      case SongIn::Kind::Full:
+        showStatus("The disk holds 14 songs: there is no room for another!");
+        return false;
+      case SongIn::Kind::DiskProblem:
+        // Shown at once, naming the song: nothing of it is listed.
+        ui_.showStatus(cp437FromUtf8(chosen->name) + ": Error! " + in.outcome.describe(),
+                       Colour::Error);
+        return false;
+      case SongIn::Kind::Converted:
+        if (result.kind == MidiToSongResult::Kind::Cancelled) return false;
+        showStatus(cp437FromUtf8(result.message));
+        return false;
     }
     // Whatever of the file did not go into the song is said, both at once.
     // The estimate can ask for a cut that a song of fewer sectors never needs.
@@ -192,10 +200,10 @@ class SongCommand {
   // Into SEQUENCE, where MID>>W30 looks for files; a file of the name there
   // is asked about.
   void writeMidiFile(int index) {
-    auto sectors = readSongSectors(drive_, index, drive_.diskType());
-    if (!sectors) return;
+    std::optional<SongOut> song = songAsMidiFile(drive_, index);
+    if (!song) return;
     const std::filesystem::path folder = workingDirectory(context_.home, masks::kSequences);
-    std::filesystem::path path = folder / midiFileName(sectors->front());
+    std::filesystem::path path = folder / song->fileName;
     if (nameTaken(path)) {
       switch (context_.askOverwrite(path)) {
         case OverwriteChoice::Replace:
@@ -216,8 +224,7 @@ class SongCommand {
         }
       }
     }
-    const std::vector<uint8_t> bytes = songToMidi(*sectors);
-    if (std::optional<std::string> reason = saveFile(path, bytes)) {
+    if (std::optional<std::string> reason = saveFile(path, song->bytes)) {
       return ui_.showStatus(
           "Cannot write " + context_.shownPath(path) + ": " + cp437FromUtf8(*reason),
           Colour::Error);
