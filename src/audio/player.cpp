@@ -103,8 +103,12 @@ class AlsaDevice final : public AudioDevice {
     // Draining without blocking, so that a stop can still cut it short.
     alsa_.pcmNonblock(pcm_, 1);
     alsa_.pcmDrain(pcm_);
+    // What is queued lasts the latency asked for; a device that takes much
+    // longer to play it out is not waited for.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(kLatencyMicroseconds) + std::chrono::seconds(2);
     while (alsa_.pcmState(pcm_) == kStateDraining) {
-      if (stop.load()) {
+      if (stop.load() || std::chrono::steady_clock::now() > deadline) {
         alsa_.pcmDrop(pcm_);
         return;
       }

@@ -1,6 +1,5 @@
 #include "audio/wave_sink.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -68,44 +67,12 @@ class FileSink final : public SoundSink {
   std::vector<uint8_t> bytes_;
 };
 
-// A stream of a length not known beforehand, kept whole to be written.
-class HeldSound final : public SoundStream {
- public:
-  explicit HeldSound(SoundStream& inner) : rate_(inner.rate()), channels_(inner.channels()) {
-    std::vector<int16_t> buffer(kPumpFrames * static_cast<size_t>(channels_));
-    while (size_t n = inner.read(buffer)) {
-      held_.insert(held_.end(), buffer.begin(),
-                   buffer.begin() + static_cast<ptrdiff_t>(n * static_cast<size_t>(channels_)));
-    }
-  }
-  uint32_t rate() const override { return rate_; }
-  int channels() const override { return channels_; }
-  std::optional<uint64_t> length() const override {
-    return held_.size() / static_cast<size_t>(channels_);
-  }
-  size_t read(std::span<int16_t> to) override {
-    const size_t n = std::min(to.size(), held_.size() - at_) / static_cast<size_t>(channels_);
-    std::copy_n(held_.begin() + static_cast<ptrdiff_t>(at_), n * static_cast<size_t>(channels_),
-                to.begin());
-    at_ += n * static_cast<size_t>(channels_);
-    return n;
-  }
-
- private:
-  uint32_t rate_;
-  int channels_;
-  std::vector<int16_t> held_;
-  size_t at_ = 0;
-};
-
 }  // namespace
 
 std::optional<std::string> writeSoundFile(SoundStream& stream, const std::filesystem::path& target,
                                           FileOps& ops) {
-  if (!stream.length()) {
-    HeldSound held(stream);
-    return writeSoundFile(held, target, ops);
-  }
+  // The header says how long the samples are before they come.
+  if (!stream.length()) return std::string("the sound's length is not known beforehand");
   const uint64_t dataBytes = *stream.length() * 2 * static_cast<uint64_t>(stream.channels());
   if (dataBytes > std::numeric_limits<uint32_t>::max() - 36) {
     return std::string("too long for a WAVE file (at most 4 GB of samples)");

@@ -11,8 +11,8 @@
 
 namespace tonarc {
 
-// Pumps the stream into a WAVE file at target; nullopt once target holds
-// it, else why not (target then is as it was).
+// Pumps the stream, one that knows its length, into a WAVE file at target;
+// nullopt once target holds it, else why not (target then is as it was).
 std::optional<std::string> writeSoundFile(SoundStream& stream, const std::filesystem::path& target,
                                           FileOps& ops = systemFileOps());
 

@@ -66,7 +66,7 @@ class PlayCommand final : public Command {
     command->add_option("TONE", tone_, "slot number 1-32 or tone name");
     command->add_option("--patch", patch_, "play this patch (1-16 or its name)")->type_name("P");
     addKeyOption(*command, key_, "the key played (default the tone's OrigTone; C4 for a patch)");
-    command->add_option("--velocity", velocity_, "1-127 (default 127)")
+    velocityOption_ = command->add_option("--velocity", velocity_, "1-127 (default 127)")
         ->type_name("V")
         ->check(CLI::Range(1, 127));
     command->add_option("--seconds", seconds_, "how long the key is held")
@@ -120,7 +120,7 @@ class PlayCommand final : public Command {
   }
 
   int fileSound(Session& session, std::unique_ptr<SoundStream>& stream, std::string& what) {
-    if (!key_.empty() || velocity_ != 127) {
+    if (!key_.empty() || velocityOption_->count() > 0) {
       return session.fail(source_, "--key and --velocity play a TONE or a --patch of an image");
     }
     auto opened = SoundFile::open(source_);
@@ -233,6 +233,7 @@ class PlayCommand final : public Command {
   std::string patch_;
   std::string key_;
   int velocity_ = 127;
+  CLI::Option* velocityOption_ = nullptr;
   std::optional<double> seconds_;
   std::string device_ = kDefaultSoundDevice;
   std::string output_;

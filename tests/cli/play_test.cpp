@@ -289,12 +289,15 @@ TEST(CliPlay, RefusesWhatItCannotPlay) {
   std::memset(patch + 17, 9, 218);  // both layers name slot 10, which is free
   const std::string image = dir.write("sounds.img", disk.bytes()).string();
   const std::string out = (dir / "x.wav").string();
+  const std::string take = dir.write("take.wav", wave16({1, 2, 3})).string();
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string err;
   };
   const Case cases[] = {
+      {{"play", take, "--velocity", "127", "--output", out}, 1,
+       "tonarc: " + take + ": --key and --velocity play a TONE or a --patch of an image\n"},
       {{"play", image, "1", "--key", "X4"}, 2,
        "tonarc: --key: 'X4' is no key: a MIDI number 0-127 or a name such as C4, A#3, Bb2 (try "
        "'tonarc play --help')\n"},
