@@ -19,4 +19,7 @@ tonarc_need_packages() {
 }
 
 TONARC_BUILD_PACKAGES=(g++ cmake ninja-build pkgconf libncurses-dev libgtest-dev libsndfile1-dev libsoxr-dev libcli11-dev nlohmann-json3-dev)
-TONARC_TEST_PACKAGES=(tmux libbenchmark-dev clang libclang-rt-dev)
+# Loaded only when a sound plays or a picture is drawn; tonarc runs without them.
+TONARC_RUNTIME_PACKAGES=(libasound2 libcairo2)
+# The tests play through ALSA's own plugins and read pictures back with cairo.
+TONARC_TEST_PACKAGES=(tmux libbenchmark-dev clang libclang-rt-dev libasound2-dev libcairo2-dev)

@@ -3,7 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$here/scripts/deps.sh"
-tonarc_need_packages "${TONARC_BUILD_PACKAGES[@]}"
+tonarc_need_packages "${TONARC_BUILD_PACKAGES[@]}" "${TONARC_RUNTIME_PACKAGES[@]}"
 build="$here/build-release"
 if [ ! -f "$build/build.ninja" ]; then
   # A first build takes a while: show its progress instead of sitting silent.

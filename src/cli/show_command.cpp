@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/disk_summary.h"
 #include "cli/field_values.h"
+#include "cli/sound_support.h"
 #include "cli/table.h"
 #include "cli/tone_support.h"
 #include "tones/tone_edit.h"
@@ -12,17 +13,22 @@ namespace tonarc::cli {
 namespace {
 
 constexpr std::string_view kUsage = R"(
-tonarc show IMAGE TONE [--json]
+tonarc show IMAGE TONE [--json | --wave]
 
 Shows where the tone lies (bank, units, main tone, rate) and every field of
 the tone editor (Enter) by its name: Name, OrigTone, Start, End, Loop,
 Loopmode, Outlevel, Pitch f., FineTune, P.LFO, LFO Rate, LoopTune and
 OUTAssig. TONE is a slot number 1-32 or a tone name (trailing blanks
 ignored, case counts). With --json the fields are keyed by the names 'tonarc
-set' takes, each with the value set takes.
+set' takes, each with the value set takes. With --wave it draws the tone's
+samples from start to end instead, in braille (2 x 4 dots a character), with
+S, L and E under the start, the loop point and the end, and for a looping
+tone its loop seam: the samples just before the end beside those from the
+loop point on, so that a click shows as a step at the joint.
 
   tonarc show strings.img 3
   tonarc show strings.img PIANO --json | jq .fields.Outlevel
+  tonarc show strings.img PIANO --wave
 )";
 
 std::string unitsText(const ToneEntry& tone) {
@@ -38,7 +44,8 @@ class ShowCommand final : public Command {
     CLI::App* command = addCommand(program, "show", "every parameter of one tone", kUsage);
     takeImage(*command);
     command->add_option("TONE", tone_, "slot number 1-32 or tone name")->required();
-    takeJson(*command, "one JSON object");
+    CLI::Option* json = takeJson(*command, "one JSON object");
+    command->add_flag("--wave", wave_, "the samples and the loop seam in braille")->excludes(json);
     takeIgnoreBadSectors(*command);
     return command;
   }
@@ -55,6 +62,7 @@ class ShowCommand final : public Command {
       return session.fail(
           image_, slotText(volume, *slot) + " holds no tone of bank A or B (" + tone.damage + ")");
     }
+    if (wave_) return printWavePicture(session, *disk, *slot);
     const ToneRecord& record = edit.record;
 
     if (json_) {
@@ -90,6 +98,7 @@ class ShowCommand final : public Command {
 
  private:
   std::string tone_;
+  bool wave_ = false;
 };
 
 }  // namespace

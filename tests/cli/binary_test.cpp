@@ -72,7 +72,8 @@ TEST(CliBinary, VersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   for (const char* name : {"list", "show", "set", "export", "import", "copy", "delete", "patches",
                            "memo", "songs", "song-out", "song-in", "new", "format", "dump", "read",
-                           "write", "convert", "catalogue", "--floppy PATH", "[file]"}) {
+                           "write", "convert", "catalogue", "play", "plot", "--floppy PATH",
+                           "[file]"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(tonarc(dir, {"-h"}).out, help.out);

@@ -32,6 +32,8 @@ TEST(CliToneCommands, TheFailuresTheyShare) {
       {"delete", {"delete", "{I}", "{T}"}, true},
       {"import", {"import", "{I}", "{D}/a.wav"}, false},
       {"dump", {"dump", "{I}", "{D}/out.wav"}, false},
+      {"play", {"play", "{I}", "{T}", "--output", "{D}/out.wav"}, true},
+      {"plot", {"plot", "{I}", "{T}", "-o", "{D}/out.png"}, true},
   };
   enum class Situation { Missing, NotAnImage, Busy, NameNotUnique };
   struct Case {
@@ -78,6 +80,7 @@ TEST(CliToneCommands, TheFailuresTheyShare) {
       EXPECT_EQ(ScratchDir::read(dir / "other.img"), DiskBuilder().bytes()) << what;
       EXPECT_FALSE(fs::exists(dir / "out")) << what;
       EXPECT_FALSE(fs::exists(dir / "out.wav")) << what;
+      EXPECT_FALSE(fs::exists(dir / "out.png")) << what;
     }
   }
 }

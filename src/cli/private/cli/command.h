@@ -74,5 +74,7 @@ std::unique_ptr<Command> makeCatalogueCommand();
 std::unique_ptr<Command> makePatchesCommand();
 std::unique_ptr<Command> makeRecoverCommand();
 std::unique_ptr<Command> makeStickCommand();
+std::unique_ptr<Command> makePlayCommand();
+std::unique_ptr<Command> makePlotCommand();
 
 }  // namespace tonarc::cli
