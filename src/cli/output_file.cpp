@@ -85,17 +85,14 @@ std::optional<std::string> copyFile(FileOps& ops, const fs::path& from, const fs
   (void)::fchmod(out, info.st_mode & 07777);
   std::optional<std::string> failed;
   std::vector<uint8_t> buffer(size_t{1} << 16);
-  for (off_t at = 0; !failed;) {
-    const ssize_t got = ops.pread(in, buffer.data(), buffer.size(), at);
-    if (got < 0) failed = reason(errno);
-    if (got <= 0) break;
-    for (ssize_t done = 0; done < got && !failed;) {
-      const ssize_t n =
-          ops.pwrite(out, buffer.data() + done, static_cast<size_t>(got - done), at + done);
-      if (n <= 0) failed = reason(n < 0 ? errno : ENOSPC);
-      done += std::max<ssize_t>(n, 0);
+  for (uint64_t at = 0; !failed;) {
+    const FileOps::Transfer got = ops.readFully(in, buffer, at);
+    if (got.error != 0) failed = reason(got.error);
+    if (got.bytes == 0 || failed) break;
+    if (int error = ops.writeFully(out, std::span(buffer).first(got.bytes), at); error != 0) {
+      failed = reason(error);
     }
-    at += got;
+    at += got.bytes;
   }
   if (!failed && ops.fdatasync(out) != 0) failed = reason(errno);
   ::close(in);
