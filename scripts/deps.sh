@@ -19,4 +19,4 @@ tonarc_need_packages() {
 }
 
 TONARC_BUILD_PACKAGES=(g++ cmake ninja-build pkgconf libncurses-dev libgtest-dev libsndfile1-dev libsoxr-dev libcli11-dev nlohmann-json3-dev)
-TONARC_TEST_PACKAGES=(tmux libbenchmark-dev clang libclang-rt-dev)
+TONARC_TEST_PACKAGES=(tmux libbenchmark-dev clang libclang-rt-dev libfluidsynth-dev)
