@@ -135,7 +135,9 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
         makeCopyCommand, makeDeleteCommand, makePatchesCommand, makeMemoCommand, makeSongsCommand,
         makeSongOutCommand, makeSongInCommand, makeNewCommand, makeFormatCommand, makeDumpCommand,
         makeReadCommand, makeWriteCommand, makeConvertCommand, makeCatalogueCommand,
-        makeRecoverCommand}) {
+        makeRecoverCommand,
+        makePatchOutCommand,
+        makePatchInCommand}) {
     commands.push_back(make());
   }
   std::vector<CLI::App*> subcommands;

@@ -46,6 +46,8 @@ std::unique_ptr<Command> makeWriteCommand();
 std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeCatalogueCommand();
 std::unique_ptr<Command> makePatchesCommand();
+std::unique_ptr<Command> makePatchOutCommand();
+std::unique_ptr<Command> makePatchInCommand();
 std::unique_ptr<Command> makeRecoverCommand();
 
 }  // namespace tonarc::cli
