@@ -86,8 +86,14 @@ std::string PatchInProblem::describe() const {
              std::to_string(shortfall.slotsNeeded) + " free slots, the disk has " +
              std::to_string(shortfall.slotsFree);
     case Kind::NoRoom:
+      if (shortfall.secondsNeeded > shortfall.secondsFree) {
+        return "the samples need " + seconds(shortfall.secondsNeeded) + " s of sample memory, " +
+               seconds(shortfall.secondsFree) + " s are free";
+      }
       return "the samples need " + seconds(shortfall.secondsNeeded) + " s of sample memory, " +
-             seconds(shortfall.secondsFree) + " s are free";
+             seconds(shortfall.secondsFree) + " s are free, but not in one piece for each: bank A has " +
+             seconds(shortfall.secondsFreeA) + " s, bank B " + seconds(shortfall.secondsFreeB) +
+             " s, the longest sample needs " + seconds(shortfall.longestSeconds) + " s";
     case Kind::NothingFits:
       return "not even a moment of each sample fits: " + seconds(shortfall.secondsFree) +
              " s of sample memory are free";
@@ -147,12 +153,18 @@ std::variant<PatchInPlan, PatchInProblem> planPatchIn(const Volume& volume,
   std::optional<double> cut = options.maxSeconds;
   std::optional<std::vector<int>> banks = banksFor(sizesCutTo(plan.tones, cut), memory);
   if (!banks) {
-    uint64_t needed = 0;
-    for (uint64_t size : sizesCutTo(plan.tones, cut)) needed += size / 2 + 1;
+    uint64_t needed = 0, longest = 0;
+    for (uint64_t size : sizesCutTo(plan.tones, cut)) {
+      needed += size / 2 + 1;
+      longest = std::max(longest, size / 2 + 1);
+    }
     shortfall.secondsNeeded = static_cast<double>(needed) / options.rate;
+    shortfall.longestSeconds = static_cast<double>(longest) / options.rate;
+    shortfall.secondsFreeA = memory.freeA * double{kSamplesPerUnit} / options.rate;
+    shortfall.secondsFreeB = memory.freeB * double{kSamplesPerUnit} / options.rate;
     if (questions.askFit(shortfall) != FitChoice::Fit) return PatchInProblem{Kind::NoRoom, shortfall};
     // The longest cut, to the millisecond, at which every sample fits.
-    uint64_t longest = 0;
+    longest = 0;
     for (const PlannedTone& t : plan.tones) {
       longest = std::max<uint64_t>(longest, t.sizing.size * 1000 / 2 / std::max<uint32_t>(t.sizing.rate, 1));
     }

@@ -35,6 +35,11 @@ struct PatchInOptions {
 struct RoomShortfall {
   double secondsNeeded = 0;  // of sample memory at PatchInOptions::rate
   double secondsFree = 0;
+  // When they would fit in all: what each bank has free, and the longest
+  // sample, which must fit in one bank.
+  double secondsFreeA = 0;
+  double secondsFreeB = 0;
+  double longestSeconds = 0;
   int slotsNeeded = 0;
   int slotsFree = 0;
 };
