@@ -1,5 +1,7 @@
 // tonarc patch-in: a multisample becomes tones and a patch that maps them.
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -102,7 +104,9 @@ class PatchInCommand final : public Command {
     std::string name = name_;
     PatchLookup found = findPatch(volume, patch_);
     if (!found.patch) {
-      const bool isNumber = !patch_.empty() && std::isdigit(static_cast<unsigned char>(patch_.front()));
+      const bool isNumber = !patch_.empty() && std::all_of(patch_.begin(), patch_.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      });
       const std::vector<int> used = patchesInUse(volume);
       if (isNumber || found.problem.starts_with("the name")) return session.fail(image_, found.problem);
       for (int p = 0; p < kPatchCount && !found.patch; ++p) {

@@ -179,6 +179,15 @@ TEST(PatchIn, AnSfzOfTwoVelocityLayersBecomesAVelocitySwitch) {
   EXPECT_EQ(patch.velocitySwitchThreshold, 100);
   EXPECT_EQ(patch.toneAt(0, 30), 0);
   EXPECT_EQ(patch.toneAt(1, 30), 1);
+  // Another name no patch has takes the next patch not in use, even one
+  // that begins with a digit; the name of a patch takes that patch.
+  r = cli.run({"patch-in", image.string(), "2ND PAD", (dir / "pad.sfz").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out).at(0), "patch 2: 2ND PAD");
+  r = cli.run({"patch-in", image.string(), "new pad", (dir / "pad.sfz").string(), "--name", "OLD PAD"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tonarc: " + image.string() + ": patch 1 (NEW PAD) is replaced; its tones stay\n");
+  EXPECT_EQ(lines(r.out).at(0), "patch 1: OLD PAD");
 }
 
 TEST(PatchIn, SamplesThatDoNotFitFailWithTheSecondsAndTheWaysOut) {

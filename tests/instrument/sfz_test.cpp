@@ -2,6 +2,7 @@
 
 #include <map>
 
+
 #include "instrument/multisample.h"
 #include "instrument/sfz.h"
 #include "support/scratch_dir.h"
@@ -189,6 +190,44 @@ TEST(SfzMultisample, ProblemsOfTheRegionsSayTheirLines) {
     EXPECT_TRUE(std::get<MultisampleProblem>(read).message.starts_with(c.message))
         << std::get<MultisampleProblem>(read).message;
   }
+}
+
+// The root key in a file's instrument data: a WAVE file's sampler chunk, an
+// AIFF file's base note; none without such data.
+TEST(SoundFileRoots, TheInstrumentDataOfWaveAndAiff) {
+  ScratchDir dir;
+  std::vector<uint8_t> wave = testing::wave16(std::vector<int16_t>(100, 0), 30000, 10, 90);
+  wave[wave.size() - 60 + 12] = 67;  // the unity note of the sampler chunk, which is last
+  dir.write("looped.wav", wave);
+  dir.write("plain.wav", testing::wave16(std::vector<int16_t>(100, 0)));
+  // An AIFF file by hand: COMM, INST with base note 50, SSND of 100 frames.
+  auto be = [](std::vector<uint8_t>& v, uint32_t x, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+  };
+  std::vector<uint8_t> chunks;
+  auto chunk = [&](const char* tag, const std::vector<uint8_t>& body) {
+    chunks.insert(chunks.end(), tag, tag + 4);
+    be(chunks, static_cast<uint32_t>(body.size()), 4);
+    chunks.insert(chunks.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> comm;
+  be(comm, 1, 2);
+  be(comm, 100, 4);
+  be(comm, 16, 2);
+  for (uint8_t b : {0x40, 0x0D, 0xEA, 0x60, 0, 0, 0, 0, 0, 0}) comm.push_back(b);  // 30000 as 80 bits
+  chunk("COMM", comm);
+  chunk("INST", {50, 0, 0, 127, 1, 127, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  std::vector<uint8_t> ssnd(8 + 200, 0);
+  chunk("SSND", ssnd);
+  std::vector<uint8_t> file = {'F', 'O', 'R', 'M'};
+  be(file, static_cast<uint32_t>(4 + chunks.size()), 4);
+  file.insert(file.end(), {'A', 'I', 'F', 'F'});
+  file.insert(file.end(), chunks.begin(), chunks.end());
+  const std::filesystem::path aiff = dir.write("based.aif", file);
+  EXPECT_EQ(rootKeyOfSoundFile(dir / "looped.wav"), 67);
+  EXPECT_EQ(rootKeyOfSoundFile(dir / "plain.wav"), std::nullopt);
+  EXPECT_EQ(rootKeyOfSoundFile(aiff), 50);
+  EXPECT_EQ(rootKeyOfSoundFile(dir / "gone.wav"), std::nullopt);
 }
 
 }  // namespace
