@@ -53,7 +53,9 @@ checked before the first write; an image takes all of it or none.
 class BatchPatchIn final : public PatchInQuestions {
  public:
   explicit BatchPatchIn(bool fit) : fit_(fit) {}
-  FitChoice askFit(const RoomShortfall&) override { return fit_ ? FitChoice::Fit : FitChoice::Cancel; }
+  FitChoice askFit(const RoomShortfall&) override {
+    return fit_ ? FitChoice::Fit : FitChoice::Cancel;
+  }
 
  private:
   bool fit_;
@@ -71,7 +73,8 @@ std::string secondsText(double seconds) {
 class PatchInCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
-    CLI::App* command = addCommand(program, "patch-in", "a multisample to tones and a patch", kUsage);
+    CLI::App* command =
+        addCommand(program, "patch-in", "a multisample to tones and a patch", kUsage);
     command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
     command->add_option("PATCH", patch_, "the patch: a number 1-16 or a name")->required();
     command->add_option("FILE", files_, "sound files named by note, or one .sfz file")->required();
@@ -92,27 +95,32 @@ class PatchInCommand final : public Command {
     session.ignoreBadSectors = ignoreBadSectors_;
     std::vector<fs::path> files(files_.begin(), files_.end());
     auto read = readMultisample(files);
-    if (auto* problem = std::get_if<MultisampleProblem>(&read)) return session.fail("", problem->message);
+    if (auto* problem = std::get_if<MultisampleProblem>(&read))
+      return session.fail("", problem->message);
     const Multisample& multisample = std::get<Multisample>(read);
     for (const std::string& note : multisample.notes) session.warn("", note);
 
     auto disk = openToneDisk(session, image_, DiskUse::Write);
     if (!disk) return kFailed;
     Volume& volume = disk->volume();
-    if (auto problem = disk->readProblem(volume.readPatches())) return session.fail(image_, *problem);
+    if (auto problem = disk->readProblem(volume.readPatches()))
+      return session.fail(image_, *problem);
 
     std::string name = name_;
     PatchLookup found = findPatch(volume, patch_);
     if (!found.patch) {
-      const bool isNumber = !patch_.empty() && std::all_of(patch_.begin(), patch_.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c));
-      });
+      const bool isNumber =
+          !patch_.empty() && std::all_of(patch_.begin(), patch_.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+          });
       const std::vector<int> used = patchesInUse(volume);
-      if (isNumber || found.problem.starts_with("the name")) return session.fail(image_, found.problem);
+      if (isNumber || found.problem.starts_with("the name"))
+        return session.fail(image_, found.problem);
       for (int p = 0; p < kPatchCount && !found.patch; ++p) {
         if (std::find(used.begin(), used.end(), p) == used.end()) found.patch = p;
       }
-      if (!found.patch) return session.fail(image_, "every patch is in use: give the number of one to replace");
+      if (!found.patch)
+        return session.fail(image_, "every patch is in use: give the number of one to replace");
       if (name.empty()) name = patch_;
     }
     if (name.empty()) name = multisample.name;
@@ -147,7 +155,8 @@ class PatchInCommand final : public Command {
                                ") is replaced; its tones stay");
     }
     const PatchInReport report = writePatchIn(volume, plan, questions);
-    if (!report.done()) return session.fail(image_, report.outcome.describe() + ": nothing is written");
+    if (!report.done())
+      return session.fail(image_, report.outcome.describe() + ": nothing is written");
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
     if (auto problem = disk->commit()) return session.fail(image_, *problem);
 

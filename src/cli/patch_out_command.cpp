@@ -51,9 +51,11 @@ std::string lowered(std::string text) {
 class PatchOutCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
-    CLI::App* command = addCommand(program, "patch-out", "patches as SFZ or SF2 instruments", kUsage);
+    CLI::App* command =
+        addCommand(program, "patch-out", "patches as SFZ or SF2 instruments", kUsage);
     command->add_option("IMAGE", image_, "disk image file or floppy device")->required();
-    command->add_option("PATCH", patches_, "patch numbers 1-16 or names (default: every patch in use)");
+    command->add_option("PATCH", patches_,
+                        "patch numbers 1-16 or names (default: every patch in use)");
     command->add_option("-o,--output", output_, "a folder for SFZ files, or a file ending in .sf2")
         ->type_name("DIR|FILE.sf2")
         ->required();
@@ -72,13 +74,15 @@ class PatchOutCommand final : public Command {
     auto disk = openToneDisk(session, image_, DiskUse::Read);
     if (!disk) return kFailed;
     Volume& volume = disk->volume();
-    if (auto problem = disk->readProblem(volume.readPatches())) return session.fail(image_, *problem);
+    if (auto problem = disk->readProblem(volume.readPatches()))
+      return session.fail(image_, *problem);
 
     std::vector<PatchInstrument> instruments;
     if (patches_.empty()) {
       for (int p : patchesInUse(volume)) instruments.push_back(patchInstrument(volume, p));
       if (instruments.empty()) instruments = toneInstruments(volume);
-      if (instruments.empty()) return session.fail(image_, "no patch names a tone, and no tone is on the disk");
+      if (instruments.empty())
+        return session.fail(image_, "no patch names a tone, and no tone is on the disk");
     } else {
       std::vector<int> chosen;
       for (const std::string& query : patches_) {
@@ -88,7 +92,8 @@ class PatchOutCommand final : public Command {
         chosen.push_back(*found.patch);
         instruments.push_back(patchInstrument(volume, *found.patch));
         if (instruments.back().zones.empty()) {
-          return session.fail(image_, "patch " + std::to_string(*found.patch + 1) + " names no tone of the disk");
+          return session.fail(
+              image_, "patch " + std::to_string(*found.patch + 1) + " names no tone of the disk");
         }
       }
     }
@@ -98,29 +103,35 @@ class PatchOutCommand final : public Command {
                                  printable(instrument.name) + "): " + note + ": left out");
       }
     }
-    return soundFont ? writeSoundFont(session, *disk, instruments) : writeSfz(session, *disk, instruments);
+    return soundFont ? writeSoundFont(session, *disk, instruments)
+                     : writeSfz(session, *disk, instruments);
   }
 
  private:
-  int writeSoundFont(Session& session, Disk& disk, const std::vector<PatchInstrument>& instruments) {
+  int writeSoundFont(Session& session, Disk& disk,
+                     const std::vector<PatchInstrument>& instruments) {
     const fs::path target(output_);
-    if (disk.volume().source().isFile(target)) return session.fail(output_, "is the image being read");
+    if (disk.volume().source().isFile(target))
+      return session.fail(output_, "is the image being read");
     const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
     if (auto problem = checkReplaceable(target, overwrite)) return session.fail(output_, *problem);
     PatchOutProgress quiet;
     auto made = soundFontOf(disk.volume(), instruments, fs::path(image_).stem().string(), quiet);
-    if (auto* report = std::get_if<PatchOutReport>(&made)) return readFailure(session, disk, *report);
+    if (auto* report = std::get_if<PatchOutReport>(&made))
+      return readFailure(session, disk, *report);
     if (auto problem = disk.readProblem()) return session.fail(image_, *problem);
     const std::vector<uint8_t> bytes = soundFontBytes(std::get<SoundFont>(made));
-    if (auto problem = writeOutputFile(target, bytes, overwrite)) return session.fail(output_, *problem);
+    if (auto problem = writeOutputFile(target, bytes, overwrite))
+      return session.fail(output_, *problem);
     session.out() << printable(output_) << '\n';
     return kSucceeded;
   }
 
   int writeSfz(Session& session, Disk& disk, std::vector<PatchInstrument> instruments) {
     Volume& volume = disk.volume();
-    const SfzExportPlan plan = planSfzExport(
-        volume, std::move(instruments), keepAlternate_ ? AlternateLoops::Keep : AlternateLoops::Unroll);
+    const SfzExportPlan plan =
+        planSfzExport(volume, std::move(instruments),
+                      keepAlternate_ ? AlternateLoops::Keep : AlternateLoops::Unroll);
     const fs::path folder(output_);
     const Overwrite overwrite = force_ ? Overwrite::Replace : Overwrite::Refuse;
     std::vector<std::string> names = plan.fileNames();
@@ -167,9 +178,10 @@ class PatchOutCommand final : public Command {
     }
     StagingFolder& stage = std::get<StagingFolder>(staging);
     PatchOutProgress quiet;
-    const PatchOutReport report =
-        writeSfzExport(disk.volume(), plan, stage.path(), fs::path(image_).filename().string(), quiet);
-    if (report.status == PatchOutReport::Status::ReadFailed) return readFailure(session, disk, report);
+    const PatchOutReport report = writeSfzExport(disk.volume(), plan, stage.path(),
+                                                 fs::path(image_).filename().string(), quiet);
+    if (report.status == PatchOutReport::Status::ReadFailed)
+      return readFailure(session, disk, report);
     if (report.status == PatchOutReport::Status::FileFailed) {
       FileProblem shown = *report.file;
       shown.path = folder / report.file->path.filename();
@@ -188,7 +200,8 @@ class PatchOutCommand final : public Command {
     if (auto problem = disk.readProblem(report.outcome)) {
       return session.fail(image_, slotText(disk.volume(), report.slot) + ": " + *problem);
     }
-    return session.fail(image_, slotText(disk.volume(), report.slot) + ": " + report.outcome.describe());
+    return session.fail(image_,
+                        slotText(disk.volume(), report.slot) + ": " + report.outcome.describe());
   }
 
   std::string image_;

@@ -11,11 +11,16 @@ std::optional<PatchKeyMode> keyModeOf(uint8_t byte) {
 
 std::string_view keyModeName(PatchKeyMode mode) {
   switch (mode) {
-    case PatchKeyMode::Normal: return "Normal";
-    case PatchKeyMode::VSwitch: return "V-Sw";
-    case PatchKeyMode::XFade: return "X-Fade";
-    case PatchKeyMode::VMix: return "V-Mix";
-    case PatchKeyMode::Unison: return "Unison";
+    case PatchKeyMode::Normal:
+      return "Normal";
+    case PatchKeyMode::VSwitch:
+      return "V-Sw";
+    case PatchKeyMode::XFade:
+      return "X-Fade";
+    case PatchKeyMode::VMix:
+      return "V-Mix";
+    case PatchKeyMode::Unison:
+      return "Unison";
   }
   return "Normal";
 }

@@ -65,7 +65,8 @@ std::string commonName(const std::vector<fs::path>& files) {
     while (n < common && n < other.size() && other[n].first == words[n].first) ++n;
     common = n;
   }
-  while (common > 0 && rootKeyFromFileName(words[common - 1].first) && common == words.size()) --common;
+  while (common > 0 && rootKeyFromFileName(words[common - 1].first) && common == words.size())
+    --common;
   if (common == 0) return first;
   return first.substr(0, words[common - 1].second);
 }
@@ -76,7 +77,8 @@ MultisampleProblem problemOf(const fs::path& path, const std::string& why) {
 
 std::variant<SoundInfo, MultisampleProblem> soundInfoOf(const fs::path& path) {
   auto read = readImportInfo(path);
-  if (auto* problem = std::get_if<ImportFileProblem>(&read)) return MultisampleProblem{problem->describe()};
+  if (auto* problem = std::get_if<ImportFileProblem>(&read))
+    return MultisampleProblem{problem->describe()};
   return std::get<SoundInfo>(read);
 }
 
@@ -89,12 +91,13 @@ std::optional<int> rootKeyOfSoundFile(const fs::path& path) {
   if (!file) return std::nullopt;
   std::optional<uint64_t> sampler;
   uint32_t samplerSize = 0;
-  const bool isWave = walkWaveChunks(*file, [&](std::string_view tag, uint64_t body, uint32_t size) {
-    if (tag == "smpl" && !sampler) {
-      sampler = body;
-      samplerSize = size;
-    }
-  });
+  const bool isWave =
+      walkWaveChunks(*file, [&](std::string_view tag, uint64_t body, uint32_t size) {
+        if (tag == "smpl" && !sampler) {
+          sampler = body;
+          samplerSize = size;
+        }
+      });
   if (isWave) {
     SamplerRecord record{};
     if (!sampler || samplerSize < sizeof record || !readRecord(*file, *sampler, record)) {
@@ -124,7 +127,8 @@ std::variant<Multisample, MultisampleProblem> readMultisample(const std::vector<
     return lowered(f.extension().string()) == ".sfz";
   });
   if (anySfz) {
-    if (files.size() > 1) return MultisampleProblem{"an SFZ file is given alone, without other files"};
+    if (files.size() > 1)
+      return MultisampleProblem{"an SFZ file is given alone, without other files"};
     std::ifstream in(files.front(), std::ios::binary);
     if (!in) return problemOf(files.front(), "cannot open");
     std::ostringstream text;
@@ -141,8 +145,9 @@ std::variant<Multisample, MultisampleProblem> readMultisample(const std::vector<
     std::optional<int> root = rootKeyOfSoundFile(path);
     if (!root) root = rootKeyFromFileName(path.filename().string());
     if (!root) {
-      return problemOf(path, "no root key: the file has no instrument data with one, and its name "
-                             "ends in no note (PIANO-C4.wav, Bass_F#1.aif, 60.wav)");
+      return problemOf(path,
+                       "no root key: the file has no instrument data with one, and its name "
+                       "ends in no note (PIANO-C4.wav, Bass_F#1.aif, 60.wav)");
     }
     for (size_t k = 0; k < roots.size(); ++k) {
       if (roots[k] == *root) {
@@ -179,7 +184,8 @@ std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_vie
     return MultisampleProblem{sfzName + ": line " + std::to_string(line) + ": " + why};
   };
   auto parsed = parseSfz(text);
-  if (auto* error = std::get_if<SfzError>(&parsed)) return MultisampleProblem{sfzName + ": " + error->describe()};
+  if (auto* error = std::get_if<SfzError>(&parsed))
+    return MultisampleProblem{sfzName + ": " + error->describe()};
   const SfzDocument& document = std::get<SfzDocument>(parsed);
   if (document.regions.empty()) return MultisampleProblem{sfzName + ": no <region>"};
 
@@ -193,7 +199,9 @@ std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_vie
     long tune;
     long volumeCentibels;
     bool follow;
-    auto tie() const { return std::tie(path, root, loop, noLoop, reverse, tune, volumeCentibels, follow); }
+    auto tie() const {
+      return std::tie(path, root, loop, noLoop, reverse, tune, volumeCentibels, follow);
+    }
     bool operator<(const Key& o) const { return tie() < o.tie(); }
   };
   std::map<Key, int> toneOf;
@@ -216,7 +224,8 @@ std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_vie
       }
       return std::nullopt;
     };
-    auto key = [&](std::string_view name, std::optional<int> fallback) -> std::variant<int, MultisampleProblem> {
+    auto key = [&](std::string_view name,
+                   std::optional<int> fallback) -> std::variant<int, MultisampleProblem> {
       const SfzOpcode* op = region.find(name);
       if (!op) {
         if (fallback) return *fallback;
@@ -251,7 +260,8 @@ std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_vie
     auto high = key("hikey", keyAll ? keyAll : std::optional<int>(127));
     std::optional<int> fileRoot;
     std::variant<int, MultisampleProblem> root = keyAll ? *keyAll : 60;
-    if (const SfzOpcode* center = region.find("pitch_keycenter"); center && lowered(center->value) == "sample") {
+    if (const SfzOpcode* center = region.find("pitch_keycenter");
+        center && lowered(center->value) == "sample") {
       fileRoot = rootKeyOfSoundFile(path);
       root = fileRoot.value_or(60);
     } else if (center) {
@@ -261,19 +271,26 @@ std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_vie
       if (auto* p = std::get_if<MultisampleProblem>(v)) return *p;
     }
     double lovel = 0, hivel = 127, tune = 0, transpose = 0, volume = 0, keytrack = 100;
-    for (auto problem : {number({"lovel"}, 0, lovel), number({"hivel"}, 127, hivel),
-                         number({"tune"}, 0, tune), number({"transpose"}, 0, transpose),
-                         number({"volume"}, 0, volume), number({"pitch_keytrack"}, 100, keytrack)}) {
+    for (auto problem :
+         {number({"lovel"}, 0, lovel), number({"hivel"}, 127, hivel), number({"tune"}, 0, tune),
+          number({"transpose"}, 0, transpose), number({"volume"}, 0, volume),
+          number({"pitch_keytrack"}, 100, keytrack)}) {
       if (problem) return *problem;
     }
     for (std::string_view unused : {"offset", "end", "loop_type", "loop_count"}) {
       if (const SfzOpcode* op = region.find(unused)) {
-        multisample.notes.push_back(sfzName + ": line " + std::to_string(op->line) + ": " + op->name +
-                                    "=" + op->value + " is not taken");
+        multisample.notes.push_back(sfzName + ": line " + std::to_string(op->line) + ": " +
+                                    op->name + "=" + op->value + " is not taken");
       }
     }
-    Key k{path.string(), std::get<int>(root), std::nullopt, false, false,
-          std::lround(tune + 100 * transpose), std::lround(volume * 10), keytrack != 0};
+    Key k{path.string(),
+          std::get<int>(root),
+          std::nullopt,
+          false,
+          false,
+          std::lround(tune + 100 * transpose),
+          std::lround(volume * 10),
+          keytrack != 0};
     if (const SfzOpcode* direction = region.find("direction")) {
       k.reverse = lowered(direction->value) == "reverse";
     }
@@ -286,17 +303,22 @@ std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_vie
       const SfzOpcode* end = region.find({"loop_end", "loopend"});
       if (start || end) {
         double s = 0, e = 0;
-        if (auto p = number({"loop_start", "loopstart"}, info.loop ? info.loop->start : 0, s)) return *p;
+        if (auto p = number({"loop_start", "loopstart"}, info.loop ? info.loop->start : 0, s))
+          return *p;
         if (auto p = number({"loop_end", "loopend"},
-                            info.loop ? info.loop->end - 1.0 : static_cast<double>(info.frames) - 1, e)) {
+                            info.loop ? info.loop->end - 1.0 : static_cast<double>(info.frames) - 1,
+                            e)) {
           return *p;
         }
-        if (s < 0 || e <= s) return fail((start ? start : end)->line, "the loop ends before it begins");
+        if (s < 0 || e <= s)
+          return fail((start ? start : end)->line, "the loop ends before it begins");
         // SFZ's loop end is the loop's last point; the sampler chunk's end,
         // which the import takes, is the point after it.
-        k.loop = std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(s), static_cast<uint32_t>(e) + 1);
+        k.loop =
+            std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(s), static_cast<uint32_t>(e) + 1);
       } else if (!mode.empty() && !info.loop) {
-        return fail(loopMode->line, "loop_mode=" + loopMode->value + " for a sample without a loop");
+        return fail(loopMode->line,
+                    "loop_mode=" + loopMode->value + " for a sample without a loop");
       }
     }
     auto [at, fresh] = toneOf.emplace(k, static_cast<int>(multisample.tones.size()));
@@ -316,7 +338,8 @@ std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_vie
     }
     const int lv = std::clamp(static_cast<int>(lovel), 0, 127);
     const int hv = std::clamp(static_cast<int>(hivel), 0, 127);
-    if (std::find(velocityLayers.begin(), velocityLayers.end(), std::pair(lv, hv)) == velocityLayers.end()) {
+    if (std::find(velocityLayers.begin(), velocityLayers.end(), std::pair(lv, hv)) ==
+        velocityLayers.end()) {
       if (velocityLayers.size() == 2) {
         return fail(region.line, "a third velocity layer (lovel=" + std::to_string(lv) +
                                      " hivel=" + std::to_string(hv) + "): a patch has two");
@@ -331,15 +354,16 @@ std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_vie
     multisample.mode = PatchKeyMode::VSwitch;
     multisample.threshold = static_cast<uint8_t>(velocityLayers[1].first);
     if (velocityLayers[0].second + 1 != velocityLayers[1].first) {
-      multisample.notes.push_back(sfzName + ": velocities " + std::to_string(velocityLayers[0].first) +
-                                  "-" + std::to_string(velocityLayers[0].second) + " and " +
-                                  std::to_string(velocityLayers[1].first) + "-" +
-                                  std::to_string(velocityLayers[1].second) + " switch at " +
-                                  std::to_string(velocityLayers[1].first));
+      multisample.notes.push_back(
+          sfzName + ": velocities " + std::to_string(velocityLayers[0].first) + "-" +
+          std::to_string(velocityLayers[0].second) + " and " +
+          std::to_string(velocityLayers[1].first) + "-" + std::to_string(velocityLayers[1].second) +
+          " switch at " + std::to_string(velocityLayers[1].first));
     }
   }
   for (const Placed& p : placed) {
-    const int layer = velocityLayers.size() == 2 && std::pair(p.lovel, p.hivel) == velocityLayers[1] ? 1 : 0;
+    const int layer =
+        velocityLayers.size() == 2 && std::pair(p.lovel, p.hivel) == velocityLayers[1] ? 1 : 0;
     const int low = std::max(p.low, kPatchLayerFirstKey);
     const int high = std::min(p.high, kPatchLayerFirstKey + kPatchLayerKeys - 1);
     if (low > high) {

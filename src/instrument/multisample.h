@@ -35,8 +35,8 @@ struct Multisample {
   // zone of a layer take the nearest zone's tone.
   std::vector<Zone> zones;
   PatchKeyMode mode = PatchKeyMode::Normal;
-  uint8_t threshold = 64;  // V-Sw: layer 2 from this velocity
-  std::string name;        // for the patch: the files' common name, or the SFZ's
+  uint8_t threshold = 64;          // V-Sw: layer 2 from this velocity
+  std::string name;                // for the patch: the files' common name, or the SFZ's
   std::vector<std::string> notes;  // what was passed over, in words
 };
 
@@ -54,8 +54,7 @@ std::variant<Multisample, MultisampleProblem> readMultisample(
     const std::vector<std::filesystem::path>& files);
 
 // The same for an SFZ file's text, its samples named relative to `folder`.
-std::variant<Multisample, MultisampleProblem> multisampleFromSfz(std::string_view text,
-                                                                 const std::filesystem::path& folder,
-                                                                 const std::string& sfzName);
+std::variant<Multisample, MultisampleProblem> multisampleFromSfz(
+    std::string_view text, const std::filesystem::path& folder, const std::string& sfzName);
 
 }  // namespace tonarc

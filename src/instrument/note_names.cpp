@@ -22,15 +22,23 @@ std::optional<int> keyNumber(std::string_view text) {
 // Semitones of a letter above C.
 std::optional<int> letterSemitones(char letter) {
   switch (std::tolower(static_cast<unsigned char>(letter))) {
-    case 'c': return 0;
-    case 'd': return 2;
-    case 'e': return 4;
-    case 'f': return 5;
-    case 'g': return 7;
-    case 'a': return 9;
+    case 'c':
+      return 0;
+    case 'd':
+      return 2;
+    case 'e':
+      return 4;
+    case 'f':
+      return 5;
+    case 'g':
+      return 7;
+    case 'a':
+      return 9;
     case 'b':
-    case 'h': return 11;
-    default: return std::nullopt;
+    case 'h':
+      return 11;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -87,10 +95,10 @@ std::optional<int> rootKeyFromFileName(std::string_view fileName) {
     const char c = stem[i];
     if (c == ' ' || c == '_' || c == '.') return true;
     if (c != '-') return false;
-    const bool letterBefore =
-        i > 0 && letterSemitones(stem[i - 1]) &&
-        (i == 1 || !std::isalnum(static_cast<unsigned char>(stem[i - 2])));
-    const bool digitAfter = i + 1 < stem.size() && std::isdigit(static_cast<unsigned char>(stem[i + 1]));
+    const bool letterBefore = i > 0 && letterSemitones(stem[i - 1]) &&
+                              (i == 1 || !std::isalnum(static_cast<unsigned char>(stem[i - 2])));
+    const bool digitAfter =
+        i + 1 < stem.size() && std::isdigit(static_cast<unsigned char>(stem[i + 1]));
     return !(letterBefore && digitAfter);
   };
   for (size_t i = 0; i <= stem.size(); ++i) {

@@ -36,10 +36,12 @@ uint64_t bytesOfSeconds(double secondsKept, uint32_t rate) {
 
 // The bank of each size, biggest first into the first bank it fits in;
 // none when one fits in neither.
-std::optional<std::vector<int>> banksFor(const std::vector<uint64_t>& sizes, const MemoryCount& memory) {
+std::optional<std::vector<int>> banksFor(const std::vector<uint64_t>& sizes,
+                                         const MemoryCount& memory) {
   std::vector<size_t> order(sizes.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   std::array<ImportBudget, 2> budgets = {ImportBudget(uint64_t{kPcmUnitBytes} * memory.freeA),
                                          ImportBudget(uint64_t{kPcmUnitBytes} * memory.freeB)};
   std::vector<int> banks(sizes.size(), -1);
@@ -91,7 +93,8 @@ std::string PatchInProblem::describe() const {
                seconds(shortfall.secondsFree) + " s are free";
       }
       return "the samples need " + seconds(shortfall.secondsNeeded) + " s of sample memory, " +
-             seconds(shortfall.secondsFree) + " s are free, but not in one piece for each: bank A has " +
+             seconds(shortfall.secondsFree) +
+             " s are free, but not in one piece for each: bank A has " +
              seconds(shortfall.secondsFreeA) + " s, bank B " + seconds(shortfall.secondsFreeB) +
              " s, the longest sample needs " + seconds(shortfall.longestSeconds) + " s";
     case Kind::NothingFits:
@@ -139,7 +142,8 @@ std::variant<PatchInPlan, PatchInProblem> planPatchIn(const Volume& volume,
   shortfall.slotsNeeded = static_cast<int>(multisample.tones.size());
   shortfall.slotsFree = static_cast<int>(freeSlots.size());
   shortfall.secondsFree = (memory.freeA + memory.freeB) * double{kSamplesPerUnit} / options.rate;
-  if (shortfall.slotsNeeded > shortfall.slotsFree) return PatchInProblem{Kind::TooManyTones, shortfall};
+  if (shortfall.slotsNeeded > shortfall.slotsFree)
+    return PatchInProblem{Kind::TooManyTones, shortfall};
 
   PatchInPlan plan;
   plan.patch = options.patch;
@@ -162,11 +166,13 @@ std::variant<PatchInPlan, PatchInProblem> planPatchIn(const Volume& volume,
     shortfall.longestSeconds = static_cast<double>(longest) / options.rate;
     shortfall.secondsFreeA = memory.freeA * double{kSamplesPerUnit} / options.rate;
     shortfall.secondsFreeB = memory.freeB * double{kSamplesPerUnit} / options.rate;
-    if (questions.askFit(shortfall) != FitChoice::Fit) return PatchInProblem{Kind::NoRoom, shortfall};
+    if (questions.askFit(shortfall) != FitChoice::Fit)
+      return PatchInProblem{Kind::NoRoom, shortfall};
     // The longest cut, to the millisecond, at which every sample fits.
     longest = 0;
     for (const PlannedTone& t : plan.tones) {
-      longest = std::max<uint64_t>(longest, t.sizing.size * 1000 / 2 / std::max<uint32_t>(t.sizing.rate, 1));
+      longest = std::max<uint64_t>(longest,
+                                   t.sizing.size * 1000 / 2 / std::max<uint32_t>(t.sizing.rate, 1));
     }
     if (cut) longest = std::min<uint64_t>(longest, static_cast<uint64_t>(*cut * 1000));
     uint64_t low = 0, high = longest;  // low fits (or is 0), high does not

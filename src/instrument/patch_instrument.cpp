@@ -70,15 +70,15 @@ PatchInstrument patchInstrument(const Volume& volume, int number) {
 
   const PatchZones zones = zonesOf(record);
   for (const ForeignZone& f : zones.foreign) {
-    const LayerVelocity play = layerVelocity(instrument.mode, f.layer, record.velocitySwitchThreshold,
-                                             record.velocityMixRatio);
+    const LayerVelocity play = layerVelocity(
+        instrument.mode, f.layer, record.velocitySwitchThreshold, record.velocityMixRatio);
     if (!play.plays) continue;
     instrument.leftOut.push_back(keysText(f.layer, f.low, f.high) + " name tone value " +
                                  std::to_string(f.value) + ", no tone of the disk");
   }
   for (const Zone& z : zones.zones) {
-    const LayerVelocity play = layerVelocity(instrument.mode, z.layer, record.velocitySwitchThreshold,
-                                             record.velocityMixRatio);
+    const LayerVelocity play = layerVelocity(
+        instrument.mode, z.layer, record.velocitySwitchThreshold, record.velocityMixRatio);
     if (!play.plays) continue;
     if (!holdsTone(volume, z.tone)) {
       instrument.leftOut.push_back(keysText(z.layer, z.low, z.high) + " name slot " +

@@ -68,7 +68,8 @@ std::string toneName(const Volume& volume, int slot) {
 // A name for SF2's 20 bytes: printable ASCII only.
 std::string asciiName(std::string_view name) {
   std::string out;
-  for (char c : name) out += static_cast<uint8_t>(c) >= 0x20 && static_cast<uint8_t>(c) < 0x7F ? c : '_';
+  for (char c : name)
+    out += static_cast<uint8_t>(c) >= 0x20 && static_cast<uint8_t>(c) < 0x7F ? c : '_';
   return out.substr(0, 19);
 }
 
@@ -235,8 +236,8 @@ std::string sfzText(const Volume& volume, const SfzExportPlan& plan,
   const PatchInstrument& instrument = entry.instrument;
   std::string heading = instrument.name.empty() ? std::string("(no name)") : instrument.name;
   if (instrument.patch >= 0) {
-    heading += ": patch " + std::to_string(instrument.patch + 1) + " of " + diskName + ", key mode " +
-               std::string(keyModeName(instrument.mode));
+    heading += ": patch " + std::to_string(instrument.patch + 1) + " of " + diskName +
+               ", key mode " + std::string(keyModeName(instrument.mode));
   } else {
     heading += ": a tone of " + diskName + " over the whole keyboard";
   }
@@ -260,9 +261,11 @@ std::string sfzText(const Volume& volume, const SfzExportPlan& plan,
       put("lokey", std::to_string(zone.lowKey));
       put("hikey", std::to_string(zone.highKey));
       put("pitch_keycenter", std::to_string(voice.rootKey));
-      if (const long cents = std::lround(zone.tuneCents); cents != 0) put("tune", std::to_string(cents));
+      if (const long cents = std::lround(zone.tuneCents); cents != 0)
+        put("tune", std::to_string(cents));
       if (zone.transpose != 0) put("transpose", std::to_string(zone.transpose));
-      if (std::abs(zone.volumeDb) >= 0.005) put("volume", sfzNumber(std::max(zone.volumeDb, -144.0), 2));
+      if (std::abs(zone.volumeDb) >= 0.005)
+        put("volume", sfzNumber(std::max(zone.volumeDb, -144.0), 2));
       if (!voice.pitchFollow) put("pitch_keytrack", "0");
       const ToneRecord& record = volume.tone(zone.slot);
       const ExportPlan extent = planExport(record, ExportMode::OwnRange);
@@ -390,7 +393,8 @@ std::variant<SoundFont, PatchOutReport> soundFontOf(Volume& volume,
       auto gen = [&](uint16_t op, long amount) {
         z.generators.push_back({op, static_cast<int16_t>(amount)});
       };
-      z.generators.push_back(SoundFontGenerator::range(sfgen::kKeyRange, zone.lowKey, zone.highKey));
+      z.generators.push_back(
+          SoundFontGenerator::range(sfgen::kKeyRange, zone.lowKey, zone.highKey));
       if (zone.velocity.lowVelocity != 0 || zone.velocity.highVelocity != 127) {
         z.generators.push_back(SoundFontGenerator::range(
             sfgen::kVelRange, zone.velocity.lowVelocity, zone.velocity.highVelocity));
@@ -417,12 +421,14 @@ std::variant<SoundFont, PatchOutReport> soundFontOf(Volume& volume,
       if (!voice.pitchFollow) gen(sfgen::kScaleTuning, 0);
       if (const auto& envelope = voice.envelope) {
         auto timecents = [](double seconds) {
-          return std::clamp(std::lround(1200.0 * std::log2(std::max(seconds, 0.001))), -12000L, 8000L);
+          return std::clamp(std::lround(1200.0 * std::log2(std::max(seconds, 0.001))), -12000L,
+                            8000L);
         };
         gen(sfgen::kAttackVolEnv, timecents(envelope->attackSeconds));
         gen(sfgen::kDecayVolEnv, timecents(envelope->decaySeconds));
         gen(sfgen::kSustainVolEnv,
-            std::clamp(std::lround(-200.0 * std::log10(std::max(envelope->sustain, 1e-5))), 0L, 1440L));
+            std::clamp(std::lround(-200.0 * std::log10(std::max(envelope->sustain, 1e-5))), 0L,
+                       1440L));
         gen(sfgen::kReleaseVolEnv, timecents(envelope->releaseSeconds));
       }
       if (const auto& filter = voice.filter) {

@@ -46,10 +46,12 @@ std::string_view trimmed(std::string_view s) {
 
 // Every defined name in the line replaced, the longest names first so
 // that $A does not take $AB's place.
-std::string substituted(std::string_view line, const std::vector<std::pair<std::string, std::string>>& defines) {
+std::string substituted(std::string_view line,
+                        const std::vector<std::pair<std::string, std::string>>& defines) {
   std::string out(line);
   for (const auto& [name, value] : defines) {
-    for (size_t at = out.find(name); at != std::string::npos; at = out.find(name, at + value.size())) {
+    for (size_t at = out.find(name); at != std::string::npos;
+         at = out.find(name, at + value.size())) {
       out.replace(at, name.size(), value);
     }
   }
@@ -185,7 +187,8 @@ std::variant<SfzDocument, SfzError> parseSfz(std::string_view text) {
       if (nameEnd == i || nameEnd >= line.size() || line[nameEnd] != '=') {
         size_t wordEnd = i;
         while (wordEnd < line.size() && !isBlank(line[wordEnd])) ++wordEnd;
-        return SfzError{lineNumber, "'" + line.substr(i, wordEnd - i) + "' is no opcode (name=value)"};
+        return SfzError{lineNumber,
+                        "'" + line.substr(i, wordEnd - i) + "' is no opcode (name=value)"};
       }
       // The value runs to the line's end, a header, or a blank that an
       // opcode's name and '=' follow.
@@ -201,9 +204,10 @@ std::variant<SfzDocument, SfzError> parseSfz(std::string_view text) {
         }
         ++valueEnd;
       }
-      SfzOpcode opcode{line.substr(i, nameEnd - i),
-                       std::string(trimmed(std::string_view(line).substr(nameEnd + 1, valueEnd - nameEnd - 1))),
-                       lineNumber};
+      SfzOpcode opcode{
+          line.substr(i, nameEnd - i),
+          std::string(trimmed(std::string_view(line).substr(nameEnd + 1, valueEnd - nameEnd - 1))),
+          lineNumber};
       if (auto error = add(std::move(opcode))) return *error;
       i = valueEnd;
     }

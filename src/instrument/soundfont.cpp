@@ -33,7 +33,8 @@ void appendChunk(std::vector<uint8_t>& out, std::string_view id, std::span<const
 }
 
 // A LIST chunk of the form `type` around already-made chunks.
-void appendList(std::vector<uint8_t>& out, std::string_view type, const std::vector<uint8_t>& chunks) {
+void appendList(std::vector<uint8_t>& out, std::string_view type,
+                const std::vector<uint8_t>& chunks) {
   std::vector<uint8_t> body(type.begin(), type.end());
   body.insert(body.end(), chunks.begin(), chunks.end());
   appendChunk(out, "LIST", body);
@@ -41,7 +42,8 @@ void appendList(std::vector<uint8_t>& out, std::string_view type, const std::vec
 
 // A zero-terminated string of even length.
 std::vector<uint8_t> infoString(std::string_view text) {
-  std::vector<uint8_t> out(text.begin(), text.begin() + static_cast<ptrdiff_t>(std::min<size_t>(text.size(), 255)));
+  std::vector<uint8_t> out(
+      text.begin(), text.begin() + static_cast<ptrdiff_t>(std::min<size_t>(text.size(), 255)));
   out.push_back(0);
   if (out.size() % 2) out.push_back(0);
   return out;
@@ -98,7 +100,8 @@ struct Hydra {
 }  // namespace
 
 SoundFontGenerator SoundFontGenerator::range(uint16_t operation, int low, int high) {
-  const auto packed = static_cast<uint16_t>((std::clamp(high, 0, 127) << 8) | std::clamp(low, 0, 127));
+  const auto packed =
+      static_cast<uint16_t>((std::clamp(high, 0, 127) << 8) | std::clamp(low, 0, 127));
   return {operation, static_cast<int16_t>(packed)};
 }
 
@@ -150,7 +153,8 @@ std::vector<uint8_t> soundFontBytes(const SoundFont& font) {
     header.name = fixedName<20>(instrument.name);
     header.bagIndex.set(instrumentZones.bagCount);
     append(inst, header);
-    for (const SoundFontZone& zone : instrument.zones) instrumentZones.addZone(zone, sfgen::kSampleId);
+    for (const SoundFontZone& zone : instrument.zones)
+      instrumentZones.addZone(zone, sfgen::kSampleId);
   }
   SfInstrumentHeader endOfInstruments{};
   endOfInstruments.name = fixedName<20>("EOI");

@@ -79,7 +79,8 @@ static_assert(offsetof(ToneVoiceRecord, loopMode) == offsetof(ToneRecord, loopMo
               offsetof(ToneVoiceRecord, lfoRate) == offsetof(ToneRecord, lfoRate) &&
               offsetof(ToneVoiceRecord, pitchLfoDepth) == offsetof(ToneRecord, pitchLfo) &&
               offsetof(ToneVoiceRecord, fineTune) == offsetof(ToneRecord, fineTune) &&
-              offsetof(ToneVoiceRecord, tvfCutoff) == 38 && offsetof(ToneVoiceRecord, tvfSwitch) == 49 &&
+              offsetof(ToneVoiceRecord, tvfCutoff) == 38 &&
+              offsetof(ToneVoiceRecord, tvfSwitch) == 49 &&
               offsetof(ToneVoiceRecord, tvaSustainPoint) == 51 &&
               offsetof(ToneVoiceRecord, tvaEnvelope) == 53 &&
               offsetof(ToneVoiceRecord, level) == offsetof(ToneRecord, outLevel) &&
@@ -109,9 +110,9 @@ struct ToneFilter {
 };
 
 struct ToneVoice {
-  int rootKey = 72;        // origTone
-  double tuneCents = 0;    // fineTune
-  double volumeDb = 0;     // level, 0 dB at 127
+  int rootKey = 72;      // origTone
+  double tuneCents = 0;  // fineTune
+  double volumeDb = 0;   // level, 0 dB at 127
   bool pitchFollow = true;
   ToneLoop loop = ToneLoop::OneShot;
   std::optional<AmpEnvelope> envelope;  // none where the bytes make no envelope

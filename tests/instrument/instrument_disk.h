@@ -19,7 +19,8 @@ constexpr double kHighHz = 900.0;  // slot 2, root 72: one shot, 30000 samples (
 inline void putSine(DiskBuilder& disk, int firstUnit, int samples, double hz) {
   for (int i = 0; i <= samples; ++i) {
     const long value = std::lround(1500.0 * std::sin(2 * M_PI * hz * i / 30000.0));
-    putSampleWord(disk.bytes(), 0, firstUnit * kSamplesPerUnit + i, static_cast<uint16_t>(value) & 0xFFF);
+    putSampleWord(disk.bytes(), 0, firstUnit * kSamplesPerUnit + i,
+                  static_cast<uint16_t>(value) & 0xFFF);
   }
 }
 
@@ -55,9 +56,13 @@ inline void putPatch(DiskBuilder& disk, int p, std::string_view name, PatchKeyMo
 inline DiskBuilder pureToneDisk() {
   DiskBuilder disk;
   disk.tone(0, "LOW", 0, 0, 1).addresses(0, 0, 6000, 1000);
-  disk.blockByte(0, tone::kLoopMode, 0).blockByte(0, tone::kOrigTone, 60).blockByte(0, tone::kOutLevel, 127);
+  disk.blockByte(0, tone::kLoopMode, 0)
+      .blockByte(0, tone::kOrigTone, 60)
+      .blockByte(0, tone::kOutLevel, 127);
   disk.tone(1, "HIGH", 0, 1, 3).addresses(1, 0, 30000, 0);
-  disk.blockByte(1, tone::kLoopMode, 2).blockByte(1, tone::kOrigTone, 72).blockByte(1, tone::kOutLevel, 127);
+  disk.blockByte(1, tone::kLoopMode, 2)
+      .blockByte(1, tone::kOrigTone, 72)
+      .blockByte(1, tone::kOutLevel, 127);
   putSine(disk, 0, 6000, kLowHz);
   putSine(disk, 1, 30000, kHighHz);
   putPatch(disk, 0, "SPLIT", PatchKeyMode::Normal, 64, {{12, 0}, {65, 1}}, {{12, 0}});

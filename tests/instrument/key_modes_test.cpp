@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "instrument/key_modes.h"
+
+#include <gtest/gtest.h>
 
 namespace tonarc {
 namespace {
@@ -15,12 +15,24 @@ TEST(KeyModes, EachModeAsTheVelocitiesOfItsTwoLayers) {
     LayerVelocity layer1, layer2;
   } cases[] = {
       {PatchKeyMode::Normal, 64, 0, full, silent},
-      {PatchKeyMode::VSwitch, 64, 0, {true, 0, 63, VelocityFade::None, {}}, {true, 64, 127, VelocityFade::None, {}}},
-      {PatchKeyMode::VSwitch, 1, 0, {true, 0, 0, VelocityFade::None, {}}, {true, 1, 127, VelocityFade::None, {}}},
+      {PatchKeyMode::VSwitch,
+       64,
+       0,
+       {true, 0, 63, VelocityFade::None, {}},
+       {true, 64, 127, VelocityFade::None, {}}},
+      {PatchKeyMode::VSwitch,
+       1,
+       0,
+       {true, 0, 0, VelocityFade::None, {}},
+       {true, 1, 127, VelocityFade::None, {}}},
       // A threshold of 0 leaves layer 1 no velocity; one past 127 leaves layer 2 none.
       {PatchKeyMode::VSwitch, 0, 0, silent, full},
       {PatchKeyMode::VSwitch, 128, 0, {true, 0, 127, VelocityFade::None, {}}, silent},
-      {PatchKeyMode::XFade, 64, 0, {true, 0, 127, VelocityFade::Out, {}}, {true, 0, 127, VelocityFade::In, {}}},
+      {PatchKeyMode::XFade,
+       64,
+       0,
+       {true, 0, 127, VelocityFade::Out, {}},
+       {true, 0, 127, VelocityFade::In, {}}},
       {PatchKeyMode::VMix, 64, 127, full, {true, 0, 127, VelocityFade::None, 1.0}},
       {PatchKeyMode::VMix, 64, 0, full, {true, 0, 127, VelocityFade::None, 0.0}},
       {PatchKeyMode::Unison, 64, 0, full, full},

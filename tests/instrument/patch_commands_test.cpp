@@ -23,16 +23,18 @@ namespace fs = std::filesystem;
 
 std::vector<int16_t> sine(double hz, int samples, uint32_t rate = 30000) {
   std::vector<int16_t> out(static_cast<size_t>(samples));
-  for (int i = 0; i < samples; ++i) out[i] = static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * hz * i / rate)));
+  for (int i = 0; i < samples; ++i)
+    out[i] = static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * hz * i / rate)));
   return out;
 }
 
 const PatchRecord& patchIn(const std::vector<uint8_t>& disk, int p) {
-  return *reinterpret_cast<const PatchRecord*>(disk.data() + sectors::kPatchArea * kSectorBytes + p * kPatchBytes);
+  return *reinterpret_cast<const PatchRecord*>(disk.data() + sectors::kPatchArea * kSectorBytes +
+                                               p * kPatchBytes);
 }
 const ToneRecord& toneIn(const std::vector<uint8_t>& disk, int slot) {
-  return *reinterpret_cast<const ToneRecord*>(disk.data() + sectors::kToneParameterArea * kSectorBytes +
-                                              slot * kToneBlockBytes);
+  return *reinterpret_cast<const ToneRecord*>(
+      disk.data() + sectors::kToneParameterArea * kSectorBytes + slot * kToneBlockBytes);
 }
 
 std::string readText(const fs::path& file) {
@@ -74,7 +76,8 @@ fs::path blankImage(const ScratchDir& dir, const std::string& name = "d.img") {
 
 TEST(PatchRoundTrip, AMultisampleInTheSfzOutAndTheSameZonesBack) {
   ScratchDir dir;
-  for (auto [name, hz] : {std::pair{"PIANO-C3.wav", 130.81}, {"PIANO-C4.wav", 261.63}, {"PIANO-C5.wav", 523.25}}) {
+  for (auto [name, hz] :
+       {std::pair{"PIANO-C3.wav", 130.81}, {"PIANO-C4.wav", 261.63}, {"PIANO-C5.wav", 523.25}}) {
     dir.write(name, wave16(sine(hz, 3000)));
   }
   // A sampler chunk's unity note wins over the name.
@@ -130,7 +133,8 @@ TEST(PatchRoundTrip, AMultisampleInTheSfzOutAndTheSameZonesBack) {
   const auto p3 = r.json()["patches"][2];
   EXPECT_EQ(p3["keyMode"], "Normal");
   EXPECT_EQ(p3["fields"]["octaveShift"], 2);
-  EXPECT_EQ(p3["zones"][0], nlohmann::ordered_json::parse(R"({"layer": 1, "low": 12, "high": 53, "tone": 1})"));
+  EXPECT_EQ(p3["zones"][0],
+            nlohmann::ordered_json::parse(R"({"layer": 1, "low": 12, "high": 53, "tone": 1})"));
   EXPECT_EQ(p3["zones"].size(), 8u);
   EXPECT_EQ(p3["keysWithoutTone"].size(), 0u);
 
@@ -159,15 +163,17 @@ TEST(PatchRoundTrip, AMultisampleInTheSfzOutAndTheSameZonesBack) {
               toneIn(disk, slot).loop.get() - toneIn(disk, slot).start.get());
     EXPECT_EQ(toneIn(back, slot).loopMode, toneIn(disk, slot).loopMode);
   }
-  EXPECT_EQ(std::string(patchIn(back, 0).name.begin(), patchIn(back, 0).name.end()), "PIANO       ");
+  EXPECT_EQ(std::string(patchIn(back, 0).name.begin(), patchIn(back, 0).name.end()),
+            "PIANO       ");
 }
 
 TEST(PatchIn, AnSfzOfTwoVelocityLayersBecomesAVelocitySwitch) {
   ScratchDir dir;
   dir.write("soft.wav", wave16(sine(200, 2000)));
   dir.write("loud.wav", wave16(sine(400, 2000)));
-  std::ofstream(dir / "pad.sfz") << "<group> hivel=99\n<region> sample=soft.wav pitch_keycenter=c4\n"
-                                    "<group> lovel=100\n<region> sample=loud.wav key=60\n";
+  std::ofstream(dir / "pad.sfz")
+      << "<group> hivel=99\n<region> sample=soft.wav pitch_keycenter=c4\n"
+         "<group> lovel=100\n<region> sample=loud.wav key=60\n";
   const fs::path image = blankImage(dir);
   Cli cli;
   CliResult r = cli.run({"patch-in", image.string(), "NEW PAD", (dir / "pad.sfz").string()});
@@ -184,9 +190,11 @@ TEST(PatchIn, AnSfzOfTwoVelocityLayersBecomesAVelocitySwitch) {
   r = cli.run({"patch-in", image.string(), "2ND PAD", (dir / "pad.sfz").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines(r.out).at(0), "patch 2: 2ND PAD");
-  r = cli.run({"patch-in", image.string(), "new pad", (dir / "pad.sfz").string(), "--name", "OLD PAD"});
+  r = cli.run(
+      {"patch-in", image.string(), "new pad", (dir / "pad.sfz").string(), "--name", "OLD PAD"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "tonarc: " + image.string() + ": patch 1 (NEW PAD) is replaced; its tones stay\n");
+  EXPECT_EQ(r.err,
+            "tonarc: " + image.string() + ": patch 1 (NEW PAD) is replaced; its tones stay\n");
   EXPECT_EQ(lines(r.out).at(0), "patch 1: OLD PAD");
 }
 
@@ -197,7 +205,8 @@ TEST(PatchIn, SamplesThatDoNotFitFailWithTheSecondsAndTheWaysOut) {
   dir.write("LONG-C4.wav", wave16(sine(200, 240000), 30000, 1000, 200000));
   const fs::path image = blankImage(dir);
   const std::vector<uint8_t> before = ScratchDir::read(image);
-  const std::vector<std::string> files = {(dir / "LONG-C3.wav").string(), (dir / "LONG-C4.wav").string()};
+  const std::vector<std::string> files = {(dir / "LONG-C3.wav").string(),
+                                          (dir / "LONG-C4.wav").string()};
   auto run = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = {"patch-in", image.string(), "1", files[0], files[1]};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -208,14 +217,16 @@ TEST(PatchIn, SamplesThatDoNotFitFailWithTheSecondsAndTheWaysOut) {
   // would fit in all, but the first fits in neither bank.
   CliResult r = run({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "tonarc: " + image.string() +
-                       ": the samples need 14.6 s of sample memory, 14.7 s are free, but not in one "
-                       "piece for each: bank A has 7.3 s, bank B 7.3 s, the longest sample needs 8.0 s "
-                       "(--rate 15000, --max-seconds S or --fit make them fit): nothing is written\n");
+  EXPECT_EQ(r.err,
+            "tonarc: " + image.string() +
+                ": the samples need 14.6 s of sample memory, 14.7 s are free, but not in one "
+                "piece for each: bank A has 7.3 s, bank B 7.3 s, the longest sample needs 8.0 s "
+                "(--rate 15000, --max-seconds S or --fit make them fit): nothing is written\n");
   EXPECT_EQ(ScratchDir::read(image), before);
   dir.write("LONG-C5.wav", wave16(sine(400, 240000)));
   Cli three;
-  r = three.run({"patch-in", image.string(), "1", files[0], files[1], (dir / "LONG-C5.wav").string()});
+  r = three.run(
+      {"patch-in", image.string(), "1", files[0], files[1], (dir / "LONG-C5.wav").string()});
   EXPECT_EQ(r.err, "tonarc: " + image.string() +
                        ": the samples need 22.6 s of sample memory, 14.7 s are free (--rate 15000, "
                        "--max-seconds S or --fit make them fit): nothing is written\n");
@@ -226,7 +237,8 @@ TEST(PatchIn, SamplesThatDoNotFitFailWithTheSecondsAndTheWaysOut) {
   EXPECT_EQ(r.err, "tonarc: " + image.string() + ": 2 of 2 samples cut to 5 s\n");
   std::vector<uint8_t> disk = ScratchDir::read(image);
   EXPECT_EQ(toneIn(disk, 0).end.get() - toneIn(disk, 0).start.get(), 150000u);
-  EXPECT_EQ(toneIn(disk, 1).loop.get() - toneIn(disk, 1).start.get(), 1000u);  // the loop kept inside
+  EXPECT_EQ(toneIn(disk, 1).loop.get() - toneIn(disk, 1).start.get(),
+            1000u);  // the loop kept inside
   EXPECT_EQ(toneIn(disk, 1).loopMode, 0);
 
   dir.write("d.img", before);
@@ -260,16 +272,19 @@ TEST(PatchIn, ProblemsBeforeTheFirstWriteLeaveTheImageAsItWas) {
       {{"1", "NONOTE.wav"},
        "{D}/NONOTE.wav: no root key: the file has no instrument data with one, and its name ends "
        "in no note (PIANO-C4.wav, Bass_F#1.aif, 60.wav)"},
-      {{"1", "A-C4.wav", "B-C4.wav"}, "{D}/B-C4.wav: its root key 60 is that of {D}/A-C4.wav too: one file a key"},
+      {{"1", "A-C4.wav", "B-C4.wav"},
+       "{D}/B-C4.wav: its root key 60 is that of {D}/A-C4.wav too: one file a key"},
       {{"17", "A-C4.wav"}, "{I}: there is no patch 17 (1-16)"},
       {{"1", "GONE-C4.wav"}, "{D}/GONE-C4.wav: cannot open: No such file or directory"},
       {{"1", "A-C4.wav", "x.sfz"}, "an SFZ file is given alone, without other files"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"patch-in", image.string()};
-    for (const std::string& a : c.args) args.push_back(a.ends_with(".wav") || a.ends_with(".sfz") ? (dir / a).string() : a);
+    for (const std::string& a : c.args)
+      args.push_back(a.ends_with(".wav") || a.ends_with(".sfz") ? (dir / a).string() : a);
     std::string err = c.err;
-    for (auto [key, value] : {std::pair{"{I}", image.string()}, std::pair{"{D}", dir.path().string()}}) {
+    for (auto [key, value] :
+         {std::pair{"{I}", image.string()}, std::pair{"{D}", dir.path().string()}}) {
       for (size_t at; (at = err.find(key)) != std::string::npos;) err.replace(at, 3, value);
     }
     Cli cli;
@@ -286,7 +301,9 @@ class FailingWrite final : public BlockSource {
   FailingWrite(ImageFile file, int k) : file_(std::move(file)), k_(k) {}
   Medium medium() const override { return file_.medium(); }
   std::string name() const override { return file_.name(); }
-  BlockStatus read(int first, int count, std::span<uint8_t> out) override { return file_.read(first, count, out); }
+  BlockStatus read(int first, int count, std::span<uint8_t> out) override {
+    return file_.read(first, count, out);
+  }
   BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
     if (++writes == k_) return BlockStatus::failed(diskstatus::kBadCrc, first, EIO);
     return file_.write(first, count, in);
@@ -314,20 +331,26 @@ TEST(PatchIn, AWriteThatFailsLeavesTheImageWithNoneOfTheChange) {
     cli::Environment env;
     env.out = &out;
     env.err = &err;
-    env.openSource = [k](const fs::path& path, Access access) -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
+    env.openSource = [k](const fs::path& path,
+                         Access access) -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
       auto opened = ImageFile::open(path, systemFileOps(), access);
-      if (auto* why = std::get_if<std::string>(&opened)) return OpenError{OpenError::Kind::Unreadable, *why};
-      return std::unique_ptr<BlockSource>(std::make_unique<FailingWrite>(std::move(std::get<ImageFile>(opened)), k));
+      if (auto* why = std::get_if<std::string>(&opened))
+        return OpenError{OpenError::Kind::Unreadable, *why};
+      return std::unique_ptr<BlockSource>(
+          std::make_unique<FailingWrite>(std::move(std::get<ImageFile>(opened)), k));
     };
-    auto status = cli::runCommandLine({"patch-in", image.string(), "1", (dir / "A-C3.wav").string(),
-                                       (dir / "A-C5.wav").string()},
-                                      env);
+    auto status = cli::runCommandLine(
+        {"patch-in", image.string(), "1", (dir / "A-C3.wav").string(), (dir / "A-C5.wav").string()},
+        env);
     EXPECT_EQ(std::get<int>(status), 1) << k;
     EXPECT_TRUE(err.str().ends_with(": nothing is written\n")) << k << ": " << err.str();
     EXPECT_EQ(ScratchDir::read(image), before) << k;
   }
   Cli cli;
-  EXPECT_EQ(cli.run({"patch-in", image.string(), "1", (dir / "A-C3.wav").string(), (dir / "A-C5.wav").string()}).status, 0);
+  EXPECT_EQ(cli.run({"patch-in", image.string(), "1", (dir / "A-C3.wav").string(),
+                     (dir / "A-C5.wav").string()})
+                .status,
+            0);
   EXPECT_NE(ScratchDir::read(image), before);
 }
 
@@ -341,20 +364,25 @@ TEST(PatchOut, SfzFilesOfEveryPatchInUseWithTheirWaveFilesWrittenOnce) {
   const fs::path out = dir / "new" / "folder";
   CliResult r = cli.run({"patch-out", "pure.img", "-o", out.string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "tonarc: pure.img: patch 3 (ROM TOO): layer 1 keys 100-120 name tone value 64, "
-                   "no tone of the disk: left out\n");
-  EXPECT_EQ(lines(r.out), (std::vector<std::string>{(out / "SPLIT.sfz").string(), (out / "SWITCH.sfz").string(),
-                                                    (out / "ROMTOO.sfz").string(), (out / "LOW.wav").string(),
-                                                    (out / "HIGH.wav").string()}));
+  EXPECT_EQ(r.err,
+            "tonarc: pure.img: patch 3 (ROM TOO): layer 1 keys 100-120 name tone value 64, "
+            "no tone of the disk: left out\n");
+  EXPECT_EQ(lines(r.out),
+            (std::vector<std::string>{(out / "SPLIT.sfz").string(), (out / "SWITCH.sfz").string(),
+                                      (out / "ROMTOO.sfz").string(), (out / "LOW.wav").string(),
+                                      (out / "HIGH.wav").string()}));
   EXPECT_EQ(sfzZones(out / "SPLIT.sfz"),
             (std::vector<SfzZone>{{12, 64, 60, "LOW.wav"}, {65, 120, 72, "HIGH.wav"}}));
   const std::string sw = readText(out / "SWITCH.sfz");
   EXPECT_NE(sw.find("// layer 1\n<group>\nlovel=0\nhivel=63\n"), std::string::npos) << sw;
   EXPECT_NE(sw.find("// layer 2\n<group>\nlovel=64\nhivel=127\n"), std::string::npos) << sw;
   const std::string split = readText(out / "SPLIT.sfz");
-  EXPECT_NE(split.find("loop_mode=loop_continuous\nloop_start=1000\nloop_end=5999\n"), std::string::npos) << split;
-  EXPECT_NE(split.find("sample=HIGH.wav\nlokey=65\nhikey=120\npitch_keycenter=72\nloop_mode=no_loop\n"),
+  EXPECT_NE(split.find("loop_mode=loop_continuous\nloop_start=1000\nloop_end=5999\n"),
             std::string::npos)
+      << split;
+  EXPECT_NE(
+      split.find("sample=HIGH.wav\nlokey=65\nhikey=120\npitch_keycenter=72\nloop_mode=no_loop\n"),
+      std::string::npos)
       << split;
   // The WAVE file: 6000 samples, its root and loop in the sampler chunk.
   const std::vector<uint8_t> low = ScratchDir::read(out / "LOW.wav");
@@ -368,7 +396,8 @@ TEST(PatchOut, SfzFilesOfEveryPatchInUseWithTheirWaveFilesWrittenOnce) {
   // Again: the files exist, and only --force replaces them.
   r = cli.run({"patch-out", "pure.img", "SPLIT", "-o", out.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "tonarc: " + (out / "SPLIT.sfz").string() + ": already exists (--force replaces it)\n");
+  EXPECT_EQ(r.err,
+            "tonarc: " + (out / "SPLIT.sfz").string() + ": already exists (--force replaces it)\n");
   r = cli.run({"patch-out", "pure.img", "SPLIT", "-o", out.string(), "--force"});
   EXPECT_EQ(r.status, 0) << r.err;
   r = cli.run({"patch-out", "pure.img", "NOSUCH", "-o", out.string()});
@@ -380,7 +409,8 @@ TEST(PatchOut, SfzFilesOfEveryPatchInUseWithTheirWaveFilesWrittenOnce) {
 TEST(PatchOut, ADiskWithoutPatchesInUseGivesAnInstrumentForEachMainTone) {
   ScratchDir dir;
   DiskBuilder disk = pureToneDisk();
-  std::memset(disk.sector(sectors::kPatchArea).data(), 0, 8 * kSectorBytes);  // as the instrument formats it
+  std::memset(disk.sector(sectors::kPatchArea).data(), 0,
+              8 * kSectorBytes);  // as the instrument formats it
   Cli cli;
   cli.memoryImage("tones.img", disk.bytes());
   CliResult r = cli.run({"patch-out", "tones.img", "-o", dir.path().string()});
@@ -401,13 +431,43 @@ TEST(PatchOut, LoopModesAsTheFilesPlayThem) {
     std::optional<SampleSpan> loop;
     bool alternates;
   } cases[] = {
-      {ToneLoop::Forward, AlternateLoops::Unroll, true, {0, 1, 2, 3, 4, 5, 6, 7}, SampleSpan{2, 8}, false},
+      {ToneLoop::Forward,
+       AlternateLoops::Unroll,
+       true,
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       SampleSpan{2, 8},
+       false},
       // Forward to 7, back to 3; then the loop begins again at 2.
-      {ToneLoop::Alternate, AlternateLoops::Unroll, true, {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3}, SampleSpan{2, 12}, false},
-      {ToneLoop::Alternate, AlternateLoops::Keep, true, {0, 1, 2, 3, 4, 5, 6, 7}, SampleSpan{2, 8}, true},
-      {ToneLoop::OneShot, AlternateLoops::Unroll, true, {0, 1, 2, 3, 4, 5, 6, 7}, std::nullopt, false},
-      {ToneLoop::Reverse, AlternateLoops::Unroll, true, {7, 6, 5, 4, 3, 2, 1, 0}, std::nullopt, false},
-      {ToneLoop::Reverse, AlternateLoops::Unroll, false, {0, 1, 2, 3, 4, 5, 6, 7}, std::nullopt, false},
+      {ToneLoop::Alternate,
+       AlternateLoops::Unroll,
+       true,
+       {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3},
+       SampleSpan{2, 12},
+       false},
+      {ToneLoop::Alternate,
+       AlternateLoops::Keep,
+       true,
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       SampleSpan{2, 8},
+       true},
+      {ToneLoop::OneShot,
+       AlternateLoops::Unroll,
+       true,
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       std::nullopt,
+       false},
+      {ToneLoop::Reverse,
+       AlternateLoops::Unroll,
+       true,
+       {7, 6, 5, 4, 3, 2, 1, 0},
+       std::nullopt,
+       false},
+      {ToneLoop::Reverse,
+       AlternateLoops::Unroll,
+       false,
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       std::nullopt,
+       false},
   };
   for (const Case& c : cases) {
     const PreparedSample p = prepareSample(samples, c.mode, c.alternate, c.reverseInFile);

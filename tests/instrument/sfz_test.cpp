@@ -1,10 +1,10 @@
+#include "instrument/sfz.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-
 #include "instrument/multisample.h"
-#include "instrument/sfz.h"
 #include "support/scratch_dir.h"
 #include "support/wave_bytes.h"
 
@@ -40,7 +40,8 @@ TEST(SfzReader, OpcodesInheritanceDefinesCommentsAndThePath) {
   } cases[] = {
       {"opcodes on one line and on several",
        "<region> sample=a.wav lokey=10 hikey=20\n<region>\nsample=b.wav\nkey=c4\n",
-       {{{"sample", "a.wav"}, {"lokey", "10"}, {"hikey", "20"}}, {{"sample", "b.wav"}, {"key", "c4"}}}},
+       {{{"sample", "a.wav"}, {"lokey", "10"}, {"hikey", "20"}},
+        {{"sample", "b.wav"}, {"key", "c4"}}}},
       {"a sample's name with blanks ends at the next opcode",
        "<region> sample=My Piano C4.wav lokey=60\t hikey=61",
        {{{"sample", "My Piano C4.wav"}, {"lokey", "60"}, {"hikey", "61"}}}},
@@ -56,7 +57,8 @@ TEST(SfzReader, OpcodesInheritanceDefinesCommentsAndThePath) {
         {{"hivel", "63"}, {"sample", "b.wav"}},
         {{"tune", "1"}, {"sample", "c.wav"}}}},
       {"comments of both kinds, across lines and between opcodes",
-       "// a piano\n<region> /* the low one */ sample=a.wav // lokey=1\n/* <region>\nsample=x.wav */"
+       "// a piano\n<region> /* the low one */ sample=a.wav // lokey=1\n/* <region>\nsample=x.wav "
+       "*/"
        "<region> sample=b.wav\n",
        {{{"sample", "a.wav"}}, {{"sample", "b.wav"}}}},
       {"#define, the longer name first",
@@ -70,7 +72,8 @@ TEST(SfzReader, OpcodesInheritanceDefinesCommentsAndThePath) {
       {"the opcodes of other headers are passed over",
        "<curve> curve_index=1 v000=0\n<region> sample=a.wav\n<effect> type=reverb\n",
        {{{"sample", "a.wav"}}}},
-      {"Windows line ends", "<region> sample=a.wav\r\nlokey=5\r\n",
+      {"Windows line ends",
+       "<region> sample=a.wav\r\nlokey=5\r\n",
        {{{"sample", "a.wav"}, {"lokey", "5"}}}},
   };
   for (const Case& c : cases) EXPECT_EQ(regionsOf(c.text), c.regions) << c.what;
@@ -107,13 +110,17 @@ TEST(SfzReader, KeysAsNumbersAndNotesWithTheControlOffsets) {
 }
 
 TEST(SfzWriter, WhatItWritesReadsBack) {
-  const std::string text =
-      writeSfz("PIANO", {{"group", "layer 1", {{"lovel", "0"}, {"hivel", "63"}}},
-                         {"region", "", {{"sample", "LOW C.wav"}, {"lokey", "12"}, {"tune", "-5"}}}});
-  EXPECT_EQ(text, "// PIANO\n\n// layer 1\n<group>\nlovel=0\nhivel=63\n\n<region>\nsample=LOW C.wav\n"
-                  "lokey=12\ntune=-5\n");
-  EXPECT_EQ(regionsOf(text), (std::vector<Opcodes>{
-                                 {{"lovel", "0"}, {"hivel", "63"}, {"sample", "LOW C.wav"}, {"lokey", "12"}, {"tune", "-5"}}}));
+  const std::string text = writeSfz(
+      "PIANO", {{"group", "layer 1", {{"lovel", "0"}, {"hivel", "63"}}},
+                {"region", "", {{"sample", "LOW C.wav"}, {"lokey", "12"}, {"tune", "-5"}}}});
+  EXPECT_EQ(text,
+            "// PIANO\n\n// layer 1\n<group>\nlovel=0\nhivel=63\n\n<region>\nsample=LOW C.wav\n"
+            "lokey=12\ntune=-5\n");
+  EXPECT_EQ(regionsOf(text), (std::vector<Opcodes>{{{"lovel", "0"},
+                                                    {"hivel", "63"},
+                                                    {"sample", "LOW C.wav"},
+                                                    {"lokey", "12"},
+                                                    {"tune", "-5"}}}));
   EXPECT_EQ(sfzNumber(0.5), "0.5");
   EXPECT_EQ(sfzNumber(-0.0001), "0");
   EXPECT_EQ(sfzNumber(12.0), "12");
@@ -141,7 +148,8 @@ TEST(SfzMultisample, RegionsGiveRootsKeyRangesLoopsAndTwoVelocityLayers) {
       "<region> sample=high.wav lokey=c4 hikey=c8 pitch_keycenter=72 loop_mode=no_loop\n"
       "<group> lovel=64\n"
       "<region> sample=loud.wav key=60\n");
-  ASSERT_TRUE(std::holds_alternative<Multisample>(read)) << std::get<MultisampleProblem>(read).message;
+  ASSERT_TRUE(std::holds_alternative<Multisample>(read))
+      << std::get<MultisampleProblem>(read).message;
   const Multisample& m = std::get<Multisample>(read);
   EXPECT_EQ(m.name, "pad");
   EXPECT_EQ(m.mode, PatchKeyMode::VSwitch);
@@ -181,7 +189,8 @@ TEST(SfzMultisample, ProblemsOfTheRegionsSayTheirLines) {
       {"<region> lokey=60\n", "pad.sfz: line 1: a region without a sample"},
       {"\n<region> sample=gone.wav\n", "pad.sfz: line 2: "},
       {"<region> sample=low.wav lokey=z9\n", "pad.sfz: line 1: lokey=z9 is no key"},
-      {"<region> sample=low.wav loop_start=50 loop_end=20\n", "pad.sfz: line 1: the loop ends before it begins"},
+      {"<region> sample=low.wav loop_start=50 loop_end=20\n",
+       "pad.sfz: line 1: the loop ends before it begins"},
       {"", "pad.sfz: no <region>"},
   };
   for (const Case& c : cases) {
@@ -214,7 +223,8 @@ TEST(SoundFileRoots, TheInstrumentDataOfWaveAndAiff) {
   be(comm, 1, 2);
   be(comm, 100, 4);
   be(comm, 16, 2);
-  for (uint8_t b : {0x40, 0x0D, 0xEA, 0x60, 0, 0, 0, 0, 0, 0}) comm.push_back(b);  // 30000 as 80 bits
+  for (uint8_t b : {0x40, 0x0D, 0xEA, 0x60, 0, 0, 0, 0, 0, 0})
+    comm.push_back(b);  // 30000 as 80 bits
   chunk("COMM", comm);
   chunk("INST", {50, 0, 0, 127, 1, 127, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   std::vector<uint8_t> ssnd(8 + 200, 0);

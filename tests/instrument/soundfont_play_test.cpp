@@ -74,7 +74,8 @@ double pitchOf(const std::vector<float>& s, double from, double to) {
 double rmsOf(const std::vector<float>& s, double from, double to) {
   double sum = 0;
   size_t n = 0;
-  for (size_t i = static_cast<size_t>(from * kRate); i < static_cast<size_t>(to * kRate) && i < s.size(); ++i) {
+  for (size_t i = static_cast<size_t>(from * kRate);
+       i < static_cast<size_t>(to * kRate) && i < s.size(); ++i) {
     sum += s[i] * s[i];
     ++n;
   }
@@ -162,7 +163,7 @@ TEST_F(SoundFontPlay, TheFileIsLaidOutAsTheSpecificationSays) {
   }
   EXPECT_EQ(lists, (std::vector<std::string>{"INFO", "sdta", "pdta"}));
   EXPECT_EQ(le32(chunks["ifil"].first), 0x00010002u);  // 2.01
-  EXPECT_EQ(chunks["phdr"].second, 38u * 3);  // two presets and EOP
+  EXPECT_EQ(chunks["phdr"].second, 38u * 3);           // two presets and EOP
   EXPECT_EQ(chunks["inst"].second, 22u * 3);
   EXPECT_EQ(chunks["shdr"].second, 46u * 3);  // two samples and EOS
   EXPECT_EQ(chunks["pmod"].second % 10, 0u);
@@ -181,7 +182,8 @@ TEST_F(SoundFontPlay, TheFileIsLaidOutAsTheSpecificationSays) {
   EXPECT_EQ(bytes[shdr + 46 + 40], 72);
   EXPECT_EQ(chunks["smpl"].second, 2u * (6008 + 46 + 30000 + 46));
   const size_t smpl = chunks["smpl"].first;
-  for (size_t i = 6008; i < 6008 + 46; ++i) EXPECT_EQ(endian::le16(bytes.data() + smpl + 2 * i), 0) << i;
+  for (size_t i = 6008; i < 6008 + 46; ++i)
+    EXPECT_EQ(endian::le16(bytes.data() + smpl + 2 * i), 0) << i;
   // Each instrument zone's generators: keyRange first, sampleID last.
   const size_t igen = chunks["igen"].first;
   EXPECT_EQ(endian::le16(bytes.data() + igen), sfgen::kKeyRange);

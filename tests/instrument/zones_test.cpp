@@ -1,8 +1,8 @@
+#include "instrument/zones.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "instrument/zones.h"
 
 namespace tonarc {
 namespace {
