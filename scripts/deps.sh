@@ -22,4 +22,5 @@ TONARC_BUILD_PACKAGES=(g++ cmake ninja-build pkgconf libncurses-dev libgtest-dev
 # Loaded only when a sound plays or a picture is drawn; tonarc runs without them.
 TONARC_RUNTIME_PACKAGES=(libasound2 libcairo2)
 # The tests play through ALSA's own plugins and read pictures back with cairo.
-TONARC_TEST_PACKAGES=(tmux libbenchmark-dev clang libclang-rt-dev libasound2-dev libcairo2-dev)
+TONARC_TEST_PACKAGES=(tmux libbenchmark-dev clang libclang-rt-dev libasound2-dev libcairo2-dev
+                      libfluidsynth-dev)

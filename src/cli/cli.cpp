@@ -153,7 +153,8 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
         makeCopyCommand, makeDeleteCommand, makePatchesCommand, makeMemoCommand, makeSongsCommand,
         makeSongOutCommand, makeSongInCommand, makeNewCommand, makeFormatCommand, makeDumpCommand,
         makeReadCommand, makeWriteCommand, makeConvertCommand, makeCatalogueCommand,
-        makeRecoverCommand, makeStickCommand, makePlayCommand, makePlotCommand}) {
+        makeRecoverCommand, makeStickCommand, makePlayCommand, makePlotCommand,
+        makePatchOutCommand, makePatchInCommand}) {
     commands.push_back(make());
   }
   std::vector<CLI::App*> subcommands;

@@ -3,6 +3,8 @@
 #include "cli/command.h"
 #include "cli/disk_summary.h"
 #include "cli/table.h"
+#include "instrument/key_modes.h"
+#include "instrument/zones.h"
 #include "tones/patches.h"
 
 namespace tonarc::cli {
@@ -15,7 +17,10 @@ tonarc patches IMAGE [--json]
 Lists the 16 patches of a W-30 or S-550 Sound & Song disk as the S command
 shows them: number, name, and the sample memory the tones each patch names
 take (every main tone once, in units of 12,288 samples and in bytes of
-16-bit samples).
+16-bit samples). --json adds each patch's key mode, every field of its
+record, and its zones: the runs of keys (MIDI numbers) of each layer that
+play one tone (a slot 1-32), and the runs whose keys name no tone of the
+disk, with the value they hold.
 
   tonarc patches strings.img
 )";
@@ -43,10 +48,39 @@ class PatchesCommand final : public Command {
     if (json_) {
       nlohmann::ordered_json patches = nlohmann::ordered_json::array();
       for (const PatchSummary& p : listing.patches) {
-        patches.push_back({{"number", p.number + 1},
-                           {"name", trimmed(p.name)},
-                           {"units", p.units},
-                           {"bytes", p.bytes()}});
+        const PatchRecord& record = volume.patchArea[p.number];
+        const std::optional<PatchKeyMode> mode = keyModeOf(record.keyMode);
+        nlohmann::ordered_json zones = nlohmann::ordered_json::array();
+        nlohmann::ordered_json others = nlohmann::ordered_json::array();
+        const PatchZones found = zonesOf(record);
+        for (const Zone& z : found.zones) {
+          zones.push_back({{"layer", z.layer + 1}, {"low", z.low}, {"high", z.high}, {"tone", z.tone + 1}});
+        }
+        for (const ForeignZone& z : found.foreign) {
+          others.push_back({{"layer", z.layer + 1}, {"low", z.low}, {"high", z.high}, {"value", z.value}});
+        }
+        patches.push_back(
+            {{"number", p.number + 1},
+             {"name", trimmed(p.name)},
+             {"units", p.units},
+             {"bytes", p.bytes()},
+             {"keyMode", mode ? nlohmann::ordered_json(std::string(keyModeName(*mode)))
+                              : nlohmann::ordered_json(nullptr)},
+             {"fields",
+              {{"bendRange", record.bendRange},
+               {"aftertouchSense", record.aftertouchSense},
+               {"keyMode", record.keyMode},
+               {"velocitySwitchThreshold", record.velocitySwitchThreshold},
+               {"copySource", record.copySource},
+               {"octaveShift", record.octaveShift},
+               {"level", record.level},
+               {"detune", static_cast<int8_t>(record.detune)},
+               {"velocityMixRatio", record.velocityMixRatio},
+               {"aftertouchAssign", record.aftertouchAssign},
+               {"keyAssign", record.keyAssign},
+               {"outputAssign", record.outputAssign}}},
+             {"zones", zones},
+             {"keysWithoutTone", others}});
       }
       session.out() << jsonText({{"path", image_}, {"patches", patches}}) << '\n';
       return kSucceeded;

@@ -72,6 +72,8 @@ std::unique_ptr<Command> makeWriteCommand();
 std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeCatalogueCommand();
 std::unique_ptr<Command> makePatchesCommand();
+std::unique_ptr<Command> makePatchOutCommand();
+std::unique_ptr<Command> makePatchInCommand();
 std::unique_ptr<Command> makeRecoverCommand();
 std::unique_ptr<Command> makeStickCommand();
 std::unique_ptr<Command> makePlayCommand();
