@@ -51,11 +51,12 @@ struct Image {
       std::memcpy(directory + slot * kDirectoryEntryBytes, block, kDirectoryEntryBytes);
     }
     bench::writeWhole(w30, bytes);
-    // A FAT floppy of the same 720 KiB, with a few files, for mdir.
+    // A FAT floppy of the same 720 KiB with six small files, for mdir.
+    const std::string f = "'" + fat.string() + "'";
     if (runProcess({"/bin/sh", "-c",
-                 "command -v mformat >/dev/null && command -v mdir >/dev/null && mformat -C -f 720 "
-                 "-i '" + fat.string() + "' :: && mcopy -i '" + fat.string() + "' '" + w30.string() +
-                     "' ::ONE.IMG"})) {
+                    "command -v mformat >/dev/null && command -v mdir >/dev/null && mformat -C -f "
+                    "720 -i " + f + " :: && for n in 1 2 3 4 5 6; do head -c 36864 '" +
+                        w30.string() + "' | mcopy -i " + f + " - ::TONE$n.BIN || exit 1; done"})) {
       haveMdir = true;
     }
   }
