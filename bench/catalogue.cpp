@@ -1,5 +1,7 @@
 // tonarc catalogue over a folder of 1,000 images beside reading the same
-// files whole, as cat would. The catalogue reads a disk's header, memo and
+// files whole, as cat would; and the memory the program (a process of its
+// own, its output to /dev/null) holds at most over 10,000 images with
+// --json, with --json-lines and with the table, beside 1,000. The catalogue reads a disk's header, memo and
 // tone area (11 of its 1440 sectors), never the samples; bytes_read counts
 // what each read per iteration. The ratio line at the end is cat's time over
 // the catalogue's, and the bytes cat read over the catalogue's.
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "cli/cli.h"
 #include "volume/blank_disk.h"
 #include "volume/open_volume.h"
@@ -29,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kImages = 1000;
+constexpr int kBigImages = 10000;
 
 // A source that counts the bytes read through it.
 class CountedBlocks final : public BlockSource {
@@ -184,8 +188,68 @@ void BM_CatWhole(benchmark::State& state) {
   state.counters["images"] = kImages;
 }
 
+// 10,000 images as hard links to the 1,000 of the library: the catalogue
+// reads each name as a file of its own, and the disk holds 1,000.
+struct BigLibrary {
+  fs::path dir;
+  BigLibrary() {
+    Library& lib = library();
+    dir = lib.dir.string() + "-big";
+    for (int n = 0; n < kBigImages; ++n) {
+      fs::path folder = dir / ("shelf" + std::to_string(n / 1000));
+      fs::create_directories(folder);
+      const fs::path& original = lib.files[static_cast<size_t>(n % kImages)];
+      fs::create_hard_link(original,
+                           folder / ("copy" + std::to_string(n) + original.extension().string()));
+    }
+  }
+  ~BigLibrary() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+};
+
+BigLibrary& bigLibrary() {
+  static BigLibrary lib;
+  return lib;
+}
+
+struct Resident {
+  long json1000 = 0, json10000 = 0, lines10000 = 0, table10000 = 0;
+};
+Resident& resident() {
+  static Resident r;
+  return r;
+}
+
+// The most a run held, in KiB; 0 when it failed.
+long residentKiB(const std::vector<std::string>& args, benchmark::State& state) {
+  auto run = bench::runProcess(args);
+  if (!run) {
+    state.SkipWithError("tonarc catalogue failed");
+    return 0;
+  }
+  return run->maxResidentKiB;
+}
+
+void BM_CatalogueResident(benchmark::State& state) {
+  const std::string small = library().dir.string(), big = bigLibrary().dir.string();
+  Resident r;
+  for (auto _ : state) {
+    r.json1000 = residentKiB({TONARC_BINARY, "catalogue", small, "--json"}, state);
+    r.json10000 = residentKiB({TONARC_BINARY, "catalogue", big, "--json"}, state);
+    r.lines10000 = residentKiB({TONARC_BINARY, "catalogue", big, "--json-lines"}, state);
+    r.table10000 = residentKiB({TONARC_BINARY, "catalogue", big}, state);
+  }
+  resident() = r;
+  state.counters["json_1000_MB"] = r.json1000 / 1024.0;
+  state.counters["json_10000_MB"] = r.json10000 / 1024.0;
+  state.counters["table_10000_MB"] = r.table10000 / 1024.0;
+}
+
 BENCHMARK(BM_Catalogue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CatWhole)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CatalogueResident)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tonarc
@@ -203,6 +267,14 @@ int main(int argc, char** argv) {
                 static_cast<double>(cat.bytes) / static_cast<double>(catalogue.bytes),
                 static_cast<unsigned long long>(cat.bytes),
                 static_cast<unsigned long long>(catalogue.bytes));
+  }
+  const auto& r = tonarc::resident();
+  if (r.json10000 > 0) {
+    std::printf("catalogue --json, most memory held: %.1f MB at 1,000 images, %.1f MB at 10,000 "
+                "(goal: at most 20 MB)%s\n",
+                r.json1000 / 1024.0, r.json10000 / 1024.0, r.json10000 > 20 * 1024 ? "  OVER" : "");
+    std::printf("at 10,000 images: --json-lines %.1f MB, the table %.1f MB\n", r.lines10000 / 1024.0,
+                r.table10000 / 1024.0);
   }
   return 0;
 }

@@ -33,6 +33,7 @@
 
 #include "bench_figures.h"
 #include "bench_files.h"
+#include "bench_process.h"
 #include "terminal/cp437.h"
 #include "media/files.h"
 #include "media/safe_file.h"
@@ -229,6 +230,52 @@ void BM_ExportBank(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(fileBytes);
 }
 BENCHMARK(BM_ExportBank)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// The same six tones by `tonarc export IMAGE -o DIR --force`, the program
+// run as a process, beside cp of the twelve files it writes into another
+// folder and `sync -d` of them (one fdatasync each), by turns.
+void BM_ExportCommand(benchmark::State& state) {
+  bench::TempDir dir;
+  const fs::path image = dir.path() / "bank.sdk", out = dir.path() / "out",
+                 copies = dir.path() / "copies";
+  {
+    Disk disk;
+    fillBankWithTones(disk);
+    fs::copy_file(disk.image(), image);
+  }
+  fs::create_directory(copies);
+  const std::vector<std::string> ours = {TONARC_BINARY, "export", image.string(), "-o",
+                                         out.string(), "--force"};
+  const std::vector<std::string> copy = {
+      "/bin/sh", "-c", "cp \"$0\"/* \"$1\"/ && sync -d \"$1\"/*", out.string(),
+      copies.string()};
+  if (!bench::runProcess(ours)) {
+    state.SkipWithError("tonarc export failed");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  std::vector<double> program, plain;
+  for (auto _ : state) {
+    auto a = bench::runProcess(ours);
+    auto b = bench::runProcess(copy);
+    if (!a || !b) {
+      state.SkipWithError(a ? "cp failed" : "tonarc export failed");
+      return;
+    }
+    program.push_back(a->seconds);
+    plain.push_back(b->seconds);
+    state.SetIterationTime(a->seconds);
+  }
+  std::vector<double> ratios;
+  for (size_t i = 0; i < program.size(); ++i) ratios.push_back(program[i] / plain[i]);
+  state.counters["ratio_to_copy"] = median(ratios);
+  state.counters["median_ms"] = 1e3 * median(program);
+  state.counters["copy_ms"] = 1e3 * median(plain);
+  state.counters["files"] = static_cast<double>(
+      std::distance(fs::directory_iterator(out), fs::directory_iterator()));
+}
+BENCHMARK(BM_ExportCommand)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The calls one import made on the image and its journal.
 struct Calls {

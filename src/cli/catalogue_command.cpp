@@ -2,7 +2,9 @@
 // what the files hold, not by their names.
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -17,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage = R"(
-tonarc catalogue DIR... [--json]
+tonarc catalogue DIR... [--json | --json-lines]
 
 Walks each DIR and every folder below it and lists each file that holds an
 image of a W-30-family disk, whatever its name or extension: path, model,
@@ -27,10 +29,13 @@ with another header are passed over; a file that looks like an image but
 cannot be read (truncated, busy, no permission, a FIFO) is said on stderr
 with the reason, the walk goes on, and the exit status is 1. Symbolic links
 to folders are not followed. A DIR that is a file or a floppy device is
-examined itself.
+examined itself. With --json or --json-lines each image is written out as
+soon as it is read, so that a library of any size takes no more memory
+than one image.
 
   tonarc catalogue ~/w30-library
   tonarc catalogue /media/gotek --json | jq -r '.[] | select(.tones[]?.name == "PIANO1") | .path'
+  tonarc catalogue ~/w30-library --json-lines | grep PIANO1
 )";
 
 struct Entry {
@@ -44,7 +49,9 @@ class CatalogueCommand final : public Command {
     CLI::App* command =
         addCommand(program, "catalogue", "every W-30-family image below folders", kUsage);
     command->add_option("DIR", dirs_, "folders to walk")->required();
-    takeJson(*command, "one JSON array, an object per image");
+    CLI::Option* json = takeJson(*command, "one JSON array, an object per image");
+    command->add_flag("--json-lines", jsonLines_, "a JSON object per image, one a line")
+        ->excludes(json);
     takeIgnoreBadSectors(*command);
     return command;
   }
@@ -64,19 +71,10 @@ class CatalogueCommand final : public Command {
     line.finish();
 
     int status = kSucceeded;
-    for (const Entry& e : entries_) {
-      if (auto* error = std::get_if<std::string>(&e.found)) status = session.fail(e.path, *error);
-    }
+    for (const auto& [path, error] : errors_) status = session.fail(path, error);
+    if (jsonLines_) return status;
     if (json_) {
-      nlohmann::ordered_json all = nlohmann::ordered_json::array();
-      for (const Entry& e : entries_) {
-        if (auto* summary = std::get_if<DiskSummary>(&e.found)) {
-          all.push_back(summaryJson(*summary));
-        } else {
-          all.push_back(errorJson(e.path, std::get<std::string>(e.found)));
-        }
-      }
-      session.out() << jsonText(all) << '\n';
+      session.out() << (streamed_ == 0 ? "[]" : "\n]") << '\n';
       return status;
     }
     using A = Table::Align;
@@ -105,6 +103,33 @@ class CatalogueCommand final : public Command {
  private:
   enum class Where { Walk, Argument };
 
+  // An image found, or a file that could not be read. The JSON forms go out
+  // at once, the table's rows wait for the widths of all of them; the
+  // errors are said on stderr after the walk, under its progress line.
+  void add(Entry e) {
+    if (auto* error = std::get_if<std::string>(&e.found)) errors_.emplace_back(e.path, *error);
+    if (!json_ && !jsonLines_) {
+      entries_.push_back(std::move(e));
+      return;
+    }
+    const nlohmann::ordered_json object = std::holds_alternative<DiskSummary>(e.found)
+                                              ? summaryJson(std::get<DiskSummary>(e.found))
+                                              : errorJson(e.path, std::get<std::string>(e.found));
+    std::ostream& out = session_->out();
+    if (jsonLines_) {
+      out << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    } else {
+      // The text one array's jsonText() would have: its elements indented by two.
+      std::string indented = streamed_ == 0 ? "[\n  " : ",\n  ";
+      for (char c : jsonText(object)) {
+        indented += c;
+        if (c == '\n') indented += "  ";
+      }
+      out << indented;
+    }
+    ++streamed_;
+  }
+
   static std::string memoText(const DiskSummary& s) {
     std::string joined;
     for (const auto& line : s.memo) {
@@ -127,7 +152,7 @@ class CatalogueCommand final : public Command {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec) {
-      entries_.push_back({dir.string(), "cannot read the folder: " + ec.message()});
+      add({dir.string(), "cannot read the folder: " + ec.message()});
       return;
     }
     std::vector<fs::directory_entry> children;
@@ -135,7 +160,7 @@ class CatalogueCommand final : public Command {
       if (ec) break;
       children.push_back(*it);
     }
-    if (ec) entries_.push_back({dir.string(), "cannot read the folder: " + ec.message()});
+    if (ec) add({dir.string(), "cannot read the folder: " + ec.message()});
     std::sort(children.begin(), children.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     for (const fs::directory_entry& child : children) {
@@ -146,11 +171,11 @@ class CatalogueCommand final : public Command {
         fs::file_status target = fs::status(child.path(), ec);
         if (fs::is_directory(target)) continue;  // a link to a folder: no loops
         if (target.type() == fs::file_type::not_found) {
-          entries_.push_back({child.path().string(), "a symbolic link to nothing"});
+          add({child.path().string(), "a symbolic link to nothing"});
           continue;
         }
         if (ec) {  // a loop of links, a name too long on the way
-          entries_.push_back(
+          add(
               {child.path().string(), "cannot follow the symbolic link: " + ec.message()});
           continue;
         }
@@ -168,29 +193,32 @@ class CatalogueCommand final : public Command {
     fs::file_status status = fs::status(path, ec);
     // A device found in the walk is never read: it may be a drive, or hang.
     if (where == Where::Walk && fs::exists(status) && !fs::is_regular_file(status)) {
-      entries_.push_back({name, "not a regular file"});
+      add({name, "not a regular file"});
       return;
     }
     auto opened = session_->open(name, Access::Read);
     if (auto* error = std::get_if<OpenError>(&opened)) {
       if (error->kind != OpenError::Kind::NotADisk || where == Where::Argument) {
-        entries_.push_back({name, error->message});
+        add({name, error->message});
       }
       return;
     }
     auto summary = readSummary(*std::get<std::unique_ptr<Disk>>(opened));
     if (auto* error = std::get_if<SummaryError>(&summary)) {
-      if (!error->notFamily || where == Where::Argument) entries_.push_back({name, error->message});
+      if (!error->notFamily || where == Where::Argument) add({name, error->message});
       return;
     }
-    entries_.push_back({name, std::get<DiskSummary>(std::move(summary))});
+    add({name, std::get<DiskSummary>(std::move(summary))});
   }
 
   std::vector<std::string> dirs_;
   Session* session_ = nullptr;
   ProgressLine* progress_ = nullptr;
   int examined_ = 0;
-  std::vector<Entry> entries_;
+  bool jsonLines_ = false;
+  std::vector<Entry> entries_;  // for the table
+  std::vector<std::pair<std::string, std::string>> errors_;
+  uint64_t streamed_ = 0;
 };
 
 }  // namespace

@@ -164,7 +164,10 @@ class ExportCommand final : public Command {
     Volume& volume = disk.volume();
     BatchExport questions(part_);
     for (int slot : slots) {
-      ExportReport report = exportToneFiles(volume, slot, stage.path(), questions);
+      // The staging folder's names are never kept: publish() flushes the
+      // folder the files take their names in, once for all of them.
+      ExportReport report =
+          exportToneFiles(volume, slot, stage.path(), questions, FolderSync::ByCaller);
       using Status = ExportReport::Status;
       switch (report.status) {
         case Status::Exported:

@@ -1,6 +1,6 @@
 #include "instrument/multisample.h"
+#include "wave/sound_file.h"
 
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cctype>
@@ -108,17 +108,7 @@ std::optional<int> rootKeyOfSoundFile(const fs::path& path) {
     return static_cast<int>(note);
   }
   // Any other format: the library reads its instrument data (AIFF's INST).
-  SF_INFO info{};
-  SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
-  if (!sound) return std::nullopt;
-  SF_INSTRUMENT instrument{};
-  std::optional<int> key;
-  if (sf_command(sound, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) {
-    const int note = static_cast<signed char>(instrument.basenote);
-    if (note >= 0) key = note;
-  }
-  sf_close(sound);
-  return key;
+  return soundFileBaseNote(path);
 }
 
 std::variant<Multisample, MultisampleProblem> readMultisample(const std::vector<fs::path>& files) {

@@ -418,10 +418,10 @@ class CellWriter {
     lastBit_ = b & 1;
   }
   void bytes(uint8_t b, int count) {
-    for (int i = 0; i < count; ++i) byte(b);
+    run(static_cast<size_t>(count), [b](size_t) { return b; });
   }
   void bytes(std::span<const uint8_t> data) {
-    for (uint8_t b : data) byte(b);
+    run(data.size(), [data](size_t i) { return data[i]; });
   }
   void sync() {
     put(kSync);
@@ -430,6 +430,37 @@ class CellWriter {
 
  private:
   static constexpr size_t kSlack = 3;
+
+  // `count` bytes, byte(k) the k-th: four bytes' 64 cells at once while
+  // they fall whole inside the side, the rest one by one.
+  template <typename Byte>
+  void run(size_t count, Byte byteAt) {
+    size_t i = 0;
+    if (dropped_ == 0) {
+      for (; i + 4 <= count && at_ + 64 <= cells_; i += 4) {
+        uint64_t word = 0;
+        for (unsigned k = 0; k < 4; ++k) {
+          const uint8_t b = byteAt(i + k);
+          word |= uint64_t{kTables.encode[lastBit_][b]} << (16 * k);
+          lastBit_ = b & 1;
+        }
+        put64(word);
+      }
+    }
+    for (; i < count; ++i) byte(byteAt(i));
+  }
+
+  // 64 cells at a bit offset span nine bytes: the last one is inside the
+  // side, since at_ + 64 <= cells_.
+  void put64(uint64_t word) {
+    const unsigned shift = at_ % 8;
+    uint8_t* p = out_.data() + at_ / 8;
+    const uint64_t low = (endian::le32(p) | (uint64_t{endian::le32(p + 4)} << 32)) | (word << shift);
+    endian::putLe32(p, static_cast<uint32_t>(low));
+    endian::putLe32(p + 4, static_cast<uint32_t>(low >> 32));
+    if (shift != 0) p[8] = static_cast<uint8_t>(p[8] | (word >> (64 - shift)));
+    at_ += 64;
+  }
 
   void put(uint32_t word) {
     uint32_t count = 16;
@@ -456,13 +487,25 @@ class CellWriter {
   int lastBit_ = 0;
 };
 
+// A field's CRC after its sync, four bytes a step.
+uint16_t fieldCrc(std::span<const uint8_t> field) {
+  uint16_t crc = kCrcAfterSync;
+  size_t i = 0;
+  for (; i + 4 <= field.size(); i += 4) {
+    crc = static_cast<uint16_t>(kTables.crc4[(crc >> 8) ^ field[i]] ^
+                                kTables.crc3[(crc & 0xFF) ^ field[i + 1]] ^
+                                kTables.crc2[field[i + 2]] ^ kTables.crc[field[i + 3]]);
+  }
+  return crcOf(field.subspan(i), crc);
+}
+
 void writeField(CellWriter& w, std::span<const uint8_t> field, bool spoilCrc) {
   w.bytes(0x00, kSyncZeros);
   w.sync();
   w.sync();
   w.sync();
   w.bytes(field);
-  uint16_t crc = crcOf(field, kCrcAfterSync);
+  uint16_t crc = fieldCrc(field);
   if (spoilCrc) crc = static_cast<uint16_t>(~crc);
   w.byte(static_cast<uint8_t>(crc >> 8));
   w.byte(static_cast<uint8_t>(crc));

@@ -48,6 +48,9 @@ std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path
   auto opened = openLockedImage(path, ops, access);
   if (auto* error = std::get_if<std::string>(&opened)) return *error;
   const LockedImage& image = std::get<LockedImage>(opened);
+  // A reader takes a few catalogue sectors, or runs of sectors it asks for
+  // whole: the kernel's readahead would read six times what is asked.
+  if (access == Access::Read) ::posix_fadvise(image.fd, 0, 0, POSIX_FADV_RANDOM);
   return ImageFile(image.fd, path, image.journal, image.readOnlyError != 0, ops);
 }
 

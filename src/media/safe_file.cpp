@@ -96,7 +96,7 @@ bool SafeFile::write(std::span<const uint8_t> bytes) {
   return true;
 }
 
-std::optional<std::string> SafeFile::commit() {
+std::optional<std::string> SafeFile::commit(FolderSync folder) {
   if (fd_ < 0) return std::string("the file is already closed");
   if (!failed() && ops_->fdatasync(fd_) != 0) error_ = reason(errno);
   // On Linux the descriptor is gone after close() whatever it returns.
@@ -110,7 +110,7 @@ std::optional<std::string> SafeFile::commit() {
   // Once renamed, the file has its name whatever this says: a directory that
   // cannot be flushed (some file systems answer EINVAL) leaves nothing to
   // undo, so its failure is not reported.
-  ops_->syncDirectory(target_.parent_path());
+  if (folder == FolderSync::Now) ops_->syncDirectory(target_.parent_path());
   return std::nullopt;
 }
 
@@ -120,12 +120,12 @@ void SafeFile::abandon() {
 }
 
 std::optional<std::string> saveFile(const fs::path& target, std::span<const uint8_t> bytes,
-                                    FileOps& ops) {
+                                    FileOps& ops, FolderSync folder) {
   auto created = SafeFile::create(target, ops);
   if (auto* why = std::get_if<std::string>(&created)) return *why;
   SafeFile& file = std::get<SafeFile>(created);
   file.write(bytes);
-  return file.commit();
+  return file.commit(folder);
 }
 
 }  // namespace tonarc

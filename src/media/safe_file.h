@@ -17,6 +17,12 @@
 
 namespace tonarc {
 
+// Who puts a committed file's new name on storage: commit() itself, or the
+// caller, that names several files in one folder and then flushes the folder
+// once (FileOps::syncDirectory). Until then a power cut may leave the old
+// file at the name; a kill never does.
+enum class FolderSync : uint8_t { Now, ByCaller };
+
 class SafeFile {
  public:
   SafeFile(SafeFile&& other) noexcept;
@@ -40,10 +46,10 @@ class SafeFile {
   const std::string& error() const { return error_; }
 
   // Flushes the file to storage, renames it over target and flushes the
-  // directory. nullopt when target now holds what was written; otherwise the
+  // directory (unless the caller does). nullopt when target now holds what was written; otherwise the
   // reason, target is as it was and the temporary file is gone. Either way
   // the object is spent: later writes and commits fail.
-  std::optional<std::string> commit();
+  std::optional<std::string> commit(FolderSync folder = FolderSync::Now);
   // Removes the temporary file now; target stays as it was.
   void abandon();
 
@@ -66,6 +72,7 @@ class SafeFile {
 // A whole file of bytes through a SafeFile: nullopt when target holds them,
 // otherwise the OS's reason and target as it was.
 std::optional<std::string> saveFile(const std::filesystem::path& target,
-                                    std::span<const uint8_t> bytes, FileOps& ops = systemFileOps());
+                                    std::span<const uint8_t> bytes, FileOps& ops = systemFileOps(),
+                                    FolderSync folder = FolderSync::Now);
 
 }  // namespace tonarc

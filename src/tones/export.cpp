@@ -1,6 +1,8 @@
 #include "tones/export.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "terminal/cp437.h"
 #include "media/safe_file.h"
@@ -24,7 +26,7 @@ ExportReport ended(ExportReport report, ExportReport::Status status,
 }  // namespace
 
 ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory,
-                             ExportQuestions& questions) {
+                             ExportQuestions& questions, FolderSync folder) {
   using Status = ExportReport::Status;
   ExportReport report;
   if (!volume.holdsSoundDisk()) return ended(std::move(report), Status::NotSoundDisk);
@@ -70,6 +72,7 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
 
   questions.writingWave(report.wavePath);
   report.plan = planExport(record, mode);
+  std::vector<fs::path> named;  // the folders of the files given their names
   auto created = SafeFile::create(report.wavePath);
   if (auto* reason = std::get_if<std::string>(&created)) {
     report.wave = FileProblem{report.wavePath, FileProblem::Step::Create, *reason};
@@ -84,8 +87,10 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
       return ended(std::move(report), Status::Cancelled, ExportQuestion::Disk);
     }
     // commit() gives the reason of a write that failed, too.
-    if (std::optional<std::string> failure = wave.commit()) {
+    if (std::optional<std::string> failure = wave.commit(FolderSync::ByCaller)) {
       report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, *failure};
+    } else {
+      named.push_back(wave.target().parent_path());
     }
   }
   questions.waveFinished(report.wave);
@@ -94,9 +99,23 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   // A subtone's parameters are those of its main tone; a main tone number
   // outside the area (a damaged block) stands for the tone itself.
   const int mainSlot = isToneSlot(entry.mainTone) ? entry.mainTone : slot;
-  if (std::optional<std::string> reason =
-          saveFile(report.tonePath, makeToneFile(volume.tone(mainSlot)))) {
-    report.toneFile = FileProblem{report.tonePath, FileProblem::Step::Write, *reason};
+  auto toneFile = SafeFile::create(report.tonePath);
+  std::optional<std::string> reason;
+  if (auto* why = std::get_if<std::string>(&toneFile)) {
+    reason = *why;
+  } else {
+    SafeFile& file = std::get<SafeFile>(toneFile);
+    file.write(makeToneFile(volume.tone(mainSlot)));
+    reason = file.commit(FolderSync::ByCaller);
+    if (!reason) named.push_back(file.target().parent_path());
+  }
+  if (reason) report.toneFile = FileProblem{report.tonePath, FileProblem::Step::Write, *reason};
+  // Both new names in one flush of their folder (a link may have put one in
+  // another).
+  if (folder == FolderSync::Now) {
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    for (const fs::path& at : named) systemFileOps().syncDirectory(at);
   }
   const bool failed = report.wave || report.toneFile;
   return ended(std::move(report), failed ? Status::FileFailed : Status::Exported);

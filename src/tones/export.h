@@ -57,8 +57,9 @@ struct ExportReport {
 // tone's name (exportBaseName), or the first free numbered name
 // (numberedName) after NewName. The WAVE file grows under a hidden name and
 // takes its name only when complete; when it fails, the tone file is still
-// written.
+// written. The folder is flushed once, after both files (Now), or by the
+// caller that writes more of them into it (ByCaller).
 ExportReport exportToneFiles(Volume& volume, int slot, const std::filesystem::path& directory,
-                             ExportQuestions& questions);
+                             ExportQuestions& questions, FolderSync folder = FolderSync::Now);
 
 }  // namespace tonarc

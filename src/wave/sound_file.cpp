@@ -1,13 +1,12 @@
 #include "wave/sound_file.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "media/endian.h"
+#include "wave/sound_libraries.h"
 
 namespace tonarc {
 
@@ -211,24 +210,26 @@ constexpr FormatName kEncodings[] = {
 };
 
 // The library's own name of a format code, where the tables above have none.
-std::string libraryName(SNDFILE* file, int code) {
+std::string libraryName(const SndfileCalls& sf, SNDFILE* file, int code) {
   SF_FORMAT_INFO info{};
   info.format = code;
-  if (sf_command(file, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return "?";
+  if (sf.command(file, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return "?";
   return info.name;
 }
 
-SoundError libraryError(SNDFILE* file) {
-  const int code = sf_error(file);
+SoundError libraryError(const SndfileCalls& sf, SNDFILE* file) {
+  const int code = sf.error(file);
   SoundError::Kind kind = SoundError::Kind::Unsupported;
   if (code == SF_ERR_UNRECOGNISED_FORMAT) kind = SoundError::Kind::NotSound;
   if (code == SF_ERR_MALFORMED_FILE) kind = SoundError::Kind::Damaged;
-  return SoundError{kind, sf_strerror(file)};
+  return SoundError{kind, sf.strerror(file)};
 }
 
 }  // namespace
 
 struct SoundFile::State {
+  explicit State(const SndfileCalls& calls) : sf(calls) { setUpIo(); }
+  SndfileCalls sf;
   std::unique_ptr<ByteSource> original;
   std::unique_ptr<ByteSource> rebuilt;
   bool fourByteSamples = false;
@@ -246,7 +247,7 @@ struct SoundFile::State {
 
   ByteSource& source() { return rebuilt ? *rebuilt : *original; }
 
-  State() {
+  void setUpIo() {
     io.get_filelen = [](void* self) -> sf_count_t {
       return static_cast<sf_count_t>(static_cast<State*>(self)->source().size());
     };
@@ -277,7 +278,7 @@ struct SoundFile::State {
   State& operator=(const State&) = delete;
 
   void close() {
-    if (file) sf_close(file);
+    if (file) sf.close(file);
     file = nullptr;
   }
   // Opens the library's reading from the start of the file.
@@ -285,20 +286,20 @@ struct SoundFile::State {
     close();
     position = 0;
     sfInfo = SF_INFO{};
-    file = sf_open_virtual(&io, SFM_READ, &sfInfo, this);
-    if (!file) return libraryError(nullptr);
+    file = sf.openVirtual(&io, SFM_READ, &sfInfo, this);
+    if (!file) return libraryError(sf, nullptr);
     return std::nullopt;
   }
   // True when frame `at` can be sought and decoded.
   bool canRead(sf_count_t at) {
     std::vector<double> frame(static_cast<size_t>(sfInfo.channels));
-    return sf_seek(file, at, SEEK_SET) == at && sf_readf_double(file, frame.data(), 1) == 1;
+    return sf.seek(file, at, SEEK_SET) == at && sf.readfDouble(file, frame.data(), 1) == 1;
   }
   uint64_t countFrames() {
     std::vector<double> piece(4096 * static_cast<size_t>(sfInfo.channels));
     uint64_t frames = 0;
     for (;;) {
-      sf_count_t n = sf_readf_double(file, piece.data(), 4096);
+      sf_count_t n = sf.readfDouble(file, piece.data(), 4096);
       if (n <= 0) return frames;
       frames += static_cast<uint64_t>(n);
     }
@@ -319,7 +320,11 @@ std::variant<SoundFile, SoundError> SoundFile::open(const std::filesystem::path&
 }
 
 std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> source) {
-  auto state = std::make_unique<State>();
+  auto calls = loadSndfile();
+  if (auto* missing = std::get_if<std::string>(&calls)) {
+    return SoundError{SoundError::Kind::Unsupported, *missing};
+  }
+  auto state = std::make_unique<State>(std::get<SndfileCalls>(calls));
   state->original = std::move(source);
   auto checked = checkWave(*state->original);
   if (auto* refused = std::get_if<SoundError>(&checked)) return *refused;
@@ -352,8 +357,8 @@ std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> 
       info.bitsPerSample = f.bits;
     }
   }
-  if (containerName.empty()) containerName = libraryName(state->file, container);
-  if (encodingName.empty()) encodingName = libraryName(state->file, encoding);
+  if (containerName.empty()) containerName = libraryName(state->sf, state->file, container);
+  if (encodingName.empty()) encodingName = libraryName(state->sf, state->file, encoding);
   if (state->fourByteSamples) {
     encodingName = "24-bit integer";
     info.bitsPerSample = 24;
@@ -364,7 +369,7 @@ std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> 
   const bool waveFamily =
       container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;
   SF_INSTRUMENT instrument{};
-  if (sf_command(state->file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
+  if (state->sf.command(state->file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
       instrument.loop_count >= 1) {
     const auto& first = instrument.loops[0];
     const bool plays = first.mode == SF_LOOP_FORWARD || first.mode == SF_LOOP_BACKWARD ||
@@ -397,13 +402,13 @@ size_t SoundFile::readFrames(std::span<double> to) {
   sf_count_t got = 0;
   if (s.lowThreeOfFour) {
     s.words.resize(want * channels);
-    got = sf_readf_int(s.file, s.words.data(), static_cast<sf_count_t>(want));
+    got = s.sf.readfInt(s.file, s.words.data(), static_cast<sf_count_t>(want));
     for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * channels; ++i) {
       const auto sample = static_cast<int32_t>(static_cast<uint32_t>(s.words[i]) << 8);
       to[i] = sample / 2147483648.0;
     }
   } else {
-    got = sf_readf_double(s.file, to.data(), static_cast<sf_count_t>(want));
+    got = s.sf.readfDouble(s.file, to.data(), static_cast<sf_count_t>(want));
   }
   if (got <= 0) return 0;
   const auto frames = static_cast<size_t>(got);
@@ -422,6 +427,23 @@ std::variant<SoundInfo, SoundError> readSoundInfo(const std::filesystem::path& p
   auto opened = SoundFile::open(path);
   if (auto* refused = std::get_if<SoundError>(&opened)) return *refused;
   return std::get<SoundFile>(opened).info();
+}
+
+std::optional<int> soundFileBaseNote(const std::filesystem::path& path) {
+  auto loaded = loadSndfile();
+  const auto* sf = std::get_if<SndfileCalls>(&loaded);
+  if (sf == nullptr) return std::nullopt;
+  SF_INFO info{};
+  SNDFILE* sound = sf->open(path.c_str(), SFM_READ, &info);
+  if (sound == nullptr) return std::nullopt;
+  SF_INSTRUMENT instrument{};
+  std::optional<int> key;
+  if (sf->command(sound, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) {
+    const int note = static_cast<signed char>(instrument.basenote);
+    if (note >= 0) key = note;
+  }
+  sf->close(sound);
+  return key;
 }
 
 }  // namespace tonarc

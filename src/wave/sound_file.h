@@ -70,4 +70,9 @@ class SoundFile {
 // What an import shows of a file before it is read.
 std::variant<SoundInfo, SoundError> readSoundInfo(const std::filesystem::path& path);
 
+// The base note (a MIDI note number) of a sound file's instrument data, as
+// libsndfile reads it (AIFF's INST, a WAVE file's smpl); none when the file
+// has none, cannot be read, or the library cannot be loaded.
+std::optional<int> soundFileBaseNote(const std::filesystem::path& path);
+
 }  // namespace tonarc

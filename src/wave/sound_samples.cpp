@@ -1,10 +1,10 @@
 #include "wave/sound_samples.h"
 
-#include <soxr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "wave/sound_libraries.h"
 
 namespace tonarc {
 
@@ -86,12 +86,13 @@ int16_t wordFromUnit(double x) {
 struct SoundSamples::State {
   explicit State(SoundFile f) : file(std::move(f)) {}
   ~State() {
-    if (resampler) soxr_delete(resampler);
+    if (resampler) soxr->destroy(resampler);
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
   SoundFile file;
+  std::optional<SoxrCalls> soxr;  // loaded only to resample
   ChannelUse channels = ChannelUse::First;
   soxr_t resampler = nullptr;
   Rounding rounding = Rounding::Nearest;
@@ -171,11 +172,11 @@ struct SoundSamples::State {
       }
       size_t used = 0, made = 0;
       if (monoBegin < monoEnd) {
-        soxr_process(resampler, mono.data() + monoBegin, monoEnd - monoBegin, &used, out.data(),
+        soxr->process(resampler, mono.data() + monoBegin, monoEnd - monoBegin, &used, out.data(),
                      out.size(), &made);
         monoBegin += used;
       } else if (!flushed) {
-        soxr_process(resampler, nullptr, 0, nullptr, out.data(), out.size(), &made);
+        soxr->process(resampler, nullptr, 0, nullptr, out.data(), out.size(), &made);
         flushed = made == 0;
       } else {
         return false;
@@ -228,13 +229,18 @@ std::variant<SoundSamples, SoundError> SoundSamples::open(SoundFile file,
   state->mono.resize(kPieceFrames);
   state->out.resize(kPieceFrames);
   if (resamples(info.sampleRate, options)) {
+    auto calls = loadSoxr();
+    if (auto* missing = std::get_if<std::string>(&calls)) {
+      return SoundError{SoundError::Kind::Unsupported, *missing};
+    }
+    const SoxrCalls& soxr = state->soxr.emplace(std::get<SoxrCalls>(calls));
     soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_io_spec_t io = soxr.ioSpec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    const soxr_quality_spec_t quality = soxr.qualitySpec(SOXR_HQ, 0);
     // The loop's frames and samples, or the rates themselves.
     const double from = layout.loop ? static_cast<double>(layout.ratioFrames) : info.sampleRate;
     const double to = layout.loop ? static_cast<double>(layout.ratioSamples) : options.toneRate;
-    state->resampler = soxr_create(from, to, 1, &error, &io, &quality, nullptr);
+    state->resampler = soxr.create(from, to, 1, &error, &io, &quality, nullptr);
     if (error) {
       return SoundError{SoundError::Kind::Unsupported,
                         std::string("Sound cannot be resampled: ") + error};

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "cli_support.h"
 #include "media/files.h"
@@ -192,6 +193,35 @@ TEST(CliCatalogue, AFileWithoutReadPermission) {
   CliResult r = cli.run({"catalogue", (lib.dir / "strings").string(), "--json"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.json()[1]["error"], "cannot open: Permission denied");
+}
+
+// The JSON forms are written as each image is read: the array's text is the
+// one a whole document's would be, and --json-lines has the same objects,
+// one a line; the errors are the same on stderr and in the status.
+TEST(CliCatalogue, JsonLinesHoldTheArraysObjectsOneALine) {
+  Library lib;
+  Cli cli;
+  CliResult array = cli.run({"catalogue", lib.dir.path().string(), "--json"});
+  CliResult lines = cli.run({"catalogue", lib.dir.path().string(), "--json-lines"});
+  EXPECT_EQ(array.status, 1);
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(lines.err, array.err);
+  const nlohmann::ordered_json all = array.json();
+  EXPECT_EQ(array.out, all.dump(2) + "\n");
+  std::istringstream in(lines.out);
+  std::string line;
+  size_t n = 0;
+  while (std::getline(in, line)) {
+    ASSERT_LT(n, all.size());
+    EXPECT_EQ(nlohmann::ordered_json::parse(line), all[n]) << line;
+    ++n;
+  }
+  EXPECT_EQ(n, all.size());
+
+  ScratchDir empty;
+  EXPECT_EQ(cli.run({"catalogue", empty.path().string(), "--json"}).out, "[]\n");
+  EXPECT_EQ(cli.run({"catalogue", empty.path().string(), "--json-lines"}).out, "");
+  EXPECT_NE(cli.run({"catalogue", empty.path().string(), "--json", "--json-lines"}).status, 0);
 }
 
 }  // namespace
