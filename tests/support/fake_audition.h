@@ -17,13 +17,13 @@ struct FakeAudition final : Audition {
   bool sounding = false;
   std::optional<std::string> refusal;  // what play says, when set
   std::vector<int16_t> heard;          // the first frames of the last stream
-  std::optional<uint64_t> length;      // and its length
+  std::vector<std::optional<uint64_t>> lengths;  // of every stream played
 
   std::optional<std::string> play(std::unique_ptr<SoundStream> stream) override {
     if (refusal) return refusal;
     ++plays;
     sounding = true;
-    length = stream->length();
+    lengths.push_back(stream->length());
     heard.assign(4096 * static_cast<size_t>(stream->channels()), 0);
     heard.resize(stream->read(heard) * static_cast<size_t>(stream->channels()));
     return std::nullopt;
