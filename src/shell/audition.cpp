@@ -37,7 +37,8 @@ std::unique_ptr<SoundStream> toneAudition(Volume& volume, int slot) {
   if (isFreeSlot(record)) return nullptr;
   auto samples =
       std::make_shared<const std::vector<int16_t>>(readToneSamples(volume, record).samples);
-  return toneNote(std::move(samples), record, Note{.key = toneSoundOf(record).origTone, .seconds = {}});
+  return toneNote(std::move(samples), record,
+                  Note{.key = toneSoundOf(record).origTone, .seconds = {}});
 }
 
 std::unique_ptr<SoundStream> patchAudition(Volume& volume, const PatchRecord& patch, int key) {

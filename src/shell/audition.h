@@ -28,8 +28,7 @@ class Audition {
 // library loaded, when something first plays.
 std::unique_ptr<Audition> soundCardAudition();
 
-// The key a tone is heard at on the screen: its original key, as the
-// instrument sounds it unchanged.
+// The key Space plays a patch at; a tone sounds at its original key.
 constexpr int kPatchAuditionKey = 60;  // C4
 
 // The tone of a slot at its original key, over the samples of its area;

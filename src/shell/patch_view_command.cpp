@@ -43,9 +43,9 @@ Reactions showPatchView(CommandContext& context) {
     if (key == ' ') {
       Panel& drive = context.drives.active();
       if (drive.holdsSoundDisk()) {
-        audition(context, patchAudition(*drive.volume,
-                                        drive.volume->patchArea[static_cast<size_t>(drive.selectedPatch)],
-                                        kPatchAuditionKey));
+        const PatchRecord& patch =
+            drive.volume->patchArea[static_cast<size_t>(drive.selectedPatch)];
+        audition(context, patchAudition(*drive.volume, patch, kPatchAuditionKey));
       }
     } else if (key == keys::kTab) {
       screen.switchDrive();

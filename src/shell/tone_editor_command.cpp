@@ -35,9 +35,9 @@ constexpr int kWaveCells = 56;
 constexpr int kSeamCol = 60;
 constexpr int kSeamCells = 18;
 constexpr int kMarkRow = kWaveTop + kWaveRows + 1;
-// The picture's own keys, on its frame. Code page 437 after conversion.
+// The picture's own keys, on its top frame within the screen's 80 columns.
 constexpr std::string_view kWaveKeys =
-    "╣ [Space] play  [][{}()] loop  [,.<>;'] end ±1 16 256  [Z]ero cross  [L]oop find ╠";
+    "╣[Space] play  [][{}()] loop  [,.<>;'] end  ±1/16/256  [Z]ero  [L]oop find╠";
 
 // The keys that move the loop point and the end, and by how much.
 struct AddressKey {
@@ -60,7 +60,8 @@ const ToneField& fieldOf(ToneParameter parameter) {
 
 void moveAddress(ToneRecord& block, ToneParameter what, int32_t delta) {
   const ToneField& field = fieldOf(what);
-  storeFieldValue(block, field, std::clamp(fieldValue(block, field) + delta, field.lower, field.upper));
+  storeFieldValue(block, field,
+                  std::clamp(fieldValue(block, field) + delta, field.lower, field.upper));
 }
 
 void drawPicture(Video& video, const std::vector<int16_t>& samples, const ToneRecord& block) {
@@ -198,7 +199,8 @@ Reactions editTone(CommandContext& context) {
     }
     if (key == ' ') {
       readSamples();
-      audition(context, toneNote(samples, block, Note{.key = toneSoundOf(block).origTone, .seconds = {}}));
+      const Note note{.key = toneSoundOf(block).origTone, .seconds = {}};
+      audition(context, toneNote(samples, block, note));
       continue;
     }
     if (key == 'z' || key == 'Z' || key == 'l' || key == 'L') {
@@ -211,9 +213,9 @@ Reactions editTone(CommandContext& context) {
                      findLoop(*samples, sound.start, sound.end, sound.loop)) {
         loop = best->loop;
         found = true;
-        ui.showStatus(cp437FromUtf8("Best loop point " + std::to_string(best->loop) +
-                                    ": seam error " + std::to_string(static_cast<int>(best->error.total())) +
-                                    "; saved with the tone"));
+        const auto error = static_cast<int>(best->error.total());
+        ui.showStatus("Best loop point: " + std::to_string(best->loop) + ", seam error " +
+                      std::to_string(error) + "; kept when the tone is saved");
       }
       if (loop) {
         storeFieldValue(block, fieldOf(ToneParameter::Loop), static_cast<int32_t>(*loop));

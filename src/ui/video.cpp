@@ -50,8 +50,10 @@ void Video::printBraille(uint16_t position, std::string_view utf8, Colour colour
     const auto lead = static_cast<uint8_t>(utf8[i]);
     char32_t glyph = lead;
     if (lead >= 0xE0 && i + 2 < utf8.size()) {
-      glyph = (char32_t{lead} & 0x0F) << 12 | (char32_t{static_cast<uint8_t>(utf8[i + 1])} & 0x3F) << 6 |
-              (char32_t{static_cast<uint8_t>(utf8[i + 2])} & 0x3F);
+      const auto second = static_cast<uint8_t>(utf8[i + 1]);
+      const auto third = static_cast<uint8_t>(utf8[i + 2]);
+      glyph = (char32_t{lead} & 0x0F) << 12 | (char32_t{second} & 0x3F) << 6 |
+              (char32_t{third} & 0x3F);
       i += 3;
     } else {
       ++i;

@@ -116,6 +116,11 @@ TEST(Audition, TheEditorDrawsTheWaveWithItsMarksAndTheSeamOnW) {
     }
   }
   EXPECT_GT(dotted, 56);  // a sine fills every column
+  // Its frame whole, the keys on it within the screen.
+  EXPECT_EQ(shown.at(17, 0).ch, 0xC9);
+  EXPECT_EQ(shown.at(17, 79).ch, 0xBB);
+  for (int r = 18; r <= 21; ++r) EXPECT_EQ(shown.at(r, 0).ch, 0xBA) << r;
+  EXPECT_EQ(shown.at(22, 0).ch, 0xC8);
   auto mark = [&](char m, int from, int to) {
     for (int c = from; c < to; ++c)
       if (shown.at(kMarkRow, c).ch == static_cast<uint8_t>(m)) return c;

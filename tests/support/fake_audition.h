@@ -15,8 +15,8 @@ struct FakeAudition final : Audition {
   int plays = 0;
   int silenced = 0;  // stops that cut a sound short
   bool sounding = false;
-  std::optional<std::string> refusal;  // what play says, when set
-  std::vector<int16_t> heard;          // the first frames of the last stream
+  std::optional<std::string> refusal;            // what play says, when set
+  std::vector<int16_t> heard;                    // the first frames of the last stream
   std::vector<std::optional<uint64_t>> lengths;  // of every stream played
 
   std::optional<std::string> play(std::unique_ptr<SoundStream> stream) override {
