@@ -10,13 +10,15 @@
 namespace tonarc {
 
 App::App(Console& console, Diskette& diskette, std::filesystem::path home, std::string floppyName,
-         FileOps& fileOps)
+         FileOps& fileOps, Audition* audition)
     : console_(console),
       ui_(console),
       screen_(ui_, drives_),
       prompts_(ui_, drives_, diskette),
-      context_{ui_,     drives_,        screen_, prompts_, diskette, std::move(floppyName),
-               fileOps, std::move(home)} {}
+      soundCard_(audition ? nullptr : soundCardAudition()),
+      context_{ui_,     drives_,         screen_,
+               prompts_, diskette,       std::move(floppyName),
+               fileOps, std::move(home), audition ? *audition : *soundCard_} {}
 
 int App::run() {
   startUp();
@@ -74,14 +76,14 @@ struct KeyCommand {
 // The commands in the order in which they are matched: the first entry whose
 // key bytes fit wins. An entry of 0 as its second key is an extended key's
 // scan code.
-constexpr std::array<KeyCommand, 19> kKeyCommandTable = {{
+constexpr std::array<KeyCommand, 20> kKeyCommandTable = {{
     {0x0D, 0x0D, &editTone},        {0x09, 0x09, &switchDrive},   {0x7A, 0x5A, &dumpSampleMemory},
     {0x73, 0x53, &showPatchView},   {0x64, 0x44, &selectSource},  {0x61, 0x41, &showAboutPage},
     {0x66, 0x46, &formatBlankDisk}, {0x69, 0x49, &transferImage}, {0x6D, 0x4D, &editMemo},
     {0x70, 0x50, &putToneToPc},     {0x63, 0x43, &copyTone},      {0x67, 0x47, &convertSong},
     {0x53, 0x00, &deleteTone},      {0x52, 0x00, &insertWaves},   {0x48, 0x00, &selectionUp},
     {0x50, 0x00, &selectionDown},   {0x4B, 0x00, &selectionLeft}, {0x4D, 0x00, &selectionRight},
-    {0x1B, 0x1B, &quitDialog},
+    {0x1B, 0x1B, &quitDialog},      {0x20, 0x20, &playSelected},
 }};
 
 }  // namespace
@@ -98,6 +100,8 @@ int App::findKeyCommand(uint8_t key, uint8_t scanCode) {
 
 bool App::dispatch(uint8_t key) {
   uint8_t scanCode = key == 0 ? ui_.readKey() : 0;
+  // Any key silences what plays; Space then only stops it.
+  if (context_.audition.stop() && key == ' ') return true;
   int index = findKeyCommand(key, scanCode);
   if (index < 0) return false;
 

@@ -23,7 +23,8 @@ namespace tonarc {
 class App {
  public:
   App(Console& console, Diskette& diskette, std::filesystem::path home,
-      std::string floppyName = "/dev/fd0", FileOps& fileOps = systemFileOps());
+      std::string floppyName = "/dev/fd0", FileOps& fileOps = systemFileOps(),
+      Audition* audition = nullptr);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -39,7 +40,7 @@ class App {
   // Looks up one key (the byte read, and for an extended key the scan code)
   // and runs its command with the steps around it. False when no entry matches.
   bool dispatch(uint8_t key);
-  // The index (0-18) of the key table entry a key runs, or -1. scanCode
+  // The index (0-19) of the key table entry a key runs, or -1. scanCode
   // counts only when key is 0, the prefix of an extended key.
   static int findKeyCommand(uint8_t key, uint8_t scanCode);
 
@@ -64,6 +65,8 @@ class App {
   Panels drives_;
   MainScreen screen_;
   ScreenPrompts prompts_;
+  // The sound card, unless the caller gives another.
+  std::unique_ptr<Audition> soundCard_;
   CommandContext context_;
   bool quit_ = false;
   std::filesystem::path startImage_;

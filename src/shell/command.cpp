@@ -6,6 +6,13 @@
 
 namespace tonarc {
 
+void audition(CommandContext& context, std::unique_ptr<SoundStream> stream) {
+  if (!stream) return;
+  if (std::optional<std::string> why = context.audition.play(std::move(stream))) {
+    context.ui.showStatus(cp437FromUtf8(*why), Colour::Error);
+  }
+}
+
 void StatusLine::show(Ui& ui, ScreenPrompts& prompts) const {
   if (const auto* said = std::get_if<Said>(&what_)) {
     ui.say(said->message, said->colour);

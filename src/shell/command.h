@@ -17,6 +17,7 @@
 
 #include "media/diskette.h"
 #include "media/file_ops.h"
+#include "shell/audition.h"
 #include "shell/main_screen.h"
 #include "shell/panels.h"
 #include "shell/screen_prompts.h"
@@ -116,6 +117,8 @@ struct CommandContext {
   std::string floppyName;
   FileOps& fileOps;
   std::filesystem::path home;
+  // What Space plays through; whoever plays something stops it at the next key.
+  Audition& audition;
 
   // A volume over the floppy drive, not yet identified.
   std::unique_ptr<Volume> openFloppy() const;
@@ -127,5 +130,9 @@ struct CommandContext {
 };
 
 using Command = Reactions (*)(CommandContext&);
+
+// Plays a sound and says on the status line why it cannot, in one line;
+// the screen goes on either way.
+void audition(CommandContext& context, std::unique_ptr<SoundStream> stream);
 
 }  // namespace tonarc

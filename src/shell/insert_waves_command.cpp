@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/file_sound.h"
 #include "terminal/cp437.h"
 #include "shell/commands.h"
 #include "tones/import.h"
@@ -61,12 +62,30 @@ std::string aboutFile(const std::filesystem::path& file, std::string_view rest) 
          std::string(rest);
 }
 
+// Space in the chooser: the sound file heard as it is, before it is taken.
+class HeardFile final : public FilePreview {
+ public:
+  explicit HeardFile(CommandContext& context) : context_(context) {}
+  void preview(const std::filesystem::path& file) override {
+    auto opened = SoundFile::open(file);
+    if (auto* error = std::get_if<SoundError>(&opened)) {
+      context_.ui.showStatus(aboutFile(file, ": " + cp437FromUtf8(error->message)), Colour::Error);
+      return;
+    }
+    audition(context_, std::make_unique<FileSound>(std::move(std::get<SoundFile>(opened))));
+  }
+  bool stop() override { return context_.audition.stop(); }
+
+ private:
+  CommandContext& context_;
+};
+
 // The import's questions as the dialogs and the file chooser, the files
 // chosen in a list window, and the writing in a progress window.
 class ScreenImport : public ImportQuestions {
  public:
-  ScreenImport(Ui& ui, const std::filesystem::path& home)
-      : ui_(ui), video_(ui.video), home_(home) {}
+  ScreenImport(Ui& ui, const std::filesystem::path& home, FilePreview& preview)
+      : ui_(ui), video_(ui.video), home_(home), preview_(preview) {}
 
   BankChoice chooseBank(const MemoryCount&) override {
     const Answer answer = ask(ui_, Choice::RamAorB);
@@ -81,7 +100,7 @@ class ScreenImport : public ImportQuestions {
     // tone files beside them come from the same reading.
     if (!waves_)
       waves_ = listFiles(folders_.of(workingDirectory(home_, masks::kWaves)), masks::kWaves);
-    std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_);
+    std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_, {}, &preview_);
     if (!chosen) return std::nullopt;
     showListName(index, chosen->name);
     return chosen->path;
@@ -241,6 +260,7 @@ class ScreenImport : public ImportQuestions {
   Ui& ui_;
   Video& video_;
   const std::filesystem::path& home_;
+  FilePreview& preview_;
   bool listOpen_ = false;
   int lastIndex_ = 0;
   std::optional<ProgressWindow> progress_;
@@ -257,7 +277,8 @@ Reactions insertWaves(CommandContext& context) {
   Panel& drive = context.drives.active();
   if (!isFreeSlot(drive.selectedRecord())) return {};
   ui.showMessage(Message::SelectBank);
-  ScreenImport screen(ui, context.home);
+  HeardFile heard(context);
+  ScreenImport screen(ui, context.home, heard);
   ImportReport report =
       importWaveFiles(*drive.volume, drive.selectedTone, screen, screen.folders());
   // What came of it is said before the lists are read again, which the drive

@@ -12,7 +12,7 @@ namespace {
 // The status line while the view is up: the tone commands of message 1 do
 // not work here. Code page 437 arrows.
 constexpr std::string_view kPatchKeys =
-    "Patches: [\x18\x19] patch  [Tab] other drive  [A]bout  [T] or [Esc] back to tones";
+    "Patches: [\x18\x19] patch [Space] play C4 [Tab] other drive [A]bout [T] [Esc] tones";
 
 // Back to the tone lists. The tone areas were never lent to the patches, so
 // they stand as they were.
@@ -38,7 +38,16 @@ Reactions showPatchView(CommandContext& context) {
 
   for (;;) {
     uint8_t key = context.ui.readKey();
-    if (key == keys::kTab) {
+    // Any key silences what plays; Space then only stops it.
+    if (context.audition.stop() && key == ' ') continue;
+    if (key == ' ') {
+      Panel& drive = context.drives.active();
+      if (drive.holdsSoundDisk()) {
+        const PatchRecord& patch =
+            drive.volume->patchArea[static_cast<size_t>(drive.selectedPatch)];
+        audition(context, patchAudition(*drive.volume, patch, kPatchAuditionKey));
+      }
+    } else if (key == keys::kTab) {
       screen.switchDrive();
     } else if (key == 'a' || key == 'A') {
       showAboutPage(context);

@@ -5,9 +5,16 @@
 namespace tonarc {
 
 std::string CellScreen::rowText(int row) const {
-  std::string bytes;
-  for (int col = 0; col < kScreenCols; ++col) bytes += static_cast<char>(at(row, col).ch);
-  return utf8FromCp437(bytes);
+  std::string text;
+  for (int col = 0; col < kScreenCols; ++col) {
+    const Cell& cell = at(row, col);
+    if (cell.glyph != 0) {
+      text += utf8FromCodePoint(cell.glyph);
+    } else {
+      text += utf8FromCp437(std::string(1, static_cast<char>(cell.ch)));
+    }
+  }
+  return text;
 }
 
 }  // namespace tonarc

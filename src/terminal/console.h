@@ -17,6 +17,9 @@ constexpr int kScreenCols = 80;
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
+  // A character code page 437 lacks (a braille dot pattern), shown in place
+  // of ch when not 0; ch then holds what a terminal without it shows.
+  char32_t glyph = 0;
   bool operator==(const Cell&) const = default;
 };
 

@@ -92,4 +92,10 @@ std::string utf8FromCp437(std::string_view cp437) {
   return out;
 }
 
+std::string utf8FromCodePoint(char32_t ch) {
+  std::string out;
+  appendUtf8(out, ch);
+  return out;
+}
+
 }  // namespace tonarc

@@ -22,4 +22,7 @@ std::string cp437FromUtf8(std::string_view utf8);
 // Code page 437 bytes to UTF-8, for terminals and for tests that read the screen.
 std::string utf8FromCp437(std::string_view cp437);
 
+// One character as UTF-8.
+std::string utf8FromCodePoint(char32_t ch);
+
 }  // namespace tonarc

@@ -373,7 +373,8 @@ void TerminalConsole::drawCells() {
         if (shadowValid_ && cells[index] == shadow_[index]) break;
         const Cell& cell = cells[index];
         Style style = styleFor(cell.attr);
-        wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+        auto wide = static_cast<wchar_t>(cell.glyph);
+        wchar_t text[2] = {cell.glyph != 0 && wcwidth(wide) == 1 ? wide : glyphs_[cell.ch], L'\0'};
         setcchar(&run[length], text, style.attrs, style.pair, nullptr);
         ++length;
         ++col;

@@ -72,7 +72,8 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
   return chooseFile(ui, listFiles(home, mask), offer);
 }
 
-std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_view offer) {
+std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_view offer,
+                                     FilePreview* preview) {
   Video& video = ui.video;
   const uint8_t savedAttr = video.attribute;
   const uint16_t savedCursor = video.cursor;
@@ -124,6 +125,12 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_
 
   for (;;) {
     uint8_t key = ui.readKey();
+    // Any key silences a preview; Space then only stops it.
+    if (preview && preview->stop() && key == ' ') continue;
+    if (key == ' ' && preview && selected < static_cast<int>(names.size())) {
+      preview->preview(files.dir / names[static_cast<size_t>(selected)]);
+      continue;
+    }
     if (key == keys::kEsc) {
       video.closeWindow();
       restore();

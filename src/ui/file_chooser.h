@@ -48,6 +48,17 @@ FileList listFiles(const std::filesystem::path& home, std::string_view mask);
 // The same from a scan of the mask's folder made already.
 FileList listFiles(const FolderScan& folder, std::string_view mask);
 
+// What Space does in the chooser: the highlighted file heard before it is
+// chosen. The chooser only says which; the caller plays it.
+class FilePreview {
+ public:
+  virtual ~FilePreview() = default;
+  // The highlighted file, to be heard from now on.
+  virtual void preview(const std::filesystem::path& file) = 0;
+  // Any key silences it; true when something was still heard.
+  virtual bool stop() = 0;
+};
+
 // Lists the files matching the mask in a window whose top-left frame cell is
 // TextCursor; nullopt when Esc was pressed. The window is as wide as the
 // longest name, from 12 cells up to the screen's right edge; a name longer
@@ -56,7 +67,9 @@ FileList listFiles(const FolderScan& folder, std::string_view mask);
 // TextAttribute, TextCursor and fieldPosition are as before on return.
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
                                      std::string_view mask, std::string_view offer = {});
-// The same over files already listed.
-std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_view offer = {});
+// The same over files already listed; Space previews the highlighted file
+// where a preview is given.
+std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_view offer = {},
+                                     FilePreview* preview = nullptr);
 
 }  // namespace tonarc

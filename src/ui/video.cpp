@@ -43,6 +43,28 @@ void Video::writeLinear(int offset, uint8_t ch, uint8_t attr) {
   screen_.cells[offset] = Cell{ch, attr};
 }
 
+void Video::printBraille(uint16_t position, std::string_view utf8, Colour colour) {
+  int offset = linear(position);
+  for (size_t i = 0; i < utf8.size(); ++offset) {
+    // Braille patterns are three bytes in UTF-8; anything else is one cell.
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    char32_t glyph = lead;
+    if (lead >= 0xE0 && i + 2 < utf8.size()) {
+      const auto second = static_cast<uint8_t>(utf8[i + 1]);
+      const auto third = static_cast<uint8_t>(utf8[i + 2]);
+      glyph = (char32_t{lead} & 0x0F) << 12 | (char32_t{second} & 0x3F) << 6 |
+              (char32_t{third} & 0x3F);
+      i += 3;
+    } else {
+      ++i;
+    }
+    if (offset < 0 || offset >= kScreenRows * kScreenCols) continue;
+    const bool blank = glyph == U'\u2800' || glyph == ' ';
+    screen_.cells[offset] = Cell{blank ? uint8_t{' '} : uint8_t{0xF9}, attributeOf(colour),
+                                 glyph < 0x80 ? char32_t{0} : glyph};
+  }
+}
+
 void Video::putCell(uint16_t position, uint8_t ch, uint8_t attr) {
   writeLinear(linear(position), ch, attr);
 }

@@ -114,6 +114,9 @@ class Video {
   // top frame two cells in, when it has one.
   void openWindow(uint16_t position, int width, int height, Colour colour,
                   std::string_view title = {});
+  // Braille pictures (UTF-8, one character a cell) from a position on: a
+  // blank pattern where a terminal cannot show one is a blank, any other a dot.
+  void printBraille(uint16_t position, std::string_view utf8, Colour colour);
   CellScreen& screen() { return screen_; }
 
  private:

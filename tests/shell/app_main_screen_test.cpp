@@ -117,7 +117,7 @@ TEST(KeyCommandTable, MatchesKeysInTableOrder) {
       // Extended keys match first key bytes of all entries.
       {"Alt+3 is Z", 0, 0x7A, 2},   {"Ctrl+Left is S", 0, 0x73, 3}, {"Ctrl+F4 is A", 0, 0x61, 5},
       {"F1", 0, 0x3B, -1},          {"x", 'x', 0, -1},           {"Ctrl+C", 0x03, 0, -1},
-      {"space", ' ', 0, -1},
+      {"space", ' ', 0, 19},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(App::findKeyCommand(c.key, c.scanCode), c.entry) << c.what;

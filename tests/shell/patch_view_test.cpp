@@ -286,7 +286,7 @@ TEST(PatchView, EscLeavesTheViewAsTDoes) {
   viaEsc.console.key(keys::kEsc);
   EXPECT_FALSE(viaEsc.runScript());
   const std::string keysLine =
-      " Patches: [↑↓] patch  [Tab] other drive  [A]bout  [T] or [Esc] back to tones    ";
+      " Patches: [↑↓] patch [Space] play C4 [Tab] other drive [A]bout [T] [Esc] tones  ";
   EXPECT_EQ(viaEsc.console.snapshots().at(0).rowText(23), keysLine);
   EXPECT_EQ(viaEsc.app.screen().viewMode(), ViewMode::ToneView);
   EXPECT_FALSE(viaEsc.app.quitRequested());

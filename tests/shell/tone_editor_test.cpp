@@ -162,7 +162,7 @@ TEST(ToneEditor, OpensAWindowWithEveryRowOfTheSelectedTone) {
   for (int c = 40; c <= 49; ++c) EXPECT_EQ(open.at(2, c).attr, 0x1B) << c;
   // The status line names the editor's keys.
   EXPECT_EQ(cells(open, 23, 0, 80),
-            " Tone: [↑↓] field  [←→] step value  [Enter] type value or name  [Esc] done      ");
+            " Tone: [↑↓] field  [←→] step value  [Enter] type value/name  [Esc] done  [W]ave ");
 
   // The save question, with the window still open.
   const CellScreen& asking = h.snap(1);

@@ -7,6 +7,7 @@
 
 #include "terminal/headless_console.h"
 #include "shell/app.h"
+#include "support/fake_audition.h"
 #include "support/fake_diskette.h"
 #include "support/scratch_dir.h"
 
@@ -22,7 +23,8 @@ struct AppHarness {
   HeadlessConsole console;
   FakeDiskette floppy;
   ScratchDir home;
-  App app{console, floppy, home.path()};
+  FakeAudition audition;
+  App app{console, floppy, home.path(), "/dev/fd0", systemFileOps(), &audition};
 
   explicit AppHarness(bool start = true) {
     if (start) app.startUp();

@@ -14,6 +14,7 @@
 #include "shell/main_screen.h"
 #include "shell/panels.h"
 #include "shell/screen_prompts.h"
+#include "support/fake_audition.h"
 #include "support/fake_diskette.h"
 #include "support/scratch_dir.h"
 
@@ -27,8 +28,9 @@ struct CommandBench {
   Panels drives;
   MainScreen screen{ui, drives};
   ScreenPrompts prompts{ui, drives, floppy};
-  CommandContext context{ui,     drives,     screen,          prompts,
-                         floppy, "/dev/fd0", systemFileOps(), home.path()};
+  FakeAudition audition;
+  CommandContext context{ui,     drives,     screen,          prompts,     floppy,
+                         "/dev/fd0", systemFileOps(), home.path(), audition};
 
   // The working folders made and the main screen drawn, DRIVE 1 active.
   CommandBench();

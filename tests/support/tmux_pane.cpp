@@ -68,9 +68,12 @@ Pane::Pane(const PaneSetup& setup) {
       setup.floppy.empty() ? (dir_ / "nofloppy").string() : setup.floppy.string();
   std::string args;
   for (const std::string& arg : setup.args) args += " " + shellQuoted(arg);
+  std::string env;
+  for (const std::string& entry : setup.env) env += " " + shellQuoted(entry);
   std::string command = "cd " + shellQuoted(startDir().string()) +
                         " && env TERM=xterm-256color LANG=" + shellQuoted(setup.locale) +
-                        " LC_ALL=" + shellQuoted(setup.locale) + " " + shellQuoted(TONARC_BINARY) +
+                        " LC_ALL=" + shellQuoted(setup.locale) + env + " " +
+                        shellQuoted(TONARC_BINARY) +
                         " --floppy " + shellQuoted(device) + args + " 2> " + d +
                         "/err; echo $? > " + d + "/exit.tmp; mv " + d + "/exit.tmp " + d +
                         "/exit; exec sleep 600";

@@ -28,6 +28,7 @@ struct PaneSetup {
   std::filesystem::path floppy;
   std::vector<std::string> args;   // after --floppy
   std::string locale = "C.UTF-8";  // LANG and LC_ALL
+  std::vector<std::string> env;    // more of its environment, "NAME=value"
   // Puts files into the start directory before tonarc starts.
   std::function<void(const std::filesystem::path& startDir)> prepare;
 };

@@ -180,6 +180,23 @@ TEST(TerminalConsole, DrawsGlyphsAndPcColours) {
   }
 }
 
+// A braille cell of a picture reaches the terminal as itself, and its
+// glyph counts when the shadow looks for changed cells.
+TEST(TerminalConsole, DrawsACharacterBeyondCodePage437) {
+  Pty pty(25, 80);
+  ASSERT_TRUE(pty.ok());
+  auto console = openOrFail(pty);
+  ASSERT_TRUE(console);
+  console->present();
+  pty.output();
+  console->screen().at(5, 3) = Cell{0xF9, 0x07, U'\u28FF'};
+  console->present();
+  EXPECT_NE(pty.output().find("\xe2\xa3\xbf"), std::string::npos);
+  console->screen().at(5, 3) = Cell{0xF9, 0x07, U'\u2801'};
+  console->present();
+  EXPECT_NE(pty.output().find("\xe2\xa0\x81"), std::string::npos);
+}
+
 TEST(TerminalConsole, ShowsTheCursorOnlyWhenAsked) {
   Pty pty(25, 80);
   ASSERT_TRUE(pty.ok());

@@ -434,5 +434,53 @@ TEST(MatchesMask, DosStyleWithoutRegardToCase) {
   }
 }
 
+// Space asks the caller to preview the highlighted file; any key stops what
+// plays first, and Space while it plays only stops it.
+TEST_F(FileChooserTest, SpacePreviewsTheHighlightedFile) {
+  struct Recorder final : FilePreview {
+    std::vector<fs::path> heard;
+    int stops = 0;
+    bool sounding = false;
+    void preview(const fs::path& file) override {
+      heard.push_back(file);
+      sounding = true;
+    }
+    bool stop() override {
+      const bool was = sounding;
+      if (was) ++stops;
+      sounding = false;
+      return was;
+    }
+  } recorder;
+  addWaves(3);
+  console.type(" ");  // F00 heard
+  console.extended(scan::kDown);  // stops it, moves to F01
+  console.type("  ");             // F01 heard, then stopped
+  console.extended(scan::kDown);
+  console.type(" \r");  // F02 heard; Enter stops it and takes F02
+  ui.video.cursor = at(kTop, kLeft);
+  auto chosen = chooseFile(ui, listFiles(home, masks::kWaves), {}, &recorder);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->name, "F02.WAV");
+  const fs::path waves = home / "WAVES";
+  EXPECT_EQ(recorder.heard,
+            (std::vector<fs::path>{waves / "F00.WAV", waves / "F01.WAV", waves / "F02.WAV"}));
+  EXPECT_EQ(recorder.stops, 3);
+  EXPECT_FALSE(recorder.sounding);
+}
+
+// An offer is no file: Space on it previews nothing.
+TEST_F(FileChooserTest, SpaceOnTheOfferPreviewsNothing) {
+  struct Recorder final : FilePreview {
+    int previews = 0;
+    void preview(const fs::path&) override { ++previews; }
+    bool stop() override { return false; }
+  } recorder;
+  console.type(" \x1b");
+  ui.video.cursor = at(kTop, kLeft);
+  EXPECT_EQ(chooseFile(ui, listFiles(home, masks::kWaves), "<new>", &recorder), std::nullopt);
+  EXPECT_EQ(recorder.previews, 0);
+}
+
 }  // namespace
 }  // namespace tonarc::testing

@@ -24,5 +24,6 @@ Reactions selectionDown(CommandContext& context);
 Reactions selectionLeft(CommandContext& context);
 Reactions selectionRight(CommandContext& context);
 Reactions quitDialog(CommandContext& context);  // Esc
+Reactions playSelected(CommandContext& context);  // Space
 
 }  // namespace tonarc
