@@ -67,6 +67,17 @@ TEST(MemoEditor, EnterWithNothingTypedKeepsTheLine) {
   EXPECT_EQ(std::memcmp(h.floppy.sector(134).data() + 51, "KEEP ME     ", 12), 0);
 }
 
+// Esc in the field clears what is typed; Esc on the empty field leaves it
+// with the line as it was, and the next Esc leaves the editor.
+TEST(MemoEditor, EscOnAnEmptyFieldLeavesItAsCancel) {
+  MemoHarness h({"KEEP ME"});
+  h.console.type("m\rNEW\x1b\x1b\x1b\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.memoRow(1), "KEEP ME     ");
+  EXPECT_EQ(std::memcmp(h.floppy.sector(134).data() + 51, "KEEP ME     ", 12), 0);
+  EXPECT_EQ(h.row(23).substr(1, 9), "[F]ormat ");
+}
+
 TEST(MemoEditor, TypedLineIsStoredInterleavedAndTheRestOfTheSectorKept) {
   MemoHarness h({"ONE", "TWO", "THREE", "FOUR", "FIVE"});
   h.console.type("m");
