@@ -81,8 +81,9 @@ class ScreenImport : public ImportQuestions {
     // tone files beside them come from the same reading.
     if (!waves_)
       waves_ = listFiles(folders_.of(workingDirectory(home_, masks::kWaves)), masks::kWaves);
-    std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_);
+    std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_, {}, lastPick_);
     if (!chosen) return std::nullopt;
+    lastPick_ = chosen->name;
     showListName(index, chosen->name);
     return chosen->path;
   }
@@ -246,6 +247,7 @@ class ScreenImport : public ImportQuestions {
   std::optional<ProgressWindow> progress_;
   FolderScans folders_;
   std::optional<FileList> waves_;
+  std::string lastPick_;  // the file the last pick took, where the next starts
 };
 
 }  // namespace

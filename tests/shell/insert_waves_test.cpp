@@ -302,7 +302,8 @@ TEST(InsertWaves, TheSeventeenthFileIsListedInTheSecondColumn) {
     char name[16];
     std::snprintf(name, sizeof name, "F%02d.WAV", k);
     h.wave(name, wave16(ramp(k + 1, k)));
-    keys += std::string(static_cast<size_t>(k), 'v') + "\r" + (k == 16 ? "@>\r" : "\r");
+    // Each chooser starts on the file the last one took.
+    keys += std::string(k == 0 ? "" : "v") + "\r" + (k == 16 ? "@>\r" : "\r");
   }
   h.ins(keys);
   const CellScreen& list = h.console.snapshots()[0];
