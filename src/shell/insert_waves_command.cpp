@@ -257,7 +257,17 @@ Reactions insertWaves(CommandContext& context) {
   Ui& ui = context.ui;
   ui.say(Message::ToneNotFree);
   Panel& drive = context.drives.active();
-  if (!isFreeSlot(drive.selectedRecord())) return {};
+  if (!isFreeSlot(drive.selectedRecord())) {
+    // The bar goes to the first free slot, so that Ins again takes it.
+    for (int slot = 0; slot < kToneSlots; ++slot) {
+      if (!isFreeSlot(drive.volume->tone(slot))) continue;
+      drive.selectedTone = slot;
+      return {Reaction::SelectionNumber,
+              StatusLine::text("Tone is not free!!! The bar is on " + std::to_string(slot + 1) +
+                               ", the first free slot: Ins takes it.")};
+    }
+    return StatusLine::text("Tone is not free!!! No slot of this disk is free.");
+  }
   ui.showMessage(Message::SelectBank);
   ScreenImport screen(ui, context.home);
   ImportReport report =
