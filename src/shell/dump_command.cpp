@@ -35,6 +35,8 @@ Reactions dumpSampleMemory(CommandContext& context) {
     return StatusLine::fitted("No disk to dump: choose this drive's source with D first!",
                               Colour::Error);
   }
+  // Another sampler's samples, or a file's bytes, would play as noise.
+  if (!drive.foreign.empty()) return StatusLine::fitted(whyNoSoundDisk(drive), Colour::Error);
 
   ScreenDump questions(context);
   DumpReport report = dumpBanks(

@@ -253,7 +253,9 @@ class ScreenImport : public ImportQuestions {
 }  // namespace
 
 Reactions insertWaves(CommandContext& context) {
-  if (context.screen.requireSoundDisk() == kCancelled) return {};
+  if (context.screen.requireSoundDisk() == kCancelled) {
+    return StatusLine::fitted(whyNoSoundDisk(context.drives.active()), Colour::Error);
+  }
   Ui& ui = context.ui;
   ui.say(Message::ToneNotFree);
   Panel& drive = context.drives.active();

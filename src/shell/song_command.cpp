@@ -246,7 +246,13 @@ Reactions convertSong(CommandContext& context) {
   Panel& drive = context.drives.active();
   const bool songDisk = drive.volume && drive.volume->identified() &&
                         (drive.holdsSoundDisk() || drive.volume->diskType() == DiskType::SongOnly);
-  if (!songDisk) return {};
+  if (!songDisk) {
+    // A disk of the family that holds no songs is passed over as before.
+    if (!drive.volume || !drive.foreign.empty()) {
+      return StatusLine::fitted(whyNoSoundDisk(drive), Colour::Error);
+    }
+    return {};
+  }
   SongCommand(context, *drive.volume).run();
   return {};
 }

@@ -165,7 +165,8 @@ TEST(MemoEditor, DoesNothingWithoutASoundDisk) {
   before = h.console.screen();
   h.console.type("m");
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+  for (int r = 0; r < 23; ++r) EXPECT_EQ(h.row(r), before.rowText(r)) << r;
+  EXPECT_EQ(h.row(23), messageRow("No disk: choose this drive's source with D first!"));
   EXPECT_EQ(h.floppy.writes, 0);
 }
 
