@@ -634,8 +634,10 @@ TEST(DrivePanels, AFileThatIsNoDiskImageIsSaidAndRefused) {
     const char* what;
   };
   const Image images[] = {
-      {"NOTES.img", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'}, "not a disk image: 6 bytes"},
-      {"AKAI.img", std::vector<uint8_t>(1'474'560, 0x41), "another sampler's disk: 1,474,560 bytes"},
+      {"NOTES.img", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'},
+       "not a disk image: 6 bytes"},
+      {"AKAI.img", std::vector<uint8_t>(1'474'560, 0x41),
+       "another sampler's disk: 1,474,560 bytes"},
   };
   struct Command {
     const char* name;
