@@ -38,7 +38,7 @@ class ScreenCopy : public CopyQuestions {
 Reactions copyTone(CommandContext& context) {
   using Status = CopyReport::Status;
   Panel& source = context.drives.active();
-  if (!source.holdsSoundDisk()) return {};
+  if (!source.holdsSoundDisk()) return StatusLine::fitted(whyNoSoundDisk(source), Colour::Error);
   ScreenCopy screen(context.ui);
   CopyReport report = chooseCopyMode(*source.volume, source.selectedTone, screen);
   if (!report.done()) return {};

@@ -31,7 +31,7 @@ Reactions deleteTone(CommandContext& context) {
   using Status = DeleteReport::Status;
   Ui& ui = context.ui;
   Panel& drive = context.drives.active();
-  if (!drive.holdsSoundDisk()) return {};
+  if (!drive.holdsSoundDisk()) return StatusLine::fitted(whyNoSoundDisk(drive), Colour::Error);
   ScreenDelete screen(ui);
   DeleteReport report = deleteToneWithCompaction(*drive.volume, drive.selectedTone, screen);
   // What came of it is said before the lists are read again, which the drive

@@ -35,6 +35,11 @@ Reactions dumpSampleMemory(CommandContext& context) {
     return StatusLine::fitted("No disk to dump: choose this drive's source with D first!",
                               Colour::Error);
   }
+  // Another sampler's samples, or a file's bytes, would play as noise (a
+  // disk formatted since is a sound disk again).
+  if (!drive.foreign.empty() && !drive.holdsSoundDisk()) {
+    return StatusLine::fitted(whyNoSoundDisk(drive), Colour::Error);
+  }
 
   ScreenDump questions(context);
   DumpReport report = dumpBanks(

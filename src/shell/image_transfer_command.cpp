@@ -206,7 +206,11 @@ Ending imageToFloppy(CommandContext& context) {
 
   TransferWindowProgress progress(ui);
   std::unique_ptr<Volume> floppy = context.openFloppy();
-  Ending ending = endingOf(copyImageToFloppy(*source, *floppy, progress));
+  const CopyResult result = copyImageToFloppy(*source, *floppy, progress);
+  // Said as Roland>>PC says what it wrote.
+  Ending ending = result.end == CopyEnd::Complete
+                      ? said(cp437FromUtf8("Wrote " + chosen->name + " to the diskette"))
+                      : endingOf(result);
   ending.floppyWritten = progress.sectorsDone() > 0;
   return ending;
 }

@@ -100,8 +100,9 @@ class ScreenImport : public ImportQuestions {
     // tone files beside them come from the same reading.
     if (!waves_)
       waves_ = listFiles(folders_.of(workingDirectory(home_, masks::kWaves)), masks::kWaves);
-    std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_, {}, &preview_);
+    std::optional<ChosenFile> chosen = tonarc::chooseFile(ui_, *waves_, {}, lastPick_, &preview_);
     if (!chosen) return std::nullopt;
+    lastPick_ = chosen->name;
     showListName(index, chosen->name);
     return chosen->path;
   }
@@ -266,16 +267,29 @@ class ScreenImport : public ImportQuestions {
   std::optional<ProgressWindow> progress_;
   FolderScans folders_;
   std::optional<FileList> waves_;
+  std::string lastPick_;  // the file the last pick took, where the next starts
 };
 
 }  // namespace
 
 Reactions insertWaves(CommandContext& context) {
-  if (context.screen.requireSoundDisk() == kCancelled) return {};
+  if (context.screen.requireSoundDisk() == kCancelled) {
+    return StatusLine::fitted(whyNoSoundDisk(context.drives.active()), Colour::Error);
+  }
   Ui& ui = context.ui;
   ui.say(Message::ToneNotFree);
   Panel& drive = context.drives.active();
-  if (!isFreeSlot(drive.selectedRecord())) return {};
+  if (!isFreeSlot(drive.selectedRecord())) {
+    // The bar goes to the first free slot, so that Ins again takes it.
+    for (int slot = 0; slot < kToneSlots; ++slot) {
+      if (!isFreeSlot(drive.volume->tone(slot))) continue;
+      drive.selectedTone = slot;
+      return {Reaction::SelectionNumber,
+              StatusLine::text("Tone is not free!!! The bar is on " + std::to_string(slot + 1) +
+                               ", the first free slot: Ins takes it.")};
+    }
+    return StatusLine::text("Tone is not free!!! No slot of this disk is free.");
+  }
   ui.showMessage(Message::SelectBank);
   HeardFile heard(context);
   ScreenImport screen(ui, context.home, heard);

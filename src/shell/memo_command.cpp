@@ -16,7 +16,9 @@ constexpr std::string_view kMemoKeys = "Memo: [\x18\x19] line  [Enter] type the 
 
 Reactions editMemo(CommandContext& context) {
   MainScreen& screen = context.screen;
-  if (screen.requireSoundDisk() == kCancelled) return {};
+  if (screen.requireSoundDisk() == kCancelled) {
+    return StatusLine::fitted(whyNoSoundDisk(context.drives.active()), Colour::Error);
+  }
   Ui& ui = context.ui;
   Video& video = ui.video;
   Panel& drive = context.drives.active();

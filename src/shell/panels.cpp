@@ -1,5 +1,6 @@
 #include "shell/panels.h"
 
+#include "terminal/cp437.h"
 #include "ui/video.h"
 
 namespace tonarc {
@@ -14,6 +15,16 @@ Panel* Panels::showing(const Volume& volume) {
     if (panel->volume.get() == &volume) return panel;
   }
   return nullptr;
+}
+
+std::string whyNoSoundDisk(const Panel& panel) {
+  if (panel.holdsSoundDisk()) return {};
+  if (!panel.volume) return "No disk: choose this drive's source with D first!";
+  const std::string what = panel.sourceKind() == SourceKind::Floppy
+                               ? std::string("The diskette")
+                               : cp437FromUtf8(panel.imageName);
+  if (!panel.foreign.empty()) return what + " is " + panel.foreign + ": it holds no tones!";
+  return what + " holds no W-30 or S-550 tones!";
 }
 
 }  // namespace tonarc

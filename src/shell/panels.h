@@ -17,6 +17,9 @@ struct Panel {
   int selectedTone = 0;            // slot 0-31
   int selectedPatch = 0;           // record 0-15
   uint16_t statusPosition = 0;
+  // What the source is when it holds no disk of the W-30 family, as D found
+  // it ("not a disk image: 6 bytes"); empty for a disk of the family.
+  std::string foreign;
 
   SourceKind sourceKind() const {
     if (!volume) return SourceKind::NoSource;
@@ -31,6 +34,10 @@ struct Panel {
   }
   ToneRecord& selectedRecord() { return volume->tone(selectedTone); }
 };
+
+// Why a command that works on tones cannot work on the panel's source, in
+// words for the status line (code page 437); empty when it holds a sound disk.
+std::string whyNoSoundDisk(const Panel& panel);
 
 // DRIVE 1, DRIVE 2 and which of them the keys work on.
 class Panels {

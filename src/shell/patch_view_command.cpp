@@ -26,7 +26,9 @@ Reactions leavePatchView(CommandContext& context) {
 
 Reactions showPatchView(CommandContext& context) {
   MainScreen& screen = context.screen;
-  if (screen.requireSoundDisk() == kCancelled) return {};
+  if (screen.requireSoundDisk() == kCancelled) {
+    return StatusLine::fitted(whyNoSoundDisk(context.drives.active()), Colour::Error);
+  }
   for (Panel* drive : {&context.drives.drive1(), &context.drives.drive2()}) {
     // Patches that could not be read show blank, not another disk's.
     if (drive->holdsSoundDisk()) drive->volume->readPatches();

@@ -49,7 +49,9 @@ class ScreenExport : public ExportQuestions {
 }  // namespace
 
 Reactions putToneToPc(CommandContext& context) {
-  if (context.screen.requireSoundDisk() == kCancelled) return {};
+  if (context.screen.requireSoundDisk() == kCancelled) {
+    return StatusLine::fitted(whyNoSoundDisk(context.drives.active()), Colour::Error);
+  }
   Panel& drive = context.drives.active();
   ScreenExport screen(context);
   ExportReport report = exportToneFiles(*drive.volume, drive.selectedTone,

@@ -125,9 +125,10 @@ class SongCommand {
     const uint16_t savedCursor = video_.cursor;
     // The chooser gives the colour back as it found it.
     video_.cursor = at(5, 1);
-    auto chosen = chooseFile(ui_, context_.home, masks::kSequences);
+    auto chosen = chooseFile(ui_, context_.home, masks::kSequences, {}, lastPick_);
     video_.cursor = savedCursor;
     if (!chosen) return false;
+    lastPick_ = chosen->name;
 
     const SongTitle title = songTitleFromFileName(cp437FromUtf8(chosen->name));
     ConversionInfoWindow info(ui_, chosen->name);
@@ -236,6 +237,7 @@ class SongCommand {
   Ui& ui_;
   Video& video_;
   Volume& drive_;
+  std::string lastPick_;  // the file the last pick took, where the next starts
 };
 
 }  // namespace
@@ -244,7 +246,13 @@ Reactions convertSong(CommandContext& context) {
   Panel& drive = context.drives.active();
   const bool songDisk = drive.volume && drive.volume->identified() &&
                         (drive.holdsSoundDisk() || drive.volume->diskType() == DiskType::SongOnly);
-  if (!songDisk) return {};
+  if (!songDisk) {
+    // A disk of the family that holds no songs is passed over as before.
+    if (!drive.volume || !drive.foreign.empty()) {
+      return StatusLine::fitted(whyNoSoundDisk(drive), Colour::Error);
+    }
+    return {};
+  }
   SongCommand(context, *drive.volume).run();
   return {};
 }

@@ -102,6 +102,22 @@ std::optional<ChosenFile> makeNewImage(Ui& ui, const std::filesystem::path& home
   return ChosenFile{file, name};
 }
 
+// What a source that holds no disk of the family is: a file of a floppy's
+// size or an HFE image is taken for another sampler's disk.
+std::string foreignSource(const std::filesystem::path& file) {
+  if (file.empty()) return "another sampler's disk";
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+  if (error) return "not a disk image";
+  constexpr std::uintmax_t kFloppySizes[] = {368'640,   737'280,   819'200,  1'228'800,
+                                             1'474'560, 1'638'400, 2'949'120};
+  const bool floppySized =
+      std::find(std::begin(kFloppySizes), std::end(kFloppySizes), bytes) != std::end(kFloppySizes);
+  const bool hfe = imageFormatFor(file) == ImageFormat::Hfe;
+  return std::string(floppySized || hfe ? "another sampler's disk: " : "not a disk image: ") +
+         groupedNumber(bytes) + " bytes";
+}
+
 }  // namespace
 
 Reactions selectSource(CommandContext& context) {
@@ -129,6 +145,7 @@ Reactions selectSource(CommandContext& context) {
   std::unique_ptr<Volume> previous;
   std::string previousName = drive.imageName;
   std::string created;  // the name of an image made here
+  std::filesystem::path chosenFile;  // none for the floppy
   auto tryNew = [&](std::unique_ptr<Volume> fresh, std::string name) {
     previous = std::move(drive.volume);
     drive.volume = std::move(fresh);
@@ -168,10 +185,12 @@ Reactions selectSource(CommandContext& context) {
       fresh = std::make_unique<Volume>(std::move(std::get<std::unique_ptr<BlockSource>>(opened)),
                                        context.prompts);
     }
+    chosenFile = chosen->path;
     if (!tryNew(std::move(fresh), chosen->name)) return {};
   }
   // The old source goes only now: its image is closed and its lock let go.
   previous.reset();
+  drive.foreign = isFamilyHeader(drive.volume->header) ? std::string() : foreignSource(chosenFile);
 
   const ModelKind model = drive.volume->model();
   if (model == ModelKind::S50 || model == ModelKind::S10 || model == ModelKind::OtherModel ||
@@ -184,6 +203,11 @@ Reactions selectSource(CommandContext& context) {
     video.blankBox(at(1, drives.isDrive2(drive) ? 61 : 41), 17, 17, Colour::Plain);
     screen.drawSelectionNumber();
     screen.showFreeMemory();
+    if (!drive.foreign.empty()) {
+      const std::string what =
+          disk ? std::string("The diskette") : cp437FromUtf8(drive.imageName);
+      return StatusLine::fitted(what + ": " + drive.foreign, Colour::Error);
+    }
     return StatusLine::message(Message::KeyHint);
   }
 

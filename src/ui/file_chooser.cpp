@@ -1,6 +1,7 @@
 #include "ui/file_chooser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <vector>
 
@@ -68,12 +69,13 @@ FileList listFiles(const FolderScan& folder, std::string_view mask) {
 }
 
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
-                                     std::string_view mask, std::string_view offer) {
-  return chooseFile(ui, listFiles(home, mask), offer);
+                                     std::string_view mask, std::string_view offer,
+                                     std::string_view startAt) {
+  return chooseFile(ui, listFiles(home, mask), offer, startAt);
 }
 
 std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_view offer,
-                                     FilePreview* preview) {
+                                     std::string_view startAt, FilePreview* preview) {
   Video& video = ui.video;
   const uint8_t savedAttr = video.attribute;
   const uint16_t savedCursor = video.cursor;
@@ -123,6 +125,50 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_
   video.fillAttributes(video.fieldPosition, nameCells, kBarAttr);
   int selected = 0;
 
+  // The bar onto entry `target`, the list scrolled only as far as it takes
+  // to show it.
+  auto moveTo = [&](int target) {
+    target = std::clamp(target, 0, std::max(count - 1, 0));
+    if (target == selected) return;
+    video.fillAttributes(video.fieldPosition, nameCells, kNameAttr);
+    const int newTop = target < top                   ? target
+                       : target >= top + kVisibleRows ? target - kVisibleRows + 1
+                                                      : top;
+    selected = target;
+    if (newTop != top) {
+      top = newTop;
+      printRows();
+    }
+    video.fieldPosition = static_cast<uint16_t>(firstName + 1 + 0x100 * (selected - top));
+    video.fillAttributes(video.fieldPosition, nameCells, kBarAttr);
+  };
+  auto startsWith = [](std::string_view name, std::string_view prefix) {
+    if (name.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(name[i])) !=
+          std::tolower(static_cast<unsigned char>(prefix[i])))
+        return false;
+    }
+    return true;
+  };
+  // The first file whose name starts with `prefix`, in any case; -1 if none.
+  auto firstStarting = [&](std::string_view prefix) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (startsWith(shown[i], prefix)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+
+  // A command that picks several files in a row starts each pick where the
+  // last one was.
+  if (!startAt.empty()) {
+    auto found = std::find(names.begin(), names.end(), startAt);
+    if (found != names.end()) moveTo(static_cast<int>(found - names.begin()));
+  }
+
+  // Letters typed one after another jump to the first name they start; a
+  // letter that no name continues starts a new search from itself.
+  std::string typedAhead;
   for (;;) {
     uint8_t key = ui.readKey();
     // Any key silences a preview; Space then only stops it.
@@ -144,31 +190,27 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_
       const std::string& name = names[static_cast<size_t>(selected)];
       return ChosenFile{files.dir / name, name};
     }
+    if (key > 0x20 && key != 0x7F && key != 0xFF) {
+      typedAhead.push_back(static_cast<char>(key));
+      int found = firstStarting(typedAhead);
+      if (found < 0) {
+        typedAhead.assign(1, static_cast<char>(key));
+        found = firstStarting(typedAhead);
+      }
+      if (found >= 0) moveTo(found);
+      continue;
+    }
     if (key != 0) continue;
-    uint8_t scanCode = ui.readKey();
-    const int barRow = rowOf(video.fieldPosition) - rowOf(firstName);
-    if (scanCode == scan::kUp) {
-      if (selected == 0) continue;
-      video.fillAttributes(video.fieldPosition, nameCells, kNameAttr);
-      if (barRow == 0) {
-        --top;
-        printRows();
-      } else {
-        video.fieldPosition = static_cast<uint16_t>(video.fieldPosition - 0x100);
-      }
-      --selected;
-      video.fillAttributes(video.fieldPosition, nameCells, kBarAttr);
-    } else if (scanCode == scan::kDown) {
-      if (selected >= count - 1) continue;
-      video.fillAttributes(video.fieldPosition, nameCells, kNameAttr);
-      if (barRow == kVisibleRows - 1) {
-        ++top;
-        printRows();
-      } else {
-        video.fieldPosition = static_cast<uint16_t>(video.fieldPosition + 0x100);
-      }
-      ++selected;
-      video.fillAttributes(video.fieldPosition, nameCells, kBarAttr);
+    typedAhead.clear();
+    const uint8_t scanCode = ui.readKey();
+    switch (scanCode) {
+      case scan::kUp: moveTo(selected - 1); break;
+      case scan::kDown: moveTo(selected + 1); break;
+      case scan::kPgUp: moveTo(selected - kVisibleRows); break;
+      case scan::kPgDn: moveTo(selected + kVisibleRows); break;
+      case scan::kHome: moveTo(0); break;
+      case scan::kEnd: moveTo(count - 1); break;
+      default: break;
     }
   }
 }

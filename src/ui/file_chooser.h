@@ -64,12 +64,16 @@ class FilePreview {
 // longest name, from 12 cells up to the screen's right edge; a name longer
 // than that keeps its start and its end. An `offer` (code page 437, "<new
 // image>") stands after the files, for something that is no file yet.
+// Up, Down, PgUp, PgDn, Home and End move the bar; letters typed jump to the
+// first name that starts with them. The bar starts on the file named
+// startAt when the list holds it, else on the first.
 // TextAttribute, TextCursor and fieldPosition are as before on return.
 std::optional<ChosenFile> chooseFile(Ui& ui, const std::filesystem::path& home,
-                                     std::string_view mask, std::string_view offer = {});
+                                     std::string_view mask, std::string_view offer = {},
+                                     std::string_view startAt = {});
 // The same over files already listed; Space previews the highlighted file
 // where a preview is given.
 std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_view offer = {},
-                                     FilePreview* preview = nullptr);
+                                     std::string_view startAt = {}, FilePreview* preview = nullptr);
 
 }  // namespace tonarc

@@ -65,7 +65,8 @@ TextEntryResult numberEntry(Ui& ui, int n, uint16_t fieldStart) {
 }
 
 // Our stand-in for the DOS buffered line input: printable characters up to
-// n, Backspace, Enter to end, Esc to start the line over. In a field of
+// n, Backspace, Enter to end, Esc to start the line over or, on an empty
+// line, to leave it as cancelled. In a field of
 // fewer than n cells the line shows its last cells - 1 characters, with
 // the cursor after them.
 TextEntryResult lineEntry(Ui& ui, int n, int cells, uint16_t fieldStart) {
@@ -92,6 +93,10 @@ TextEntryResult lineEntry(Ui& ui, int n, int cells, uint16_t fieldStart) {
     if (key == 0) {
       ui.readKey();  // the scan code; extended keys do not edit the line
     } else if (key == keys::kEsc) {
+      if (text.empty()) {
+        result.cancelled = true;
+        break;
+      }
       text.clear();
       video.cursor = fieldStart;
       video.repeatChar(' ', cells);
@@ -162,6 +167,10 @@ TextEntryResult longLineEntry(Ui& ui, int cells, int maxChars) {
     if (key == 0) {
       ui.readKey();  // the scan code; extended keys do not edit the line
     } else if (key == keys::kEsc) {
+      if (text.empty()) {
+        result.cancelled = true;
+        break;
+      }
       text.clear();
     } else if (key == keys::kBackspace) {
       if (!text.empty()) text.pop_back();

@@ -18,7 +18,8 @@ struct TextEntryResult {
   // NumberMode: the magnitude, and whether a minus sign was typed.
   uint32_t value = 0;
   bool minus = false;
-  // NumberMode only: Esc was pressed.
+  // NumberMode: Esc was pressed. LineMode: Esc was pressed on an empty
+  // line (with text it only clears the line); the text is then empty.
   bool cancelled = false;
 };
 
@@ -31,7 +32,7 @@ TextEntryResult textEntry(Ui& ui, int n, EntryMode mode, int cells = 0);
 // TextCursor in TextAttribute, for names longer than any field: once the
 // text reaches the field's last cell it moves left, so that its end and the
 // cursor after it stay in view. The keys of LineMode; Enter with nothing
-// typed gives an empty text.
+// typed gives an empty text, and so does Esc on an empty line, cancelled.
 TextEntryResult longLineEntry(Ui& ui, int cells, int maxChars);
 
 // The same with the field at position in a colour: TextCursor and

@@ -68,7 +68,9 @@ TEST(CliImport, WritesWhatInsWrites) {
     std::vector<std::string> args;  // files, then options
     std::vector<uint8_t> disk;
     int slot;          // the bar for Ins
-    const char* keys;  // Ins and its answers: 'v' moves down in the chooser
+    // Ins and its answers: 'v' and '^' move in the chooser, which starts on
+    // the file taken last.
+    const char* keys;
   };
   const Case cases[] = {
       {"a main tone and a subtone", {"A.WAV", "B.WAV"}, emptyDisk(), 0, "+\r\r\rv\r>\r"},
@@ -76,9 +78,9 @@ TEST(CliImport, WritesWhatInsWrites) {
        {"B.WAV", "A.WAV", "--bank", "B", "--slot", "5"},
        emptyDisk(),
        4,
-       "+>\rv\r\r\r>\r"},
+       "+>\rv\r\r^\r>\r"},
       {"a tone file beside", {"D.WAV"}, emptyDisk(), 0, "+\rvvv\r>\r"},
-      {"the bank they fit in", {"C.WAV", "A.WAV"}, emptyDisk(bankAFull), 1, "+>\rvv\r\r\r>\r"},
+      {"the bank they fit in", {"C.WAV", "A.WAV"}, emptyDisk(bankAFull), 1, "+>\rvv\r\r^^\r>\r"},
       {"cut to the room left", {"C.WAV", "D.WAV", "--cut"}, emptyDisk(room), 2, "+vv\r\rvvv\r\r"},
       {"each a main tone", {"A.WAV", "B.WAV", "--separate"}, emptyDisk(), 0, "+\r\r>\rv+\rv\r>\r"},
   };

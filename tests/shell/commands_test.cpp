@@ -215,14 +215,15 @@ TEST(Commands, DeleteToneSaysItFirstAndAsksForMemoryListsAndDetails) {
   EXPECT_TRUE(isFreeSlot(toneRecordAt(drive.volume->toneBlock(0))));
 }
 
+// A slot in use is refused, and the bar goes to the first free one.
 TEST(Commands, InsertWavesRefusesASlotInUse) {
   CommandBench bench;
   auto disk = bench.load(bench.drives.drive1(), pianoDisk());
   const std::vector<uint8_t> before = *disk;
   Reactions done = bench.run(&insertWaves);
-  EXPECT_EQ(done.redraw, Reaction::None);
-  EXPECT_TRUE(done.status.empty());
-  EXPECT_EQ(bench.row(23), messageRow(messageText(Message::ToneNotFree)));
+  EXPECT_EQ(done.redraw, Reaction::SelectionNumber);
+  EXPECT_FALSE(done.status.empty());
+  EXPECT_EQ(bench.drives.drive1().selectedTone, 1);
   EXPECT_EQ(*disk, before);
 }
 

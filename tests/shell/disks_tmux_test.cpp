@@ -90,7 +90,8 @@ TEST(TmuxDisks, ImageTransferBothWaysWhileThePanelsKeepTheirSources) {
   pane.press("Enter");
   ASSERT_TRUE(pane.waitFor(
       [&] { return ScratchDir::read(pane.scratchDir() / "floppy.img") == other.bytes(); }, 60s));
-  ASSERT_TRUE(pane.waitForText(23, 0, message(kHelpLine), 60s)) << pane.text(23, 0, 80);
+  ASSERT_TRUE(pane.waitForText(23, 0, message("Wrote OTHER.sdk to the diskette"), 60s))
+      << pane.text(23, 0, 80);
 
   // Both panels keep their sources; the floppy's panel shows the disk the
   // floppy now holds.

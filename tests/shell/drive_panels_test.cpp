@@ -163,7 +163,12 @@ TEST(Identification, EveryModelAndDiskType) {
     EXPECT_EQ(h.text(17, 11, 4), c.tonesListed ? "MEMO" : "    ") << c.what;
     EXPECT_EQ(p.freeA.substr(0, 6), c.tonesListed ? "393216" : "      ") << c.what;
     EXPECT_EQ(h.text(0, 49, 2), c.numberShown ? " 1" : "  ") << c.what;
-    EXPECT_EQ(h.row(23).substr(1, 9), "[F]ormat ") << c.what;
+    // A disk of no model of the family is said to be another sampler's.
+    if (std::string_view(c.what) == "unknown") {
+      EXPECT_EQ(h.row(23), messageRow("The diskette: another sampler's disk"));
+    } else {
+      EXPECT_EQ(h.row(23).substr(1, 9), "[F]ormat ") << c.what;
+    }
   }
 }
 
@@ -617,6 +622,52 @@ TEST(NewImage, IsOfferedInAFolderWithoutImages) {
   newImage(h, 0, "first");
   EXPECT_EQ(fileBytes(images(h) / "first.sdk"), blankImage());
   EXPECT_EQ(h.app.drives().drive1().imageName, "first.sdk");
+}
+
+// A file that holds no disk of the family: D says what it is, and every
+// command that works on tones says why it cannot, instead of nothing; Z
+// makes no dump of it.
+TEST(DrivePanels, AFileThatIsNoDiskImageIsSaidAndRefused) {
+  struct Image {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* what;
+  };
+  const Image images[] = {
+      {"NOTES.img", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'},
+       "not a disk image: 6 bytes"},
+      {"AKAI.img", std::vector<uint8_t>(1'474'560, 0x41),
+       "another sampler's disk: 1,474,560 bytes"},
+  };
+  struct Command {
+    const char* name;
+    uint8_t key;  // 0: the extended key below
+    uint8_t scan;
+  };
+  const Command commands[] = {{"Ins", 0, 0x52}, {"Del", 0, 0x53}, {"P", 'p', 0}, {"C", 'c', 0},
+                              {"M", 'm', 0},    {"S", 's', 0},    {"G", 'g', 0}, {"Z", 'z', 0}};
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.name);
+    AppHarness h;
+    h.home.write(std::string("D_IMAGES/") + image.name, image.bytes);
+    h.console.type("d");
+    h.console.extended(0x4D);  // FILE
+    h.console.type("\r\r");
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(h.row(23), messageRow(std::string(image.name) + ": " + image.what));
+    for (const Command& c : commands) {
+      SCOPED_TRACE(c.name);
+      if (c.key != 0) {
+        h.console.key(c.key);
+      } else {
+        h.console.extended(c.scan);
+      }
+      EXPECT_FALSE(h.runScript());
+      EXPECT_EQ(h.row(23),
+                messageRow(std::string(image.name) + " is " + image.what + ": it holds no tones!"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(h.home.path() / "WAVES"));  // no dump
+  }
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ TEST(ImageTransfer, ImageToFloppyWritesEverySector) {
   EXPECT_EQ(h.floppy.writes, kDiskSectors / kSectorsPerTrack);
   for (const auto& access : h.floppy.log) EXPECT_EQ(access.count, kSectorsPerTrack);
   EXPECT_EQ(h.floppy.reads, 0);
-  EXPECT_TRUE(statusIs(h, "[F]ormat "));
+  EXPECT_TRUE(statusIs(h, "Wrote DEMO.sdk to the diskette "));
   EXPECT_FALSE(lockedByUs(images(h) / "DEMO.sdk"));  // closed again
   EXPECT_EQ(ScratchDir::read(images(h) / "DEMO.sdk"), image);
 }
@@ -463,7 +463,7 @@ TEST(ImageTransfer, BothPanelsKeepTheirSourcesAndTheFloppyPanelShowsWhatWasWritt
   for (int row = 0; row < 23; ++row) {
     EXPECT_EQ(cellsText(h.console.screen(), row, 41, 19), cellsText(before, row, 41, 19)) << row;
   }
-  EXPECT_TRUE(statusIs(h, "[F]ormat "));
+  EXPECT_TRUE(statusIs(h, "Wrote ")) << status(h);
 }
 
 // Roland>>PC to the name of an image no panel shows: asked first. Enter

@@ -302,7 +302,8 @@ TEST(InsertWaves, TheSeventeenthFileIsListedInTheSecondColumn) {
     char name[16];
     std::snprintf(name, sizeof name, "F%02d.WAV", k);
     h.wave(name, wave16(ramp(k + 1, k)));
-    keys += std::string(static_cast<size_t>(k), 'v') + "\r" + (k == 16 ? "@>\r" : "\r");
+    // Each chooser starts on the file the last one took.
+    keys += std::string(k == 0 ? "" : "v") + "\r" + (k == 16 ? "@>\r" : "\r");
   }
   h.ins(keys);
   const CellScreen& list = h.console.snapshots()[0];
@@ -572,7 +573,6 @@ TEST(InsertWaves, RefusalsWriteNothing) {
   const std::string help =
       "[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone";
   const Case cases[] = {
-      {"selected slot not free", 0, "", "Tone is not free!!!", okWave},
       {"Esc at the bank choice", 1, "\x1b", help, okWave},
       {"Esc in the file chooser", 1, "\r\x1b", help, okWave},
       // A file that cannot be imported, and Stop (or Esc) at "Go on|Stop!".
@@ -633,6 +633,33 @@ TEST(InsertWaves, RefusalsWriteNothing) {
     // The list window is gone, the tone list as it was.
     EXPECT_EQ(h.screenChangesButStatus(), "");
   }
+}
+
+// Ins on a used slot writes nothing and puts the bar on the first free
+// slot, so that Ins again takes it.
+TEST(InsertWaves, AUsedSlotOffersTheFirstFreeOne) {
+  DiskBuilder disk;
+  disk.tone(0, "BIG", 1, 0, 18).tone(1, "OLD", 0, 0, 3);
+  ImportHarness h(disk, 0);
+  h.wave("EIGHT.WAV", wave8(std::vector<uint8_t>(500, 0x90)));
+  h.ins("");
+  EXPECT_EQ(h.row(23),
+            messageRow("Tone is not free!!! The bar is on 3, the first free slot: Ins takes it."));
+  EXPECT_EQ(h.text(0, 49, 2), " 3");
+  h.expectNothingWritten();
+  h.ins("\r>\r");  // bank A unasked, as B is full; the file; Create!
+  EXPECT_EQ(h.text(4, 41, 8), "EIGHT   ");
+  EXPECT_EQ(h.text(2, 41, 8), "BIG     ");
+}
+
+TEST(InsertWaves, ADiskWithNoFreeSlotSaysSo) {
+  DiskBuilder disk;
+  for (int slot = 0; slot < 32; ++slot) disk.tone(slot, "T" + std::to_string(slot), 0, 0, 1);
+  ImportHarness h(disk, 5);
+  h.ins("");
+  EXPECT_EQ(h.row(23), messageRow("Tone is not free!!! No slot of this disk is free."));
+  EXPECT_EQ(h.text(0, 49, 2), " 6");
+  h.expectNothingWritten();
 }
 
 TEST(InsertWaves, ACutThatLeavesNoRoomWritesNothing) {

@@ -67,6 +67,17 @@ TEST(MemoEditor, EnterWithNothingTypedKeepsTheLine) {
   EXPECT_EQ(std::memcmp(h.floppy.sector(134).data() + 51, "KEEP ME     ", 12), 0);
 }
 
+// Esc in the field clears what is typed; Esc on the empty field leaves it
+// with the line as it was, and the next Esc leaves the editor.
+TEST(MemoEditor, EscOnAnEmptyFieldLeavesItAsCancel) {
+  MemoHarness h({"KEEP ME"});
+  h.console.type("m\rNEW\x1b\x1b\x1b\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.memoRow(1), "KEEP ME     ");
+  EXPECT_EQ(std::memcmp(h.floppy.sector(134).data() + 51, "KEEP ME     ", 12), 0);
+  EXPECT_EQ(h.row(23).substr(1, 9), "[F]ormat ");
+}
+
 TEST(MemoEditor, TypedLineIsStoredInterleavedAndTheRestOfTheSectorKept) {
   MemoHarness h({"ONE", "TWO", "THREE", "FOUR", "FIVE"});
   h.console.type("m");
@@ -154,7 +165,8 @@ TEST(MemoEditor, DoesNothingWithoutASoundDisk) {
   before = h.console.screen();
   h.console.type("m");
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+  for (int r = 0; r < 23; ++r) EXPECT_EQ(h.row(r), before.rowText(r)) << r;
+  EXPECT_EQ(h.row(23), messageRow("No disk: choose this drive's source with D first!"));
   EXPECT_EQ(h.floppy.writes, 0);
 }
 

@@ -324,7 +324,8 @@ TEST(PatchView, NothingWithoutASoundDisk) {
   h.console.type("s");
   EXPECT_FALSE(h.runScript());
   EXPECT_EQ(h.app.screen().viewMode(), ViewMode::ToneView);
-  EXPECT_EQ(screenDiff(h.console.screen(), before), "");
+  for (int r = 0; r < 23; ++r) EXPECT_EQ(h.row(r), before.rowText(r)) << r;
+  EXPECT_EQ(h.row(23), messageRow("No disk: choose this drive's source with D first!"));
   EXPECT_EQ(h.floppy.reads, 0);
 }
 

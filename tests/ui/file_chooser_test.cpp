@@ -190,14 +190,89 @@ TEST_F(FileChooserTest, TwentyFilesScrollDownAndUp) {
 TEST_F(FileChooserTest, UpOnTheFirstFileAndOtherKeysDoNothing) {
   addWaves(3);
   console.extended(scan::kUp);
-  console.type("PHx ");  // the scan codes of Down and Up as plain letters
+  console.extended(scan::kPgUp);
+  console.extended(scan::kHome);
+  console.type("PHx ");  // the scan codes of Down and Up as letters no name starts with
   console.extended(scan::kRight);
-  console.extended(scan::kPgDn);
   console.type("\r");
   auto chosen = choose();
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->name, "F00.WAV");
   for (const CellScreen& s : console.shots) EXPECT_EQ(barRow(s), 0);
+}
+
+// Twenty files, one window of eight: the keys that jump, and letters that
+// find a name by its start.
+TEST_F(FileChooserTest, HomeEndPagesAndTypeAheadMoveTheBar) {
+  for (const char* name : {"alpha.wav", "BASS1.WAV", "bass2.wav", "BELL.WAV"})
+    touch(home / "WAVES" / name);
+  addWaves(16);  // F00 to F15, entries 4 to 19
+  constexpr uint8_t kHome = scan::kHome, kEnd = scan::kEnd, kPgUp = scan::kPgUp,
+                    kPgDn = scan::kPgDn, kUp = scan::kUp;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> scans;  // extended keys, before the letters
+    std::string letters;
+    std::string chosen;
+    std::string firstShown;  // the window's top row at the end
+    int bar;                 // and the bar's row
+  };
+  const Case cases[] = {
+      {"End", {kEnd}, "", "F15.WAV", "F08.WAV", 7},
+      {"End then Home", {kEnd, kHome}, "", "alpha.wav", "alpha.wav", 0},
+      {"PgDn moves a window on", {kPgDn}, "", "F04.WAV", "BASS1.WAV", 7},
+      {"PgDn twice", {kPgDn, kPgDn}, "", "F12.WAV", "F05.WAV", 7},
+      {"PgDn stops on the last", {kPgDn, kPgDn, kPgDn}, "", "F15.WAV", "F08.WAV", 7},
+      {"PgUp from the end", {kEnd, kPgUp}, "", "F07.WAV", "F07.WAV", 0},
+      {"PgUp stops on the first", {kPgDn, kUp, kPgUp}, "", "alpha.wav", "alpha.wav", 0},
+      {"a letter", {}, "b", "BASS1.WAV", "alpha.wav", 1},
+      {"letters in a row", {}, "be", "BELL.WAV", "alpha.wav", 3},
+      {"in either case", {}, "BASS2", "bass2.wav", "alpha.wav", 2},
+      {"digits too", {}, "f1", "F10.WAV", "F03.WAV", 7},
+      {"a letter no name continues starts over", {}, "bf", "F00.WAV", "alpha.wav", 4},
+      {"a letter no name starts with stays", {}, "bx", "BASS1.WAV", "alpha.wav", 1},
+      {"back up from a far find", {kEnd}, "a", "alpha.wav", "alpha.wav", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.shots.clear();
+    for (uint8_t scanCode : c.scans) console.extended(scanCode);
+    console.type(c.letters + "\r");
+    auto chosen = choose();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name, c.chosen);
+    EXPECT_EQ(listed(console.shots.back())[0], padded(c.firstShown));
+    EXPECT_EQ(barRow(console.shots.back()), c.bar);
+  }
+}
+
+// A command that picks file after file names where the last pick was: the
+// bar starts there, the window scrolled to show it.
+TEST_F(FileChooserTest, ThePickStartsOnTheFileNamed) {
+  addWaves(20);
+  const FileList files = listFiles(home, masks::kWaves);
+  struct Case {
+    const char* startAt;
+    std::string chosen;
+    std::string firstShown;
+    int bar;
+  };
+  const Case cases[] = {
+      {"F05.WAV", "F05.WAV", "F00.WAV", 5},  {"F12.WAV", "F12.WAV", "F05.WAV", 7},
+      {"F19.WAV", "F19.WAV", "F12.WAV", 7},  {"GONE.WAV", "F00.WAV", "F00.WAV", 0},
+      {"", "F00.WAV", "F00.WAV", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startAt);
+    console.shots.clear();
+    console.type("\r");
+    ui.video.cursor = at(kTop, kLeft);
+    auto chosen = chooseFile(ui, files, {}, c.startAt);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name, c.chosen);
+    EXPECT_EQ(listed(console.shots.back())[0], padded(c.firstShown));
+    EXPECT_EQ(barRow(console.shots.back()), c.bar);
+  }
 }
 
 TEST_F(FileChooserTest, NamesAreReturnedWhole) {
@@ -459,7 +534,7 @@ TEST_F(FileChooserTest, SpacePreviewsTheHighlightedFile) {
   console.extended(scan::kDown);
   console.type(" \r");  // F02 heard; Enter stops it and takes F02
   ui.video.cursor = at(kTop, kLeft);
-  auto chosen = chooseFile(ui, listFiles(home, masks::kWaves), {}, &recorder);
+  auto chosen = chooseFile(ui, listFiles(home, masks::kWaves), {}, {}, &recorder);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->name, "F02.WAV");
   const fs::path waves = home / "WAVES";
@@ -478,7 +553,7 @@ TEST_F(FileChooserTest, SpaceOnTheOfferPreviewsNothing) {
   } recorder;
   console.type(" \x1b");
   ui.video.cursor = at(kTop, kLeft);
-  EXPECT_EQ(chooseFile(ui, listFiles(home, masks::kWaves), "<new>", &recorder), std::nullopt);
+  EXPECT_EQ(chooseFile(ui, listFiles(home, masks::kWaves), "<new>", {}, &recorder), std::nullopt);
   EXPECT_EQ(recorder.previews, 0);
 }
 

@@ -172,6 +172,43 @@ TEST_F(TextEntryTest, LineMode) {
   }
 }
 
+// Esc with text clears the line; Esc on an empty line leaves the field as
+// Cancel does, reading no further key, in each kind of line field.
+TEST_F(TextEntryTest, EscOnAnEmptyLineCancels) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"Esc at once", "\x1b" "A\r", true},
+      {"Esc clears, a second Esc leaves", "AB\x1b\x1b" "A\r", true},
+      {"Backspace to nothing, then Esc", "A\b\x1b" "A\r", true},
+      {"Esc clears, Enter ends", "AB\x1b\r" "A\r", false},
+  };
+  using Entry = TextEntryResult (*)(Ui&);
+  const std::pair<const char*, Entry> entries[] = {
+      {"a line", [](Ui& u) { return textEntry(u, 8, EntryMode::Line); }},
+      {"a line in a short field", [](Ui& u) { return textEntry(u, 40, EntryMode::Line, 6); }},
+      {"a long line", [](Ui& u) { return longLineEntry(u, 8, 40); }},
+  };
+  for (const auto& [entryName, entry] : entries) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(entryName) + ": " + c.name);
+      SetUp();
+      console.type(c.keys);
+      TextEntryResult result = entry(ui);
+      EXPECT_EQ(result.text, "");
+      EXPECT_EQ(result.cancelled, c.cancelled);
+      EXPECT_EQ(console.pendingKeys(), 2u);  // the "A\r" after it is left unread
+      while (console.pendingKeys() > 0) ui.readKey();
+      EXPECT_FALSE(screen().cursorVisible);
+      EXPECT_EQ(ui.video.cursor, at(kRow, kCol));
+      expectOnlyFieldTouched(8);
+    }
+  }
+}
+
 TEST_F(TextEntryTest, LineModeCursorFollowsTheText) {
   console.type(
       "AB\b\x1b"
