@@ -127,8 +127,8 @@ CLI::Option* Command::takeWait(CLI::App& command) {
   // "--wait" alone is the flag's own value; "--wait=SECONDS" gives one.
   return command
       .add_flag("--wait{-1}", waitSeconds_,
-                "wait for an image another command has open (for ever, or at most SECONDS) "
-                "instead of failing")
+                "--wait or --wait=SECONDS: wait for an image another command has open (for "
+                "ever, or at most SECONDS) instead of failing")
       ->type_name("SECONDS")
       ->check([](const std::string& given) -> std::string {
         try {
@@ -137,7 +137,7 @@ CLI::Option* Command::takeWait(CLI::App& command) {
           if (used == given.size() && (seconds >= 0 || seconds == kWaitFlag)) return "";
         } catch (const std::exception&) {
         }
-        return "--wait: '" + given + "' is not a number of seconds";
+        return "'" + given + "' is not a number of seconds";  // after "--wait: "
       });
 }
 
