@@ -137,7 +137,7 @@ void BM_Catalogue(benchmark::State& state) {
   cli::Environment env;
   env.out = &out;
   env.err = &err;
-  env.openSource = [&bytes](const fs::path& path, Access access)
+  env.openSource = [&bytes](const fs::path& path, Access access, LockWait)
       -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
     auto opened = openBlockSource(path, systemFileOps(), access);
     if (auto* source = std::get_if<std::unique_ptr<BlockSource>>(&opened)) {

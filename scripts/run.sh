@@ -11,6 +11,12 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONARC_TESTS=OFF >&2
   cmake --build "$build" --target tonarc >&2
 else
-  cmake --build "$build" --target tonarc >/dev/null
+  # Quiet when the build is up to date or succeeds; a failing build shows
+  # the compiler's errors.
+  if ! log="$(cmake --build "$build" --target tonarc 2>&1)"; then
+    printf '%s\n' "$log" >&2
+    echo "tonarc: the build failed (above)" >&2
+    exit 1
+  fi
 fi
 exec "$build/tonarc" "$@"

@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
   auto killing = tonarc::killingFileOpsFromEnvironment();
   tonarc::FileOps& fileOps = killing ? *killing : tonarc::systemFileOps();
   tonarc::cli::Environment env;
-  env.openSource = [&fileOps](const std::filesystem::path& path, tonarc::Access access) {
-    return tonarc::openBlockSource(path, fileOps, access);
+  env.openSource = [&fileOps](const std::filesystem::path& path, tonarc::Access access,
+                              tonarc::LockWait wait) {
+    return tonarc::openBlockSource(path, fileOps, access, wait);
   };
   env.fileOps = &fileOps;
   tonarc::cli::FdOutputBuffer outBuffer(STDOUT_FILENO);

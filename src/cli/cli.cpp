@@ -119,6 +119,34 @@ CLI::Option* Command::takeIgnoreBadSectors(CLI::App& command) {
       "instead of failing");
 }
 
+namespace {
+constexpr double kWaitFlag = -1;
+}  // namespace
+
+CLI::Option* Command::takeWait(CLI::App& command) {
+  // "--wait" alone is the flag's own value; "--wait=SECONDS" gives one.
+  return command
+      .add_flag("--wait{-1}", waitSeconds_,
+                "--wait or --wait=SECONDS: wait for an image another command has open (for "
+                "ever, or at most SECONDS) instead of failing")
+      ->type_name("SECONDS")
+      ->check([](const std::string& given) -> std::string {
+        try {
+          size_t used = 0;
+          const double seconds = std::stod(given, &used);
+          if (used == given.size() && (seconds >= 0 || seconds == kWaitFlag)) return "";
+        } catch (const std::exception&) {
+        }
+        return "'" + given + "' is not a number of seconds";  // after "--wait: "
+      });
+}
+
+LockWait Command::lockWait() const {
+  // Past a few decades is for ever too, and no overflow of the count.
+  if (waitSeconds_ == kWaitFlag || waitSeconds_ > 1e9) return kWaitForever;
+  return std::chrono::duration_cast<LockWait>(std::chrono::duration<double>(waitSeconds_));
+}
+
 CLI::Option* Command::takeJson(CLI::App& command, const std::string& help) {
   return command.add_flag("--json", json_, help);
 }
@@ -158,7 +186,11 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
     commands.push_back(make());
   }
   std::vector<CLI::App*> subcommands;
-  for (auto& command : commands) subcommands.push_back(command->define(program));
+  for (auto& command : commands) {
+    CLI::App* sub = command->define(program);
+    command->takeWait(*sub);
+    subcommands.push_back(sub);
+  }
 
   // "tonarc help [SUBCOMMAND]" is "tonarc [SUBCOMMAND] --help"; a first word
   // that is no subcommand and no file is a mistyped command, never an image
@@ -216,6 +248,7 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   for (size_t i = 0; i < commands.size(); ++i) {
     if (!program.got_subcommand(subcommands[i])) continue;
     session.ignoreBadSectors = commands[i]->ignoresBadSectors();
+    session.lockWait = commands[i]->lockWait();
     try {
       return commands[i]->run(session);
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 // tonarc dump: the whole sample memory of a disk as one WAVE file (Z).
 
+#include <fstream>
+
 #include "cli/command.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
@@ -10,16 +12,18 @@ namespace tonarc::cli {
 namespace {
 
 constexpr std::string_view kUsage = R"(
-tonarc dump IMAGE FILE.wav [--force]
+tonarc dump IMAGE FILE.wav|- [--force]
 
 Writes both sample banks of the disk (sectors 144-1439) as one WAVE file of
 16-bit samples at 30 kHz, as Z writes WAVES/repair.wav. The tone catalogue
 is not read, so this gets the samples of a disk whose tone data is damaged
 or missing. An existing FILE is replaced only with --force; FILE takes its
 name only once it is whole. A bad sector fails the dump unless
---ignore-bad-sectors, which dumps its block as silence.
+--ignore-bad-sectors, which dumps its block as silence. FILE '-' is
+standard output, which then takes the file only once it is whole.
 
   tonarc dump broken.img broken.wav
+  tonarc dump broken.img - | sox -t wav - broken.flac
 )";
 
 class BatchDump final : public DumpQuestions {
@@ -35,13 +39,23 @@ class BatchDump final : public DumpQuestions {
   ProgressLine& line_;
 };
 
+// The file made, on standard output.
+int copyToOut(Session& session, const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return session.fail("-", "cannot read the dump made in " + file.parent_path().string());
+  // A write that fails is said where every command's output is flushed.
+  session.out() << in.rdbuf();
+  return kSucceeded;
+}
+
 class DumpCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {
     CLI::App* command =
         addCommand(program, "dump", "both sample banks as one WAVE file, as Z", kUsage);
     takeImage(*command);
-    command->add_option("FILE", file_, "the WAVE file to write")->required();
+    command->add_option("FILE", file_, "the WAVE file to write, or - for standard output")
+        ->required();
     takeForce(*command, "replace an existing FILE");
     takeIgnoreBadSectors(*command);
     return command;
@@ -49,22 +63,30 @@ class DumpCommand final : public Command {
 
   int run(Session& session) override {
     namespace fs = std::filesystem;
+    const bool toOut = file_ == "-";
     const fs::path target(file_);
-    if (auto problem = checkReplaceable(target, overwrite())) {
-      return session.fail(file_, *problem);
+    if (!toOut) {
+      if (auto problem = checkReplaceable(target, overwrite())) {
+        return session.fail(file_, *problem);
+      }
     }
     auto disk = openImage(session, Access::Read);
     if (!disk) return kFailed;
-    if (disk->volume().source().isFile(target)) {
+    if (!toOut && disk->volume().source().isFile(target)) {
       return session.fail(file_, "FILE is the image being read");
     }
-    auto staging =
-        StagingFolder::create(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    // Standard output takes the file once it is whole, made in the
+    // temporary folder: a dump that fails on the way gives it nothing.
+    std::error_code ec;
+    const fs::path folderOf =
+        toOut ? fs::temp_directory_path(ec)
+              : (target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    auto staging = StagingFolder::create(folderOf.empty() ? fs::path("/tmp") : folderOf);
     if (auto* error = std::get_if<std::string>(&staging)) {
       return session.fail(file_, "cannot create: " + *error);
     }
     StagingFolder& folder = std::get<StagingFolder>(staging);
-    const std::string name = target.filename().string();
+    const std::string name = toOut ? std::string("dump.wav") : target.filename().string();
 
     ProgressLine line(session.err(), session.errIsTerminal(), "dumping " + image_, kDumpBlocks);
     BatchDump questions(line);
@@ -83,6 +105,7 @@ class DumpCommand final : public Command {
     }
     // A block that did not read is silence in the file: only on request.
     if (auto problem = disk->readProblem()) return session.fail(image_, *problem);
+    if (toOut) return copyToOut(session, folder.path() / name);
     // One file: when it cannot take its name, the old one keeps it.
     if (auto failed = folder.publish({name}, {target}, session.fileOps())) {
       return session.fail(file_, "cannot write: " + failed->reason);

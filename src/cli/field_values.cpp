@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "audio/note.h"
 #include "cli/disk_summary.h"
 
 namespace tonarc::cli {
@@ -81,7 +82,7 @@ std::string fieldTakes(const ToneField& field) {
     case FieldForm::OnOff:
       return "takes on or off (1 or 0)";
     case FieldForm::Note:
-      return "takes a note as the editor shows it (C-4, C#4) or its number " +
+      return "takes a note (A4, A-4, A#4, Bb4; C4 is middle C) or its MIDI number " +
              range(field.lower, field.upper);
     case FieldForm::OutputAssign:
       return "takes " + range(field.lower + 1, field.upper + 1);
@@ -113,10 +114,12 @@ std::optional<int32_t> parseFieldValue(const ToneField& field, std::string_view 
       if (word == "off") return 0;
       break;
     case FieldForm::Note: {
+      // A4, A#4, Bb4, the editor's A-4 and a MIDI number, as play's --key.
+      if (std::optional<int> note = parseNote(value)) return *note;
       std::string upper;
       for (char c : value) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      // Above note 119 the names repeat their octave digit: the lowest note
-      // of a name is the one meant.
+      // The editor's other names: octave -1 ("C--") and, above note 119,
+      // names that repeat their octave digit, the lowest note of a name meant.
       for (int note = 0; note <= field.upper; ++note) {
         if (formatNoteName(static_cast<uint8_t>(note)) == upper) return note;
       }

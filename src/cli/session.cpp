@@ -71,6 +71,7 @@ SectorPrompts::Answer BatchPrompts::askInsertDisk(const Volume&) {
 SectorPrompts::Answer BatchPrompts::askBadSector(const Volume&, int sector) {
   const std::string where = sector >= 0 ? "sector " + std::to_string(sector) + ": " : "";
   if (ignoreBadSectors_) {
+    if (sector >= 0 && !said_.insert(sector).second) return Answer::Right;
     ++passedOver_;
     err_ << "tonarc: " << printable(name_) << ": " << where << "bad sector, taken as zeros\n";
     return Answer::Right;
@@ -173,7 +174,7 @@ void Session::warn(std::string_view subject, std::string_view message) {
 
 std::variant<std::unique_ptr<Disk>, OpenError> Session::open(const std::string& path,
                                                              Access access) {
-  auto source = env_.openSource(path, access);
+  auto source = env_.openSource(path, access, lockWait);
   if (auto* error = std::get_if<OpenError>(&source)) {
     OpenError said = *error;
     if (said.kind == OpenError::Kind::NeedsRollBack) said.message += " ('tonarc recover' does it alone)";

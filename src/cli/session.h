@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
 using SourceOpener = std::function<std::variant<std::unique_ptr<BlockSource>, OpenError>(
-    const std::filesystem::path&, Access)>;
+    const std::filesystem::path&, Access, LockWait)>;
 
 // Where a run's output goes and what it opens disks with; tests give string
 // streams and fake drives.
@@ -33,8 +34,8 @@ struct Environment {
   std::ostream* err = nullptr;
   bool outIsTerminal = false;  // aligned columns either way; emphasis only on a terminal
   bool errIsTerminal = false;  // progress is shown only then
-  SourceOpener openSource = [](const std::filesystem::path& path, Access access) {
-    return openBlockSource(path, systemFileOps(), access);
+  SourceOpener openSource = [](const std::filesystem::path& path, Access access, LockWait wait) {
+    return openBlockSource(path, systemFileOps(), access, wait);
   };
   // The calls that change files past openSource: an image put back alone,
   // made files given their names (tests fail or count them).
@@ -43,7 +44,8 @@ struct Environment {
 
 // The questions of the sector layer answered without a user: a bad sector
 // is given up (the read leaves zeros and the command fails) unless bad
-// sectors are to be ignored, then it is passed over and said on stderr; an
+// sectors are to be ignored, then it is passed over and said on stderr
+// (once, however many reads meet it: a track read and then its sectors); an
 // empty drive and a write-protected disk are given up at once.
 class BatchPrompts final : public SectorPrompts {
  public:
@@ -65,6 +67,7 @@ class BatchPrompts final : public SectorPrompts {
   bool ignoreBadSectors_;
   std::optional<std::string> refusal_;
   int passedOver_ = 0;
+  std::set<int> said_;
 };
 
 // A block source that notes the first read of an image file that failed.
@@ -160,6 +163,8 @@ class Session {
 
   // Set by the subcommands that take --ignore-bad-sectors.
   bool ignoreBadSectors = false;
+  // How long an image another command holds is waited for (--wait).
+  LockWait lockWait = kNoWait;
 
   // "tonarc: SUBJECT: MESSAGE" on stderr; kFailed.
   int fail(std::string_view subject, std::string_view message);

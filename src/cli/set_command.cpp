@@ -19,8 +19,8 @@ OrigTone, Start, End, Loop, Loopmode, Outlevel, Pitchf., FineTune, P.LFO,
 LFORate, LoopTune, OUTAssig. Each VALUE must lie within the limits the
 editor's arrow keys keep (show --json gives every value in the form set
 takes). Name takes up to 8 characters; Loopmode forward, alternate,
-one-shot, reverse or 0-3; Pitchf. on or off; OrigTone a note (C-4, C#4) or
-its number; OUTAssig 1-8. The fields are set in the order given; a value
+one-shot, reverse or 0-3; Pitchf. on or off; OrigTone a note (A4, A-4, A#4,
+Bb4, the editor's C#4; C4 is middle C) or its MIDI number; OUTAssig 1-8. The fields are set in the order given; a value
 that is refused leaves the disk as it was.
 
   tonarc set strings.img 3 Outlevel=100 Loopmode=forward Loop=2000

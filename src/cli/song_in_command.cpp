@@ -110,6 +110,11 @@ class SongInCommand final : public Command {
                               std::to_string(result.figures.leftOutTracks) +
                               " tracks of the file were left out");
     }
+    if (const int n = result.figures.skippedSysEx; n > 0) {
+      session.warn(file_, n == 1 ? "1 SysEx message with a status byte inside was left out"
+                                 : std::to_string(n) +
+                                       " SysEx messages with status bytes inside were left out");
+    }
     return kSucceeded;
   }
 

@@ -44,7 +44,8 @@ class ImageFile final : public BlockSource {
   // ops are the system calls that change the file (tests put a faulty set here).
   static std::variant<ImageFile, std::string> open(const std::filesystem::path& path,
                                                    FileOps& ops = systemFileOps(),
-                                                   Access access = Access::Write);
+                                                   Access access = Access::Write,
+                                                   LockWait wait = kNoWait);
 
   bool isOpen() const { return fd_ >= 0; }
   void close();

@@ -54,8 +54,9 @@ std::variant<std::vector<uint8_t>, std::string> hfeFromRaw(std::span<const uint8
 }
 
 std::variant<std::unique_ptr<HfeFile>, std::string> HfeFile::open(const std::filesystem::path& path,
-                                                                  FileOps& ops, Access access) {
-  auto opened = openLockedImage(path, ops, access);
+                                                                  FileOps& ops, Access access,
+                                                                  LockWait wait) {
+  auto opened = openLockedImage(path, ops, access, wait);
   if (auto* error = std::get_if<std::string>(&opened)) return *error;
   const LockedImage& image = std::get<LockedImage>(opened);
   const int fd = image.fd;

@@ -53,7 +53,8 @@ class HfeFile final : public BlockSource {
   // faulty set here).
   static std::variant<std::unique_ptr<HfeFile>, std::string> open(const std::filesystem::path& path,
                                                                   FileOps& ops = systemFileOps(),
-                                                                  Access access = Access::Write);
+                                                                  Access access = Access::Write,
+                                                                  LockWait wait = kNoWait);
   // Writes a new revision 1 file at path (replacing one there) from a raw
   // image's bytes through a SafeFile, and opens it.
   static std::variant<std::unique_ptr<HfeFile>, std::string> create(

@@ -44,8 +44,9 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
 ImageFile::~ImageFile() { close(); }
 
 std::variant<ImageFile, std::string> ImageFile::open(const std::filesystem::path& path,
-                                                     FileOps& ops, Access access) {
-  auto opened = openLockedImage(path, ops, access);
+                                                     FileOps& ops, Access access,
+                                                     LockWait wait) {
+  auto opened = openLockedImage(path, ops, access, wait);
   if (auto* error = std::get_if<std::string>(&opened)) return *error;
   const LockedImage& image = std::get<LockedImage>(opened);
   // A reader takes a few catalogue sectors, or runs of sectors it asks for

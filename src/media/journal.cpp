@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include "media/endian.h"
@@ -458,8 +460,13 @@ std::variant<Recovery, std::string> recoverFile(FileOps& ops, int fd,
   return Recovery::RolledBack;
 }
 
-std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::path& path,
-                                                       FileOps& ops, Access access) {
+namespace {
+
+constexpr std::string_view kInUse = "Image file is in use by another program";
+
+// One attempt of openLockedImage: kInUse when another opener holds the lock.
+std::variant<LockedImage, std::string> openLockedOnce(const std::filesystem::path& path,
+                                                      FileOps& ops, Access access) {
   LockedImage image;
   auto openAs = [&](int flags) {
     int fd;
@@ -506,7 +513,7 @@ std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::pa
   }
   while (::flock(image.fd, (access == Access::Write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return refuse("Image file is in use by another program");
+    if (errno == EWOULDBLOCK) return refuse(std::string(kInUse));
     return refuse(std::string("Cannot lock image file: ") + std::strerror(errno));
   }
 
@@ -533,6 +540,26 @@ std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::pa
   }
   image.size = static_cast<uint64_t>(st.st_size);
   return image;
+}
+
+}  // namespace
+
+std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::path& path,
+                                                       FileOps& ops, Access access,
+                                                       LockWait wait) {
+  using Clock = std::chrono::steady_clock;
+  // A holder lets go whenever its command ends; a short poll notices soon
+  // enough without a blocking lock that could not be given up at a deadline.
+  constexpr LockWait kPoll{50};
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    auto opened = openLockedOnce(path, ops, access);
+    const auto* why = std::get_if<std::string>(&opened);
+    if (why == nullptr || *why != kInUse) return opened;
+    const auto waited = std::chrono::duration_cast<LockWait>(Clock::now() - start);
+    if (waited >= wait) return opened;
+    std::this_thread::sleep_for(std::min(kPoll, wait - waited));
+  }
 }
 
 }  // namespace tonarc

@@ -16,6 +16,7 @@
 // a journal of its own kind that was cut off before it was whole (or whose
 // first bytes never reached the disk): the image was not touched after it.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,12 @@ namespace tonarc {
 // How a command takes an image: to look at it (others may look at the same
 // time) or to change it (no one else has it meanwhile).
 enum class Access : uint8_t { Read, Write };
+
+// How long an opener waits for an image that another opener holds in a way
+// that shuts it out: kNoWait refuses at once, kWaitForever never gives up.
+using LockWait = std::chrono::milliseconds;
+constexpr LockWait kNoWait{0};
+constexpr LockWait kWaitForever = LockWait::max();
 
 // New bytes for a run of the file. Runs may lie past its end: the file grows.
 // The bytes belong to the caller and must outlive the commit.
@@ -103,7 +110,9 @@ std::variant<Recovery, std::string> recoverFile(FileOps& ops, int fd,
 // from its journal if a flush was cut off. An image that needs a roll-back
 // is refused for reading (a reader changes nothing), and one with something
 // foreign at its journal's name, or with more than one hard link, for
-// writing. The caller owns fd. On failure nothing stays open and the string
+// writing. An image another opener holds is tried again until `wait` has
+// passed, closed in between: nothing is held while it waits, and a file
+// put in its place meanwhile is the one opened. The caller owns fd. On failure nothing stays open and the string
 // says why, in words for the status line.
 struct LockedImage {
   int fd = -1;
@@ -114,6 +123,7 @@ struct LockedImage {
 };
 std::variant<LockedImage, std::string> openLockedImage(const std::filesystem::path& path,
                                                        FileOps& ops,
-                                                       Access access = Access::Write);
+                                                       Access access = Access::Write,
+                                                       LockWait wait = kNoWait);
 
 }  // namespace tonarc

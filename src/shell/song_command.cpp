@@ -167,6 +167,8 @@ class SongCommand {
                  " tracks of the file were left out!");
     } else if (cutShort) {
       showStatus("Song cut to fit the disk: " + cut + "!");
+    } else if (result.figures.skippedSysEx > 0) {
+      showStatus(cp437FromUtf8(result.message));
     }
     return true;
   }

@@ -11,7 +11,7 @@ constexpr std::array<std::string_view, kMessageCount> kMessages = {
     "Converting and reading sound!",
     "User Abort!!!",
     "Want You select next wavefile ?",
-    "Unkown format",
+    "Unknown format",
     "Bad Sektor !!!",
     "Error!",
     "Please insert W30/S550 disk in drive A:\\ and press [Retry]",

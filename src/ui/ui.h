@@ -24,7 +24,7 @@ enum class Message : uint8_t {
   ReadingSound = 2,      // "Converting and reading sound!"
   UserAbort = 3,         // "User Abort!!!"
   SelectNextWave = 4,    // "Want You select next wavefile ?"
-  UnknownFormat = 5,     // "Unkown format"
+  UnknownFormat = 5,     // "Unknown format"
   BadSector = 6,         // "Bad Sektor !!!"
   Error = 7,             // "Error!"
   InsertDisk = 8,        // "Please insert W30/S550 disk ..."

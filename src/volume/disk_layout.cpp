@@ -26,7 +26,7 @@ std::string_view diskTypeText(DiskType type) {
     case DiskType::SystemDisk: return "System disk";
     case DiskType::OtherType: break;
   }
-  return "Unkown";
+  return "Unknown";
 }
 
 Chs chsOfSector(int logicalSector) { return chsOfLogicalSector(logicalSector); }

@@ -50,7 +50,7 @@ enum class DiskType : uint8_t { SoundAndSong = 0, SongOnly = 1, SystemDisk = 2, 
 ModelKind modelFromName(std::string_view first4);
 // From the 4 bytes of the disk name at offset 37 (W-30) or 38 (others).
 DiskType diskTypeFromBytes(std::string_view four);
-// "Sound&Song disk", "Song disk", "System disk", "Unkown".
+// "Sound&Song disk", "Song disk", "System disk", "Unknown".
 std::string_view diskTypeText(DiskType type);
 
 // Logical sector (0-1439) to cylinder, head and 1-based sector.

@@ -103,7 +103,7 @@ std::string groupedNumber(uint64_t value) {
 }
 
 std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
-    const std::filesystem::path& path, FileOps& ops, Access access) {
+    const std::filesystem::path& path, FileOps& ops, Access access, LockWait wait) {
   using Kind = OpenError::Kind;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -124,7 +124,7 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     if (auto problem = journalNameProblem(path); problem && access == Access::Write) {
       return failure(Kind::Unreadable, *problem);
     }
-    auto opened = HfeFile::open(path, ops, access);
+    auto opened = HfeFile::open(path, ops, access, wait);
     if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
     return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
   }
@@ -145,7 +145,7 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
   if (auto problem = journalNameProblem(path); problem && access == Access::Write) {
     return failure(Kind::Unreadable, *problem);
   }
-  auto opened = ImageFile::open(path, ops, access);
+  auto opened = ImageFile::open(path, ops, access, wait);
   if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
   return std::unique_ptr<BlockSource>(
       std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));

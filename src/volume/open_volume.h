@@ -43,11 +43,12 @@ inline bool isFamilyHeader(std::span<const uint8_t, kSectorBytes> header) {
 // or the floppy behind a block device. Nothing is read from a floppy yet.
 // An image taken for reading is shared with other readers and never
 // changed, not even to roll back an interrupted change: it is refused then.
+// An image file another opener holds is waited for as long as `wait`.
 // An image file whose journal could not be named beside it is refused for
 // writing with journalNameProblem's words, in this and in openImageFile.
 std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     const std::filesystem::path& path, FileOps& ops = systemFileOps(),
-    Access access = Access::Write);
+    Access access = Access::Write, LockWait wait = kNoWait);
 
 // An image file as the full-screen program opens what its chooser offers:
 // HFE by its signature, else raw sectors of any length (a short image reads

@@ -59,7 +59,7 @@ std::string rightAligned(uint32_t value, int width) {
 }
 
 std::string loopModeText(uint8_t mode) {
-  constexpr std::string_view kModes[] = {"Fordward", "Alter   ", "One Shot", "Reverse "};
+  constexpr std::string_view kModes[] = {"Forward ", "Alter   ", "One Shot", "Reverse "};
   if (mode < std::size(kModes)) return std::string(kModes[mode]);
   // Never written by the instrument; its number at least tells it apart.
   return "Mode " + rightAligned(mode, 3);

@@ -38,7 +38,7 @@ enum class FieldForm : uint8_t {
   Name,          // 8 characters, a 0 byte ends the name
   Note,          // formatNoteName
   Address,       // 24-bit sample address, right-aligned in 6 cells
-  LoopMode,      // "Fordward", "Alter   ", "One Shot", "Reverse "
+  LoopMode,      // "Forward ", "Alter   ", "One Shot", "Reverse "
   Decimal,       // unsigned byte, right-aligned in 3 cells
   OnOff,         // "Off" for 0, "On " otherwise
   Signed,        // signed byte: a sign cell and the magnitude in 2 cells

@@ -111,7 +111,7 @@ class Cli {
     env.err = &err;
     env.errIsTerminal = errIsTerminal;
     if (fileOps != nullptr) env.fileOps = fileOps;
-    env.openSource = [this](const std::filesystem::path& path, Access access)
+    env.openSource = [this](const std::filesystem::path& path, Access access, LockWait wait)
         -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
       opened.push_back(path.string());
       if (auto f = floppies_.find(path.string()); f != floppies_.end()) {
@@ -125,7 +125,7 @@ class Cli {
         }
         return std::unique_ptr<BlockSource>(std::make_unique<MemoryBlocks>(m->second.disk));
       }
-      auto fromFiles = openBlockSource(path, systemFileOps(), access);
+      auto fromFiles = openBlockSource(path, systemFileOps(), access, wait);
       if (auto* source = std::get_if<std::unique_ptr<BlockSource>>(&fromFiles)) {
         return std::unique_ptr<BlockSource>(
             std::make_unique<LoggedReads>(std::move(*source), path.string(), reads));

@@ -73,6 +73,18 @@ TEST(CliHfe, TheInstrumentsMissingSectorsFailAConversionUnlessIgnored) {
 
   CliResult passed = cli.run({"convert", "--ignore-bad-sectors", kInstrumentHfe.string(), out.string()});
   ASSERT_EQ(passed.status, 0) << passed.err;
+  // Each sector passed over is said once, though the track read meets it
+  // before the read of its sectors does.
+  std::vector<std::string> said;
+  for (size_t at = 0, end; (end = passed.err.find('\n', at)) != std::string::npos; at = end + 1) {
+    said.push_back(passed.err.substr(at, end - at));
+  }
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.front(), "tonarc: " + kInstrumentHfe.string() + ": sector 9: bad sector, taken as zeros");
+  std::vector<std::string> once = said;
+  std::sort(once.begin(), once.end());
+  once.erase(std::unique(once.begin(), once.end()), once.end());
+  EXPECT_EQ(once.size(), said.size()) << passed.err;
   // Every sector the HFE holds whole is the instrument's; the others zeros.
   const std::vector<uint8_t> got = ScratchDir::read(out);
   const std::vector<uint8_t> want = ScratchDir::read(kInstrumentImg);

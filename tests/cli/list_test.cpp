@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "cli/cli.h"
 #include "cli_support.h"
@@ -151,6 +153,38 @@ TEST(CliList, WhatCannotBeListedIsSaidOnStderrAndTheOthersAreListed) {
     EXPECT_EQ(j[0]["error"], c.message);
     EXPECT_EQ(j[1]["path"], good.string());
     EXPECT_EQ(j[1]["model"], "W-30");
+  }
+}
+
+// --wait, which every subcommand takes, waits for an image another command
+// holds instead of failing; with SECONDS, at most that long.
+TEST(CliList, WaitsForABusyImageWhenAskedTo) {
+  using namespace std::chrono_literals;
+  ScratchDir dir;
+  const std::string busy = DiskBuilder().writeTo(dir / "busy.img").string();
+  {
+    auto held = ImageFile::open(busy);
+    ASSERT_TRUE(std::holds_alternative<ImageFile>(held));
+    CliResult r = Cli().run({"list", busy, "--wait=0.1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tonarc: " + busy + ": image is busy: another program has it open\n");
+  }
+  auto held = ImageFile::open(busy);
+  ASSERT_TRUE(std::holds_alternative<ImageFile>(held));
+  std::thread holder([&held] {
+    std::this_thread::sleep_for(200ms);
+    std::get<ImageFile>(held).close();
+  });
+  CliResult r = Cli().run({"list", busy, "--wait"});
+  holder.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Sound & Song"), std::string::npos) << r.out;
+
+  for (const char* command : {"list", "delete", "new", "recover", "song-in", "stick"}) {
+    CliResult bad = Cli().run({command, "--wait=soon"});
+    EXPECT_EQ(bad.status, 2) << command;
+    EXPECT_NE(bad.err.find("--wait: 'soon' is not a number of seconds"), std::string::npos)
+        << command << ": " << bad.err;
   }
 }
 

@@ -77,6 +77,13 @@ TEST(CliSongOut, WritesTheFileW30ToMidWrites) {
     EXPECT_EQ(ScratchDir::read(dir / "out.mid"), want) << song;
     EXPECT_EQ(ScratchDir::read(image), diskWithThreeSongs()) << song;
   }
+  // '-' is standard output, not a file of that name.
+  ScratchDir dir;
+  fs::path image = dir.write("songs.img", diskWithThreeSongs());
+  CliResult r = Cli().run({"song-out", image.string(), "2", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), want);
+  EXPECT_FALSE(fs::exists("-"));
 }
 
 TEST(CliSongOut, RefusalsWriteNoFile) {
@@ -175,6 +182,23 @@ TEST(CliSongIn, StoresTheSongMidToW30Stores) {
                            ": song cut to fit the disk: 10 of 15 sectors written\n");
     }
   }
+}
+
+// A SysEx message whose data hold a status byte (a note-on) is left out of
+// the song, and said.
+TEST(CliSongIn, SaysTheSysExItLeftOut) {
+  const std::vector<uint8_t> file = {
+      0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60,
+      0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x12, 0x00, 0xF0, 0x0B, 0x41, 0x10, 0x42,
+      0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0x00, 0xF7, 0x00, 0xFF, 0x2F, 0x00};
+  Cli cli;
+  cli.memoryImage("a.img", blankSongDisk());
+  ScratchDir dir;
+  fs::path midi = dir.write("x.mid", file);
+  CliResult r = cli.run({"song-in", "a.img", midi.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tonarc: " + midi.string() +
+                       ": 1 SysEx message with a status byte inside was left out\n");
 }
 
 TEST(CliSongIn, TheTitleOption) {

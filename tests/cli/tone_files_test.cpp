@@ -362,6 +362,13 @@ TEST(CliDump, WritesTheFileZWrites) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ScratchDir::read(wav), want);
   EXPECT_EQ(filesIn(dir.path()).size(), 2u);
+
+  // '-' is standard output, not a file of that name.
+  r = cli.run({"dump", image, "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), want);
+  EXPECT_FALSE(fs::exists("-"));
 }
 
 TEST(CliDump, ABadSectorFailsTheDumpUnlessItIsToBeIgnored) {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <numeric>
 
@@ -57,6 +63,59 @@ TEST(ImageFile, SecondOpenIsRefusedWhileTheFirstHoldsTheLock) {
   moved.close();
   EXPECT_FALSE(moved.isOpen());
   EXPECT_TRUE(openOrFail(path).isOpen());
+}
+
+// An open that may wait polls for the lock: it gets the image once another
+// holder lets go, and gives up at its limit while the holder keeps it. A
+// shared lock shuts out only writers.
+TEST(ImageFile, AnOpenThatMayWaitTakesTheImageWhenItsHolderLetsGo) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  ScratchDir dir;
+  auto path = dir.write("DISK.SDK", pattern(1024));
+  auto openAfter = [&](Access access, LockWait wait) {
+    auto result = ImageFile::open(path, systemFileOps(), access, wait);
+    if (auto* message = std::get_if<std::string>(&result)) return *message;
+    return std::string("(opened)");
+  };
+  struct Case {
+    int held;  // the other opener's lock
+    Access access;
+    LockWait wait;
+    bool letGo;  // the holder lets go after 200 ms
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {LOCK_EX, Access::Write, kNoWait, true, "Image file is in use by another program"},
+      {LOCK_EX, Access::Write, 5s, true, "(opened)"},
+      {LOCK_EX, Access::Read, kWaitForever, true, "(opened)"},
+      {LOCK_EX, Access::Read, 100ms, false, "Image file is in use by another program"},
+      {LOCK_SH, Access::Write, 5s, true, "(opened)"},
+      {LOCK_SH, Access::Read, kNoWait, false, "(opened)"},
+  };
+  for (const Case& c : cases) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, c.held | LOCK_NB), 0);
+    std::thread holder;
+    if (c.letGo) {
+      holder = std::thread([fd] {
+        std::this_thread::sleep_for(200ms);
+        ::flock(fd, LOCK_UN);
+      });
+    }
+    const auto start = Clock::now();
+    EXPECT_EQ(openAfter(c.access, c.wait), c.outcome) << c.wait.count();
+    const auto took = Clock::now() - start;
+    if (c.letGo && c.wait > 200ms) {
+      EXPECT_GE(took, 150ms) << "it waited for the holder";
+    }
+    if (!c.letGo && c.wait > kNoWait) {
+      EXPECT_GE(took, c.wait) << "it waited to its limit";
+    }
+    if (holder.joinable()) holder.join();
+    ::close(fd);
+  }
 }
 
 TEST(ImageFile, MoveAssignmentClosesTheFileItReplaces) {

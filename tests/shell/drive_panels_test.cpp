@@ -144,10 +144,10 @@ TEST(Identification, EveryModelAndDiskType) {
       {"S-550 with Syst is Sound & Song", "S550    ", "S-550 System Disk              ", "S550 ", "Sound&Song disk", true, true},
       {"S-500", "S500    ", "whatever                       ", "S500 ", "Sound&Song disk", true, true},
       {"S-330 reads at offset 38", "S330    ", "S-330 Sound Disk               ", "S330 ", "Sound&Song disk", false, true},
-      {"S-330 with Syst at 37 only", "S330    ", "W-30 System Disk               ", "S330 ", "Unkown         ", false, false},
+      {"S-330 with Syst at 37 only", "S330    ", "W-30 System Disk               ", "S330 ", "Unknown        ", false, false},
       {"S-50", "S-50    ", "S-50  Sound Disk               ", "S-50 ", "Sound&Song disk", false, false},
       {"S-10", "S-10    ", "S-10  Sound Disk               ", "S-10 ", "Sound&Song disk", false, false},
-      {"unknown", "MC-500  ", "Data                           ", "MC-50", "Unkown         ", false, false},
+      {"unknown", "MC-500  ", "Data                           ", "MC-50", "Unknown        ", false, false},
   };
   for (const HeaderCase& c : cases) {
     AppHarness h;
@@ -192,7 +192,7 @@ TEST(Identification, AZeroModelWordIsReadFiveTimes) {
     }
   }
   EXPECT_EQ(headerReads, 5);
-  EXPECT_EQ(panel(h, 1).type, "Unkown         ");
+  EXPECT_EQ(panel(h, 1).type, "Unknown        ");
   EXPECT_EQ(h.app.drives().drive1().volume->model(), ModelKind::OtherModel);
 }
 
@@ -214,7 +214,7 @@ TEST(Identification, AModelNameWithNulBytesCoversTheOneShownBefore) {
     h.floppy.disk = DiskBuilder().header(c.model, "Data").bytes();
     chooseFloppy(h);
     EXPECT_EQ(panel(h, 1).disk, std::string(c.diskField) + "          ") << c.what;
-    EXPECT_EQ(panel(h, 1).type, "Unkown         ") << c.what;
+    EXPECT_EQ(panel(h, 1).type, "Unknown        ") << c.what;
   }
 }
 
@@ -274,7 +274,7 @@ TEST(Identification, EscAtAnUnreadableHeaderNeverTakesTheHeaderReadBefore) {
   EXPECT_EQ(d2.sourceKind(), SourceKind::Floppy);
   EXPECT_EQ(d2.volume->model(), ModelKind::OtherModel);
   EXPECT_EQ(panel(h, 2).disk, std::string(15, ' '));
-  EXPECT_EQ(panel(h, 2).type, "Unkown         ");
+  EXPECT_EQ(panel(h, 2).type, "Unknown        ");
   EXPECT_EQ(h.text(2, 61, 8), "        ");
   EXPECT_EQ(h.floppy.writes, 0);
 }
@@ -492,7 +492,7 @@ TEST(RealDisks, AnotherSamplerFamilyIsNoUsableDiskAndIsNotWritten) {
   Panel& d1 = h.app.drives().drive1();
   EXPECT_EQ(d1.volume->model(), ModelKind::OtherModel);
   EXPECT_EQ(panel(h, 1).disk, "S770           ");
-  EXPECT_EQ(panel(h, 1).type, "Unkown         ");
+  EXPECT_EQ(panel(h, 1).type, "Unknown        ");
   EXPECT_EQ(h.text(2, 41, 8), "        ");
   EXPECT_EQ(panel(h, 1).freeA.substr(0, 6), "      ");
   // The commands that write refuse it.

@@ -270,6 +270,22 @@ TEST(SongCommand, WhatDidNotGoIntoTheSongIsSaid) {
   }
 }
 
+TEST(SongCommand, ASysExLeftOutIsSaid) {
+  // One SysEx message whose data hold a note-on: left out of the song.
+  const std::vector<uint8_t> file = {
+      0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x60,
+      0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x12, 0x00, 0xF0, 0x0B, 0x41, 0x10, 0x42,
+      0x12, 0x90, 0x00, 0x3C, 0x7F, 0x60, 0x00, 0xF7, 0x00, 0xFF, 0x2F, 0x00};
+  SongHarness h;
+  h.addMidi("SYSEX.MID", file);
+  h.console.type("g\r\r");
+  h.console.snapshot();
+  h.console.key(0x1B);
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(textOf(h.shot(0), 23, 0, 80),
+            padded(" 1 SysEx message with a status byte inside was left out!", 80));
+}
+
 TEST(SongCommand, ARefusedFileEndsTheCommandWithItsReason) {
   SongHarness h;
   fs::create_symlink(fs::path(TONARC_TEST_DATA) / "midi" / "test-corrupt-file-missing-byte.mid",

@@ -222,7 +222,7 @@ TEST(ToneEditor, ArrowKeysStepEachRowWithinItsLimits) {
       {5, {0}, "<<>", {1}, "Alter   "},
       {5, {3}, ">><", {2}, "One Shot"},
       {5, {2}, ">", {3}, "Reverse "},
-      {5, {1}, "<", {0}, "Fordward"},
+      {5, {1}, "<", {0}, "Forward "},
       {6, {0}, "<<>", {1}, "  1     "},
       {6, {127}, ">><", {126}, "126     "},
       {7, {0}, "<<>", {1}, "On      "},

@@ -39,9 +39,9 @@ TEST(DiskLayout, DiskTypeFromFourBytesOfTheDiskName) {
       {"Sound & Song", DiskType::SoundAndSong, "Sound&Song disk"},
       {" Song Disk", DiskType::SongOnly, "Song disk"},
       {"Syst", DiskType::SystemDisk, "System disk"},
-      {"Song", DiskType::OtherType, "Unkown"},
-      {"soun", DiskType::OtherType, "Unkown"},
-      {"", DiskType::OtherType, "Unkown"},
+      {"Song", DiskType::OtherType, "Unknown"},
+      {"soun", DiskType::OtherType, "Unknown"},
+      {"", DiskType::OtherType, "Unknown"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(diskTypeFromBytes(c.bytes), c.type) << c.bytes;

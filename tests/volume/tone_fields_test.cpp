@@ -44,7 +44,7 @@ TEST(ToneFields, ValuesAsTheirRowsShowThem) {
       {Start, {16, {0, 0, 0}}, "     0  "},
       {End, {19, {0x00, 0x01, 0x00}}, "   256  "},
       {Loop, {22, {0x00, 0x30, 0x39}}, " 12345  "},
-      {Mode, {25, {0}}, "Fordward"},
+      {Mode, {25, {0}}, "Forward "},
       {Mode, {25, {1}}, "Alter   "},
       {Mode, {25, {2}}, "One Shot"},
       {Mode, {25, {3}}, "Reverse "},

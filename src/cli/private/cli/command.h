@@ -22,6 +22,10 @@ class Command {
   virtual int run(Session& session) = 0;
   // --ignore-bad-sectors was given: the session reads bad sectors as zeros.
   bool ignoresBadSectors() const { return ignoreBadSectors_; }
+  // --wait[=SECONDS], which every command takes: an image another command
+  // holds is waited for (for ever without SECONDS) instead of refused.
+  CLI::Option* takeWait(CLI::App& command);
+  LockWait lockWait() const;
 
  protected:
   // The arguments most commands share, each bound here once; define() names
@@ -48,6 +52,7 @@ class Command {
 
  private:
   bool ignoreBadSectors_ = false;
+  double waitSeconds_ = 0;  // kWaitFlag when --wait came without seconds
 };
 // The subcommand with its usage text under the generated option list.
 CLI::App* addCommand(CLI::App& program, const std::string& name, const std::string& summary,
