@@ -332,7 +332,7 @@ TEST(PatchIn, AWriteThatFailsLeavesTheImageWithNoneOfTheChange) {
     env.out = &out;
     env.err = &err;
     env.openSource = [k](const fs::path& path,
-                         Access access) -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
+                         Access access, LockWait) -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
       auto opened = ImageFile::open(path, systemFileOps(), access);
       if (auto* why = std::get_if<std::string>(&opened))
         return OpenError{OpenError::Kind::Unreadable, *why};
