@@ -39,6 +39,17 @@ std::optional<std::vector<int>> usedToneSlots(Session& session, Disk& disk,
                                               const std::vector<std::string>& tones) {
   std::vector<int> slots;
   for (const std::string& tone : tones) {
+    if (isTonePattern(tone)) {
+      const std::vector<int> matching = findTonesMatching(disk.volume(), tone);
+      if (matching.empty()) {
+        session.fail(disk.name(), "no tone's name matches \"" + tone + "\"");
+        return std::nullopt;
+      }
+      for (int slot : matching) {
+        if (std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
+      }
+      continue;
+    }
     std::optional<int> slot = usedToneSlot(session, disk, tone);
     if (!slot) return std::nullopt;
     if (std::find(slots.begin(), slots.end(), *slot) == slots.end()) slots.push_back(*slot);

@@ -1,5 +1,7 @@
 #include "tones/listing.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 
 #include "terminal/cp437.h"
@@ -105,6 +107,22 @@ ToneLookup findTone(const Volume& volume, std::string_view query) {
         lookup.slots.empty() ? ToneLookup::Problem::NotFound : ToneLookup::Problem::NotUnique;
   }
   return lookup;
+}
+
+bool isTonePattern(std::string_view query) {
+  return query.find_first_of("*?[") != std::string_view::npos;
+}
+
+std::vector<int> findTonesMatching(const Volume& volume, std::string_view pattern) {
+  const std::string wanted = cp437FromUtf8(pattern);
+  std::vector<int> slots;
+  for (int slot = 0; slot < kToneSlots; ++slot) {
+    const ToneRecord& record = toneIn(volume, slot);
+    if (isFreeSlot(record)) continue;
+    const std::string name(withoutTrailingBlanks(storedName(record)));
+    if (::fnmatch(wanted.c_str(), name.c_str(), FNM_CASEFOLD) == 0) slots.push_back(slot);
+  }
+  return slots;
 }
 
 std::string ToneLookup::describe() const {

@@ -79,4 +79,12 @@ struct ToneLookup {
 // compare case by case, trailing blanks of either ignored.
 ToneLookup findTone(const Volume& volume, std::string_view query);
 
+// True when the query holds a shell wildcard (*, ? or [), as a batch user
+// quotes one to name several tones at once ('BASS*').
+bool isTonePattern(std::string_view query);
+// The used slots whose names match the shell pattern, in slot order; case
+// is ignored, as names on a disk are matched by mcopy, and trailing blanks
+// are not part of a name.
+std::vector<int> findTonesMatching(const Volume& volume, std::string_view pattern);
+
 }  // namespace tonarc

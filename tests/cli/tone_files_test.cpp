@@ -66,6 +66,9 @@ TEST(CliExport, WritesTheFilesPWrites) {
       {{"SUB"}, {{4, ""}}},
       {{"7"}, {{6, "\r"}}},
       {{"PIANO", "BASS"}, {{1, "\r"}, {6, "\r"}}},
+      // Shell wildcards, quoted by the user, in any case.
+      {{"p*"}, {{1, "\r"}}},
+      {{"*AS?", "PIAN[O]"}, {{1, "\r"}, {6, "\r"}}},
       {{}, {{0, "\r"}, {1, "\r"}, {4, ""}, {6, "\r"}}},
   };
   for (const Case& c : cases) {
@@ -142,6 +145,7 @@ TEST(CliExport, AFailingExportLeavesTheFolderAsItWas) {
        image + ": slot 6 (DAMAGED) holds no tone of bank A or B (its bank byte is 7)"},
       {{image, "2"}, image + ": slot 2 holds no tone"},
       {{tones, "-o", notFolder}, notFolder + ": not a folder"},
+      {{tones, "Z*"}, tones + ": no tone's name matches \"Z*\""},
   };
   for (const Case& c : cases) {
     Cli cli;
