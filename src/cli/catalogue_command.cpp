@@ -165,6 +165,10 @@ class CatalogueCommand final : public Command {
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     for (const fs::directory_entry& child : children) {
       fs::file_status own = child.symlink_status(ec);
+      if (ec) {  // a name the file system refuses: that file's problem, the walk goes on
+        add({child.path().string(), "cannot read: " + ec.message()});
+        continue;
+      }
       if (fs::is_directory(own)) {
         walk(child.path());
       } else if (fs::is_symlink(own)) {

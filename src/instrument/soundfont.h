@@ -14,7 +14,7 @@
 
 namespace tonarc {
 
-// The records of the hydra, as the specification lays them out.
+// The records of the hydra (the pdta lists), each a size-checked little-endian struct.
 struct SfPresetHeader {
   std::array<char, 20> name;  // NUL-terminated
   endian::Le16 preset;        // MIDI program
@@ -101,8 +101,8 @@ struct SoundFontModulator {
   int16_t amount = 0;
 };
 
-// A zone. The writer puts keyRange first and velRange next, as the
-// specification orders them, and the instrument or sample last.
+// A zone. The writer puts keyRange first and velRange next, the order
+// SoundFont readers require, and the instrument or sample last.
 struct SoundFontZone {
   std::vector<SoundFontGenerator> generators;
   std::vector<SoundFontModulator> modulators;

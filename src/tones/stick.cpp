@@ -179,7 +179,9 @@ class StickRun {
     std::error_code ec;
     const fs::file_status folder = fs::status(request_.folder, ec);
     if (!fs::is_directory(folder)) {
-      return refused(request_.folder, fs::exists(folder) ? "not a folder" : "no such folder");
+      if (folder.type() == fs::file_type::not_found) return refused(request_.folder, "no such folder");
+      if (ec) return refused(request_.folder, "cannot read: " + ec.message());
+      return refused(request_.folder, "not a folder");
     }
     if (request_.naming == StickNaming::Indexed) {
       if (auto problem = slotPrefixProblem(request_.prefix)) {
@@ -510,7 +512,10 @@ std::variant<std::vector<StickEntry>, std::string> readStick(const fs::path& fol
     // Hidden: among them the files SafeFile is still writing.
     if (name.empty() || name.front() == '.') continue;
     // A device or a FIFO found here is never read: it may be a drive, or hang.
-    if (!fs::is_regular_file(it->status(ec))) continue;
+    // One whose kind cannot be told is kept: its open says what is wrong with it.
+    std::error_code kind;
+    const fs::file_status status = it->status(kind);
+    if (!kind && !fs::is_regular_file(status)) continue;
     files.push_back(it->path());
   }
   if (ec) return "cannot read the folder: " + ec.message();

@@ -139,7 +139,7 @@ TEST_F(SoundFontPlay, VelocitySwitchChangesTonesAtTheThreshold) {
   EXPECT_NEAR(pitchOf(player.play(1, 60, 127, 0.3), 0.05, 0.25), transposed(kHighHz, -12), 4.5);
 }
 
-// The chunks as the specification lays them out: sizes that add up, the
+// The chunks as a SoundFont 2.01 file lays them out: sizes that add up, the
 // hydra's records with their terminal ones, each sample's 46 zero points.
 TEST_F(SoundFontPlay, TheFileIsLaidOutAsTheSpecificationSays) {
   const std::vector<uint8_t> bytes = ScratchDir::read(font_);
