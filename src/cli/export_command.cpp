@@ -125,26 +125,11 @@ class ExportCommand final : public Command {
         }
       }
     }
+    // A failed export takes away the folders it made, so nothing of it is left.
+    auto made = makeOutputFolder(folder);
+    if (auto* error = std::get_if<std::string>(&made)) return session.fail(folder.string(), *error);
+    const fs::path madeFrom = std::get<fs::path>(made);
     std::error_code ec;
-    // Every missing folder of the path is made; a failed export takes away
-    // the highest of them again, so nothing it made is left.
-    fs::path madeFrom;
-    if (!fs::exists(folder, ec)) {
-      madeFrom = folder;
-      for (fs::path up = folder.parent_path(); !up.empty() && up != up.root_path() &&
-                                               !fs::exists(fs::symlink_status(up, ec));
-           up = up.parent_path()) {
-        madeFrom = up;
-      }
-      fs::create_directories(folder, ec);
-      if (ec) {
-        const std::string why = ec.message();
-        fs::remove_all(madeFrom, ec);
-        return session.fail(folder.string(), "cannot create the folder: " + why);
-      }
-    } else if (!fs::is_directory(folder, ec)) {
-      return session.fail(folder.string(), "not a folder");
-    }
     std::vector<fs::path> targets;
     for (const std::string& name : names) targets.push_back(place(name));
     const int status = exportInto(session, *disk, slots, folder, names, targets);

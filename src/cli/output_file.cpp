@@ -31,6 +31,29 @@ std::optional<std::string> checkReplaceable(const std::filesystem::path& target,
   return std::nullopt;
 }
 
+std::variant<std::filesystem::path, std::string> makeOutputFolder(
+    const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(folder, ec)) {
+    if (!fs::is_directory(folder, ec)) return std::string("not a folder");
+    return fs::path();
+  }
+  fs::path madeFrom = folder;
+  for (fs::path up = folder.parent_path();
+       !up.empty() && up != up.root_path() && !fs::exists(fs::symlink_status(up, ec));
+       up = up.parent_path()) {
+    madeFrom = up;
+  }
+  fs::create_directories(folder, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    fs::remove_all(madeFrom, ec);
+    return "cannot create the folder: " + why;
+  }
+  return madeFrom;
+}
+
 std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
                                            std::span<const uint8_t> bytes, Overwrite overwrite) {
   if (auto problem = checkReplaceable(target, overwrite)) return problem;

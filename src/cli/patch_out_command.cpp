@@ -142,26 +142,11 @@ class PatchOutCommand final : public Command {
         return session.fail(targets.back().string(), *problem);
       }
     }
+    // A failed export takes away the folders it made, so nothing of it is left.
+    auto made = makeOutputFolder(folder);
+    if (auto* error = std::get_if<std::string>(&made)) return session.fail(folder.string(), *error);
+    const fs::path madeFrom = std::get<fs::path>(made);
     std::error_code ec;
-    // Every missing folder of the path is made; a failed export takes the
-    // highest of them away again.
-    fs::path madeFrom;
-    if (!fs::exists(folder, ec)) {
-      madeFrom = folder;
-      for (fs::path up = folder.parent_path();
-           !up.empty() && up != up.root_path() && !fs::exists(fs::symlink_status(up, ec));
-           up = up.parent_path()) {
-        madeFrom = up;
-      }
-      fs::create_directories(folder, ec);
-      if (ec) {
-        const std::string why = ec.message();
-        fs::remove_all(madeFrom, ec);
-        return session.fail(folder.string(), "cannot create the folder: " + why);
-      }
-    } else if (!fs::is_directory(folder, ec)) {
-      return session.fail(folder.string(), "not a folder");
-    }
     const int status = writeInto(session, disk, plan, folder, names, targets);
     if (status != kSucceeded && !madeFrom.empty()) fs::remove_all(madeFrom, ec);
     return status;

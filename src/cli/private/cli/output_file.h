@@ -26,6 +26,12 @@ enum class Overwrite : uint8_t { Refuse, Replace };
 std::optional<std::string> checkReplaceable(const std::filesystem::path& target,
                                             Overwrite overwrite);
 
+// Makes every missing folder of the path. The highest folder made (empty
+// when the folder was there), for a failed command to remove again; or why
+// not ("cannot create the folder: ...", "not a folder").
+std::variant<std::filesystem::path, std::string> makeOutputFolder(
+    const std::filesystem::path& folder);
+
 // checkReplaceable, then the whole of bytes as the file at target.
 std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
                                            std::span<const uint8_t> bytes, Overwrite overwrite);
