@@ -8,6 +8,7 @@
 #include "cli/patch_support.h"
 #include "cli/tone_support.h"
 #include "instrument/patch_out.h"
+#include "instrument/sfz_folder.h"
 
 namespace tonarc::cli {
 
@@ -47,6 +48,16 @@ std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
+
+// Reads that gave up on bad sectors stop the files before they take their names.
+class CliSfzProgress final : public SfzFolderProgress {
+ public:
+  explicit CliSfzProgress(Disk& disk) : disk_(disk) {}
+  std::optional<std::string> beforeNaming() override { return disk_.readProblem(); }
+
+ private:
+  Disk& disk_;
+};
 
 class PatchOutCommand final : public Command {
  public:
@@ -142,37 +153,28 @@ class PatchOutCommand final : public Command {
         return session.fail(targets.back().string(), *problem);
       }
     }
-    // A failed export takes away the folders it made, so nothing of it is left.
-    auto made = makeOutputFolder(folder);
-    if (auto* error = std::get_if<std::string>(&made)) return session.fail(folder.string(), *error);
-    const fs::path madeFrom = std::get<fs::path>(made);
-    std::error_code ec;
-    const int status = writeInto(session, disk, plan, folder, names, targets);
-    if (status != kSucceeded && !madeFrom.empty()) fs::remove_all(madeFrom, ec);
-    return status;
-  }
-
-  int writeInto(Session& session, Disk& disk, const SfzExportPlan& plan, const fs::path& folder,
-                const std::vector<std::string>& names, const std::vector<fs::path>& targets) {
-    auto staging = StagingFolder::create(folder);
-    if (auto* error = std::get_if<std::string>(&staging)) {
-      return session.fail(folder.string(), "cannot write into the folder: " + *error);
-    }
-    StagingFolder& stage = std::get<StagingFolder>(staging);
-    PatchOutProgress quiet;
-    const PatchOutReport report = writeSfzExport(disk.volume(), plan, stage.path(),
-                                                 fs::path(image_).filename().string(), quiet);
-    if (report.status == PatchOutReport::Status::ReadFailed)
-      return readFailure(session, disk, report);
-    if (report.status == PatchOutReport::Status::FileFailed) {
-      FileProblem shown = *report.file;
-      shown.path = folder / report.file->path.filename();
-      return session.fail("", shown.describe());
-    }
-    if (auto problem = disk.readProblem()) return session.fail(image_, *problem);
-    if (auto failed = stage.publish(names, targets, session.fileOps())) {
-      return session.fail(failed->target.string(),
-                          "cannot write: " + failed->reason + failed->outcome(output_));
+    CliSfzProgress progress(disk);
+    const SfzFolderReport report = writeSfzFolder(volume, plan, folder,
+                                                  fs::path(image_).filename().string(),
+                                                  session.fileOps(), progress);
+    using Status = SfzFolderReport::Status;
+    switch (report.status) {
+      case Status::Written:
+        break;
+      case Status::FolderFailed:
+        return session.fail(folder.string(), report.reason);
+      case Status::StagingFailed:
+        return session.fail(folder.string(), "cannot write into the folder: " + report.reason);
+      case Status::ReadFailed:
+        return readFailure(session, disk, report.out);
+      case Status::FileFailed:
+        return session.fail("", report.out.file->describe());
+      case Status::GivenUp:
+        return session.fail(image_, report.reason);
+      case Status::NamingFailed:
+        return session.fail(report.naming->target.string(),
+                            "cannot write: " + report.naming->reason +
+                                report.naming->outcome(output_));
     }
     for (const fs::path& target : targets) session.out() << printable(target.string()) << '\n';
     return kSucceeded;

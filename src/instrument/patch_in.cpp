@@ -22,7 +22,8 @@ std::string seconds(double s) {
 ImportOptions optionsFor(const SoundInfo& info, const PatchInOptions& options) {
   ImportOptions import;
   import.channels = options.channels;
-  if (info.sampleRate != 15000 && info.sampleRate != options.rate) {
+  if (options.resampling == Resampling::ToToneRate && info.sampleRate != 15000 &&
+      info.sampleRate != options.rate) {
     import.resampling = Resampling::ToToneRate;
     import.toneRate = options.rate;
   }
@@ -34,10 +35,10 @@ uint64_t bytesOfSeconds(double secondsKept, uint32_t rate) {
   return 2 * std::max<uint64_t>(1, static_cast<uint64_t>(std::floor(secondsKept * rate + 1e-9)));
 }
 
-// The bank of each size, biggest first into the first bank it fits in;
-// none when one fits in neither.
+// The bank of each size, biggest first into the first bank it fits in,
+// `firstBank` tried first; none when one fits in neither.
 std::optional<std::vector<int>> banksFor(const std::vector<uint64_t>& sizes,
-                                         const MemoryCount& memory) {
+                                         const MemoryCount& memory, int firstBank) {
   std::vector<size_t> order(sizes.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -46,7 +47,7 @@ std::optional<std::vector<int>> banksFor(const std::vector<uint64_t>& sizes,
                                          ImportBudget(uint64_t{kPcmUnitBytes} * memory.freeB)};
   std::vector<int> banks(sizes.size(), -1);
   for (size_t i : order) {
-    for (int bank = 0; bank < 2; ++bank) {
+    for (int bank : {firstBank, 1 - firstBank}) {
       if (budgets[bank].fits(sizes[i])) {
         budgets[bank].add(sizes[i]);
         banks[i] = bank;
@@ -155,7 +156,7 @@ std::variant<PatchInPlan, PatchInProblem> planPatchIn(const Volume& volume,
     plan.tones.push_back(std::move(planned));
   }
   std::optional<double> cut = options.maxSeconds;
-  std::optional<std::vector<int>> banks = banksFor(sizesCutTo(plan.tones, cut), memory);
+  std::optional<std::vector<int>> banks = banksFor(sizesCutTo(plan.tones, cut), memory, options.firstBank);
   if (!banks) {
     uint64_t needed = 0, longest = 0;
     for (uint64_t size : sizesCutTo(plan.tones, cut)) {
@@ -178,7 +179,7 @@ std::variant<PatchInPlan, PatchInProblem> planPatchIn(const Volume& volume,
     uint64_t low = 0, high = longest;  // low fits (or is 0), high does not
     while (high - low > 1) {
       const uint64_t mid = (low + high) / 2;
-      if (banksFor(sizesCutTo(plan.tones, mid / 1000.0), memory)) {
+      if (banksFor(sizesCutTo(plan.tones, mid / 1000.0), memory, options.firstBank)) {
         low = mid;
       } else {
         high = mid;
@@ -186,7 +187,7 @@ std::variant<PatchInPlan, PatchInProblem> planPatchIn(const Volume& volume,
     }
     if (low == 0) return PatchInProblem{Kind::NothingFits, shortfall};
     cut = low / 1000.0;
-    banks = banksFor(sizesCutTo(plan.tones, cut), memory);
+    banks = banksFor(sizesCutTo(plan.tones, cut), memory, options.firstBank);
   }
   plan.cutSeconds = cut;
   for (PlannedTone& t : plan.tones) {

@@ -25,6 +25,11 @@ struct PatchInOptions {
   // Files at another rate are resampled to it; a file at 15000 Hz, or at
   // this rate, keeps its samples.
   uint32_t rate = 30000;
+  // KeepSamples: every file keeps its samples, whatever its rate, as the
+  // tone import offers.
+  Resampling resampling = Resampling::ToToneRate;
+  // The bank (0 A, 1 B) each sample is tried in first, biggest first.
+  int firstBank = 0;
   ChannelUse channels = ChannelUse::First;
   // Each sample cut after this many seconds, its loop kept where it begins
   // inside what is kept.

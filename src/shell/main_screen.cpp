@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "instrument/key_modes.h"
+#include "instrument/zones.h"
 #include "terminal/cp437.h"
 #include "shell/screen_template.h"
 #include "tones/patches.h"
@@ -25,6 +27,31 @@ std::string fieldText(std::string_view text) {
 }
 
 int panelTop(const Panels& drives, const Panel& drive) { return drives.isDrive2(drive) ? 8 : 1; }
+
+// The keyboard of the picture: C2 to C7, rows 19-22, two columns a white
+// key and one more between E and F and between B and C.
+constexpr int kPictureLowKey = 36;
+constexpr int kPictureHighKey = 96;
+int keyColumn(int key) {
+  static constexpr int kInOctave[12] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
+  const int fromLow = key - kPictureLowKey;
+  return 7 + 14 * (fromLow / 12) + kInOctave[fromLow % 12];
+}
+
+// The mark of the n-th tone a patch plays, in the order the keys first name
+// them: A-Z, then a-z.
+char toneMark(size_t n) {
+  return n < 26 ? static_cast<char>('A' + n) : static_cast<char>('a' + (n - 26) % 26);
+}
+
+// "Key mode: V-Sw 64" for row 17 of the picture.
+std::string keyModeText(const PatchRecord& patch) {
+  std::optional<PatchKeyMode> mode = keyModeOf(patch.keyMode);
+  if (!mode) return "Key mode: " + std::to_string(patch.keyMode) + "?";
+  std::string text = "Key mode: " + std::string(keyModeName(*mode));
+  if (*mode == PatchKeyMode::VSwitch) text += " " + std::to_string(patch.velocitySwitchThreshold);
+  return text;
+}
 
 }  // namespace
 
@@ -148,6 +175,63 @@ void MainScreen::drawPatchSize() {
   uint32_t tenths = units * 4;
   video.printNumber(at(15, 33), tenths / 10, 2, Colour::Bright);
   video.printNumber(at(15, 36), tenths % 10, 1, Colour::Bright);
+  video.cursor = saved;
+  drawPatchZones();
+}
+
+void MainScreen::drawPatchZones() {
+  Panel& drive = drives_.active();
+  Video& video = ui_.video;
+  const uint16_t saved = video.cursor;
+  // The picture as the template has it, then the patch's marks over it.
+  for (int row : {17, 18, 20, 21}) {
+    video.print(at(row, 0), screenTemplateRow(row + 8), Colour::Plain);
+  }
+  if (!drive.holdsSoundDisk()) {
+    video.cursor = saved;
+    return;
+  }
+  const PatchRecord& patch = drive.volume->patchArea[static_cast<size_t>(drive.selectedPatch)];
+  video.print(at(17, 20), keyModeText(patch), Colour::Bright);
+
+  const PatchZones zones = zonesOf(patch);
+  std::vector<int> marked;  // the tones in the order of their marks
+  auto markOf = [&](int tone) {
+    auto found = std::find(marked.begin(), marked.end(), tone);
+    if (found == marked.end()) {
+      marked.push_back(tone);
+      return toneMark(marked.size() - 1);
+    }
+    return toneMark(static_cast<size_t>(found - marked.begin()));
+  };
+  for (int layer = 0; layer < 2; ++layer) {
+    // Each tone of the layer once, as "A1 B12 ...", within the cells
+    // after T1: or T2:.
+    constexpr size_t kLegendCells = 15;
+    std::vector<int> tones;
+    for (const Zone& zone : zones.zones) {
+      if (zone.layer != layer) continue;
+      const char mark = markOf(zone.tone);
+      if (std::find(tones.begin(), tones.end(), zone.tone) == tones.end()) tones.push_back(zone.tone);
+      for (int key = std::max(zone.low, kPictureLowKey);
+           key <= std::min(zone.high, kPictureHighKey); ++key) {
+        video.print(at(20 + layer, keyColumn(key)), std::string(1, mark),
+                    layer == 0 ? Colour::Bright : Colour::Name);
+      }
+    }
+    std::string legend;
+    for (size_t n = 0; n < tones.size(); ++n) {
+      std::string entry = std::string(1, markOf(tones[n])) + std::to_string(tones[n] + 1);
+      const std::string more = "+" + std::to_string(tones.size() - n);
+      const bool last = n + 1 == tones.size();
+      if (legend.size() + entry.size() + (last ? 0 : 1 + more.size()) > kLegendCells) {
+        legend += more;
+        break;
+      }
+      legend += entry + (last ? "" : " ");
+    }
+    video.print(at(18, layer == 0 ? 43 : 63), legend, Colour::Bright);
+  }
   video.cursor = saved;
 }
 

@@ -38,6 +38,11 @@ class MainScreen {
   void drawSelectionNumbers();
   void drawToneDetails();
   void drawPatchSize();
+  // The selected patch's key mode, and which keys of the picture each layer
+  // gives which tone: a mark of the tone on each key (layer 1 on the upper
+  // row of the keys, layer 2 on the lower), and after T1: and T2: each mark
+  // with its tone's number.
+  void drawPatchZones();
   // The lamps, the lower template rows and the list headers of a view, with
   // the selection bar taken down.
   void showViewFrame(ViewMode mode);

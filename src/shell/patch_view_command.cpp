@@ -1,6 +1,7 @@
 // S: both lists show their disks' 16 patches instead of the 32 tones, with
-// the selected patch's sample size below. The view only reads; T and Esc go
-// back to the tones.
+// the selected patch's sample size, key mode and zones below. The view reads
+// only, but for P, which writes the selected patch to the PC, and Ins, which
+// builds it from sound files; T and Esc go back to the tones.
 
 #include "shell/commands.h"
 #include "tones/patches.h"
@@ -12,7 +13,7 @@ namespace {
 // The status line while the view is up: the tone commands of message 1 do
 // not work here. Code page 437 arrows.
 constexpr std::string_view kPatchKeys =
-    "Patches: [\x18\x19] patch [Space] play C4 [Tab] other drive [A]bout [T] [Esc] tones";
+    "Patches: [\x18\x19] [Space] C4 [P] to PC [Ins] build [Tab] drive [A]bout [T] tones";
 
 // Back to the tone lists. The tone areas were never lent to the patches, so
 // they stand as they were.
@@ -49,6 +50,8 @@ Reactions showPatchView(CommandContext& context) {
             drive.volume->patchArea[static_cast<size_t>(drive.selectedPatch)];
         audition(context, patchAudition(*drive.volume, patch, kPatchAuditionKey));
       }
+    } else if (key == 'p' || key == 'P') {
+      putPatchToPc(context).show(context.ui, context.prompts);
     } else if (key == keys::kTab) {
       screen.switchDrive();
     } else if (key == 'a' || key == 'A') {
@@ -61,6 +64,16 @@ Reactions showPatchView(CommandContext& context) {
       uint8_t scanCode = context.ui.readKey();
       Panel& drive = context.drives.active();
       if (!drive.holdsSoundDisk()) continue;
+      if (scanCode == scan::kIns) {
+        StatusLine said = insertPatch(context);
+        // The new patch's name and zones, and the memory its tones took.
+        screen.countUnits();
+        screen.showFreeMemory();
+        screen.drawPatchLists();
+        screen.markSelection(Colour::Selection);
+        said.show(context.ui, context.prompts);
+        continue;
+      }
       screen.markSelection(Colour::Name);
       if (scanCode == scan::kUp && drive.selectedPatch > 0) --drive.selectedPatch;
       if (scanCode == scan::kDown && drive.selectedPatch < kPatchCount - 1) ++drive.selectedPatch;

@@ -21,6 +21,12 @@ constexpr std::string_view kWaves =
     "WAVES\\*.WAV;*.WAVE;*.BWF;*.RF64;*.W64;*.AIF;*.AIFF;*.AIFC;*.FLAC;*.OGG;*.OGA;*.OPUS;"
     "*.MP3;*.CAF;*.AU;*.SND";
 constexpr std::string_view kSequences = "SEQUENCE\\*.MID";
+// The patch view's own: a folder for each patch written as an instrument,
+// made when the first is; and what a patch is built from.
+constexpr std::string_view kInstruments = "INSTRUMENTS\\*.SFZ";
+constexpr std::string_view kPatchSources =
+    "WAVES\\*.WAV;*.WAVE;*.BWF;*.RF64;*.W64;*.AIF;*.AIFF;*.AIFC;*.FLAC;*.OGG;*.OGA;*.OPUS;"
+    "*.MP3;*.CAF;*.AU;*.SND;*.SFZ";
 }  // namespace masks
 
 // Resets the floppy system and creates D_IMAGES, WAVES and SEQUENCE below

@@ -194,7 +194,7 @@ TEST(TmuxDisks, PatchViewShowsSizesAndTOrEscReturnsToTheTones) {
   // Esc leaves as T does, and the help line comes back.
   pane.press("s");
   ASSERT_TRUE(pane.waitForText(0, 43, "Patch")) << pane.text(0, 0, 80);
-  EXPECT_TRUE(pane.waitForText(23, 1, "Patches: [↑↓] patch")) << pane.text(23, 0, 80);
+  EXPECT_TRUE(pane.waitForText(23, 1, "Patches: [↑↓] [Space]")) << pane.text(23, 0, 80);
   pane.press("Escape");
   ASSERT_TRUE(pane.waitForText(0, 43, "Tone ")) << pane.text(0, 0, 80);
   EXPECT_TRUE(pane.waitForText(23, 0, message(kHelpLine))) << pane.text(23, 0, 80);

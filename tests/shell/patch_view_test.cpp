@@ -101,7 +101,9 @@ TEST(PatchView, EnteringShowsThePatchesTheirSizeAndTheInstrument) {
   // The lower part of the patch view in place of the memo box.
   EXPECT_EQ(h.text(15, 0, 40), "└─┘      │ Patch Size =122880 b / 2.0s │");
   EXPECT_EQ(h.text(17, 0, 20), "│|||||│ Roland W30  ");
-  EXPECT_EQ(h.text(18, 39, 26), "T1:                 T2:   ");
+  // Patch 1 plays tone 1 on the lowest key of layer 1 and tone 2 on a key
+  // of layer 2, none of them on the picture's keyboard.
+  EXPECT_EQ(h.text(18, 39, 26), "T1: A1              T2: B2");
   EXPECT_EQ(h.text(22, 0, 3), "└──");
   // Only the patch area was read, one run of 8 sectors.
   EXPECT_EQ(h.floppy.reads, h.readsBefore + 1);
@@ -286,7 +288,7 @@ TEST(PatchView, EscLeavesTheViewAsTDoes) {
   viaEsc.console.key(keys::kEsc);
   EXPECT_FALSE(viaEsc.runScript());
   const std::string keysLine =
-      " Patches: [↑↓] patch [Space] play C4 [Tab] other drive [A]bout [T] [Esc] tones  ";
+      " Patches: [↑↓] [Space] C4 [P] to PC [Ins] build [Tab] drive [A]bout [T] tones   ";
   EXPECT_EQ(viaEsc.console.snapshots().at(0).rowText(23), keysLine);
   EXPECT_EQ(viaEsc.app.screen().viewMode(), ViewMode::ToneView);
   EXPECT_FALSE(viaEsc.app.quitRequested());

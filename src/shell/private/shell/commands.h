@@ -26,4 +26,9 @@ Reactions selectionRight(CommandContext& context);
 Reactions quitDialog(CommandContext& context);  // Esc
 Reactions playSelected(CommandContext& context);  // Space
 
+// The patch view's own, on the ActiveDrive's selected patch; what they say
+// is for the view's status line.
+StatusLine putPatchToPc(CommandContext& context);  // P
+StatusLine insertPatch(CommandContext& context);   // Ins
+
 }  // namespace tonarc
