@@ -125,7 +125,8 @@ StatusLine putPatchToPc(CommandContext& context) {
     case Status::GivenUp:
       return failed(cp437FromUtf8(report.reason) + "; nothing is written.");
     case Status::NamingFailed:
-      return failed(context.shownPath(report.naming->target) + ": cannot write: " +
+      // The folder is said once, at the end, so that the line holds it.
+      return failed(cp437FromUtf8(report.naming->target.filename().string()) + ": cannot write: " +
                     cp437FromUtf8(report.naming->reason + report.naming->outcome(where)) + ".");
   }
   return {};
