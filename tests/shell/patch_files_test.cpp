@@ -243,10 +243,14 @@ std::vector<int16_t> sine(int count, double hz) {
 
 // An empty disk, patch 1 selected, two samples named by note in WAVES.
 struct BuildScreen : PatchScreen {
-  BuildScreen() : PatchScreen(DiskBuilder()) {
-    home.write("WAVES/PIANO-C4.wav", wave16(sine(3000, 261.6)));
-    home.write("WAVES/PIANO-C5.wav", wave16(sine(3000, 523.3)));
+  explicit BuildScreen(DiskBuilder disk = DiskBuilder(), uint32_t rate = 30000)
+      : PatchScreen(std::move(disk)) {
+    home.write("WAVES/PIANO-C4.wav", wave16(sine(3000, 261.6), rate));
+    home.write("WAVES/PIANO-C5.wav", wave16(sine(3000, 523.3), rate));
     before = floppy.disk;
+  }
+  const ToneDirectoryEntry& entry(int slot) const {
+    return const_cast<App&>(app).drives().drive1().volume->toneDirectory[static_cast<size_t>(slot)];
   }
   // Ins, RAM A, both files, Esc: the patch built.
   void build() {
@@ -296,6 +300,66 @@ TEST(PatchFiles, InsBuildsTheSelectedPatchFromSoundFilesNamedByNote) {
   h.view("t");
   EXPECT_EQ(h.text(2, 41, 8), "PIANO-C4");
   EXPECT_EQ(h.text(3, 41, 8), "PIANO-C5");
+}
+
+TEST(PatchFiles, InsTakesOneSfzFileWithItsKeyRanges) {
+  BuildScreen h;
+  const std::string sfz =
+      "<region> sample=PIANO-C5.wav lokey=0 hikey=50 pitch_keycenter=72\n"
+      "<region> sample=PIANO-C4.wav lokey=51 hikey=127 pitch_keycenter=60\n";
+  h.home.write("WAVES/PAD.sfz", std::vector<uint8_t>(sfz.begin(), sfz.end()));
+  // RAM A; PAD.sfz is the first file listed, and ends the choice.
+  h.console.type("s");
+  h.console.extended(kIns);
+  h.console.type("\r\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.row(23), messageRow("Patch 1 (PAD): 2 tones, 1 2."));
+  const PatchRecord& patch = h.record(0);
+  EXPECT_EQ(patch.toneAt(0, 50), 0);
+  EXPECT_EQ(patch.toneAt(0, 51), 1);
+  EXPECT_EQ(h.entry(0).origTone, 72);
+  EXPECT_EQ(h.entry(1).origTone, 60);
+}
+
+TEST(PatchFiles, InsAsksTheBankAndWhatBecomesOfAFileOfAnotherRate) {
+  BuildScreen h(DiskBuilder(), 44100);
+  h.console.type("s");
+  h.console.extended(kIns);
+  h.console.extended(kRight);  // RAM B
+  h.console.type("\r\r");
+  h.console.extended(kDown);
+  h.console.type("\r\x1b");
+  h.console.extended(kRight);  // To 15 kHz
+  h.console.type("\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.row(23), messageRow("Patch 1 (PIANO): 2 tones, 1 2."));
+  for (int slot : {0, 1}) {
+    EXPECT_EQ(h.entry(slot).bank, 1) << slot;
+    EXPECT_EQ(h.entry(slot).rateCode, 1) << slot << ": 15 kHz";
+  }
+}
+
+TEST(PatchFiles, InsOnAPatchInUseAsksFirstAndKeepsItsTones) {
+  BuildScreen h(pureToneDisk());
+  h.console.type("s");
+  h.console.extended(kIns);
+  h.console.extended(kRight);  // Stop!
+  h.console.type("\r");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.floppy.disk, h.before);
+  EXPECT_EQ(h.text(1, 41, 12), "SPLIT       ");
+
+  // Go on, RAM A, both files.
+  h.console.type("s");
+  h.console.extended(kIns);
+  h.console.type("\r\r\r");
+  h.console.extended(kDown);
+  h.console.type("\r\x1b");
+  EXPECT_FALSE(h.runScript());
+  EXPECT_EQ(h.text(1, 41, 12), "PIANO       ");
+  EXPECT_EQ(h.record(0).toneAt(0, 60), 2);
+  EXPECT_EQ(h.entry(0).name[0], 'L') << "LOW stays";
+  EXPECT_EQ(h.entry(1).name[0], 'H') << "HIGH stays";
 }
 
 TEST(PatchFiles, InsCancelledOnTheWayWritesNothing) {
