@@ -414,5 +414,78 @@ TEST(PatchFiles, AWriteThatFailsDuringInsLeavesTheCatalogueAndThePatchesAsTheyWe
   EXPECT_GT(writes, 2);
 }
 
+// An image of D_IMAGES in drive 1, its file calls failing where a test says,
+// and two samples named by note in WAVES.
+struct ImageBuildScreen {
+  ImageBuildScreen() {
+    app.startUp();
+    home.write("D_IMAGES/LIB.sdk", DiskBuilder().bytes());
+    home.write("WAVES/PIANO-C4.wav", wave16(sine(3000, 261.6)));
+    home.write("WAVES/PIANO-C5.wav", wave16(sine(3000, 523.3)));
+    console.type("d");
+    console.extended(kRight);
+    console.type("\r\r");
+    run();
+  }
+  void build() {
+    console.type("s");
+    console.extended(kIns);
+    console.type("\r\r");
+    console.extended(kDown);
+    console.type("\r\x1b");
+    run();
+  }
+  bool run() {
+    try {
+      app.commandLoop();
+      return true;
+    } catch (const KeyScriptExhausted&) {
+      return false;
+    }
+  }
+  std::vector<uint8_t> image() const { return ScratchDir::read(home.path() / "D_IMAGES/LIB.sdk"); }
+  std::string text(int row, int col, int width) const {
+    std::string bytes;
+    for (int c = col; c < col + width; ++c) bytes += static_cast<char>(console.screen().at(row, c).ch);
+    return utf8FromCp437(bytes);
+  }
+  HeadlessConsole console;
+  FakeDiskette floppy;
+  ScratchDir home;
+  FakeAudition audition;
+  FaultyOps ops;
+  App app{console, floppy, home.path(), "/dev/fd0", ops, &audition};
+};
+
+TEST(PatchFiles, AFileCallThatFailsDuringInsLeavesTheImageAsItWasOrWhole) {
+  std::vector<uint8_t> built;
+  int calls = 0;
+  {
+    ImageBuildScreen counting;
+    ASSERT_EQ(counting.text(3, 24, 8), "LIB.sdk ");
+    counting.ops.calls = 0;
+    counting.build();
+    ASSERT_EQ(counting.text(1, 41, 12), "PIANO       ");
+    calls = counting.ops.calls;
+    built = counting.image();
+  }
+  ASSERT_GT(calls, 2);
+  int keptAsItWas = 0;
+  for (int k = 1; k <= calls; ++k) {
+    const std::string what = "call " + std::to_string(k);
+    ImageBuildScreen s;
+    const std::vector<uint8_t> before = s.image();
+    s.ops = FaultyOps(FaultyOps::Mode::FailAt, k, EIO);
+    s.build();
+    const std::vector<uint8_t> now = s.image();
+    ASSERT_TRUE(now == before || now == built) << what << ": the image is half written";
+    if (now == before) {
+      ++keptAsItWas;
+      EXPECT_EQ(s.text(1, 41, 12), "            ") << what << ": the view shows no patch the image lacks";
+    }
+  }
+  EXPECT_GT(keptAsItWas, 0);
+}
+
 }  // namespace
 }  // namespace tonarc::testing
