@@ -154,9 +154,8 @@ class PatchOutCommand final : public Command {
       }
     }
     CliSfzProgress progress(disk);
-    const SfzFolderReport report = writeSfzFolder(volume, plan, folder,
-                                                  fs::path(image_).filename().string(),
-                                                  session.fileOps(), progress);
+    const SfzFolderReport report = writeSfzFolder(
+        volume, plan, folder, fs::path(image_).filename().string(), session.fileOps(), progress);
     using Status = SfzFolderReport::Status;
     switch (report.status) {
       case Status::Written:
@@ -172,9 +171,9 @@ class PatchOutCommand final : public Command {
       case Status::GivenUp:
         return session.fail(image_, report.reason);
       case Status::NamingFailed:
-        return session.fail(report.naming->target.string(),
-                            "cannot write: " + report.naming->reason +
-                                report.naming->outcome(output_));
+        return session.fail(
+            report.naming->target.string(),
+            "cannot write: " + report.naming->reason + report.naming->outcome(output_));
     }
     for (const fs::path& target : targets) session.out() << printable(target.string()) << '\n';
     return kSucceeded;

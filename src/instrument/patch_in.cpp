@@ -156,7 +156,8 @@ std::variant<PatchInPlan, PatchInProblem> planPatchIn(const Volume& volume,
     plan.tones.push_back(std::move(planned));
   }
   std::optional<double> cut = options.maxSeconds;
-  std::optional<std::vector<int>> banks = banksFor(sizesCutTo(plan.tones, cut), memory, options.firstBank);
+  std::optional<std::vector<int>> banks =
+      banksFor(sizesCutTo(plan.tones, cut), memory, options.firstBank);
   if (!banks) {
     uint64_t needed = 0, longest = 0;
     for (uint64_t size : sizesCutTo(plan.tones, cut)) {

@@ -16,8 +16,7 @@ std::vector<fs::path> sfzFolderTargets(const SfzExportPlan& plan, const fs::path
 namespace {
 
 SfzFolderReport writeInto(Volume& volume, const SfzExportPlan& plan, const fs::path& folder,
-                          const std::string& diskName, FileOps& ops,
-                          SfzFolderProgress& progress) {
+                          const std::string& diskName, FileOps& ops, SfzFolderProgress& progress) {
   using Status = SfzFolderReport::Status;
   SfzFolderReport report;
   report.targets = sfzFolderTargets(plan, folder);

@@ -3,12 +3,12 @@
 // then given their names at once, or none of them.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-#include <optional>
 
 #include "media/file_ops.h"
 

@@ -212,7 +212,8 @@ void MainScreen::drawPatchZones() {
     for (const Zone& zone : zones.zones) {
       if (zone.layer != layer) continue;
       const char mark = markOf(zone.tone);
-      if (std::find(tones.begin(), tones.end(), zone.tone) == tones.end()) tones.push_back(zone.tone);
+      if (std::find(tones.begin(), tones.end(), zone.tone) == tones.end())
+        tones.push_back(zone.tone);
       for (int key = std::max(zone.low, kPictureLowKey);
            key <= std::min(zone.high, kPictureHighKey); ++key) {
         video.print(at(20 + layer, keyColumn(key)), std::string(1, mark),

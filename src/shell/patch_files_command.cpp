@@ -118,7 +118,8 @@ StatusLine putPatchToPc(CommandContext& context) {
                     cp437FromUtf8(report.out.outcome.describe()) + "; nothing is written.");
     case Status::FileFailed: {
       const FileProblem& problem = *report.out.file;
-      const char* what = problem.step == FileProblem::Step::Create ? "cannot create" : "cannot write";
+      const char* what =
+          problem.step == FileProblem::Step::Create ? "cannot create" : "cannot write";
       return failed(context.shownPath(problem.path) + ": " + what + ": " +
                     cp437FromUtf8(problem.reason) + "; " + where + " is as it was.");
     }
@@ -178,9 +179,9 @@ std::vector<fs::path> chooseSources(CommandContext& context) {
   std::vector<fs::path> chosen;
   std::string lastPick;
   for (;;) {
-    ui.say(chosen.empty() ? std::string("Choose the sound files, or one .sfz file; Esc ends.")
-                          : std::to_string(chosen.size()) +
-                                " chosen. Choose another sound file; Esc ends.");
+    ui.say(chosen.empty()
+               ? std::string("Choose the sound files, or one .sfz file; Esc ends.")
+               : std::to_string(chosen.size()) + " chosen. Choose another sound file; Esc ends.");
     ui.video.cursor = at(5, 1);
     std::optional<ChosenFile> pick = chooseFile(ui, files, {}, lastPick);
     if (!pick) return chosen;
@@ -232,8 +233,7 @@ StatusLine insertPatch(CommandContext& context) {
       });
   if (otherRate > 0) {
     const std::string question =
-        std::to_string(otherRate) +
-        (otherRate == 1 ? " file is" : " files are") +
+        std::to_string(otherRate) + (otherRate == 1 ? " file is" : " files are") +
         " at a rate no tone has - resample to a tone's rate, or keep the samples?";
     switch (runChoiceDialog(ui, Choice::ResampleOrKeep, fitToCells(question, kScreenCols - 1))) {
       case 1:
@@ -249,10 +249,12 @@ StatusLine insertPatch(CommandContext& context) {
         return StatusLine::message(Message::KeyHint);
     }
   }
-  const bool channels = std::any_of(multisample.tones.begin(), multisample.tones.end(),
-                                    [](const MultisampleTone& tone) { return tone.info.channels > 1; });
+  const bool channels =
+      std::any_of(multisample.tones.begin(), multisample.tones.end(),
+                  [](const MultisampleTone& tone) { return tone.info.channels > 1; });
   if (channels) {
-    switch (ask(ui, Choice::FirstOrMix, "Files of more than one channel: take the first one, or a mix of all?")) {
+    switch (ask(ui, Choice::FirstOrMix,
+                "Files of more than one channel: take the first one, or a mix of all?")) {
       case Answer::Left:
         options.channels = ChannelUse::First;
         break;
@@ -269,7 +271,8 @@ StatusLine insertPatch(CommandContext& context) {
   ScreenPatchIn questions(ui);
   auto planned = planPatchIn(volume, multisample, options, questions);
   if (auto* problem = std::get_if<PatchInProblem>(&planned)) {
-    if (problem->kind == PatchInProblem::Kind::NoRoom) return StatusLine::message(Message::UserAbort);
+    if (problem->kind == PatchInProblem::Kind::NoRoom)
+      return StatusLine::message(Message::UserAbort);
     return failed(cp437FromUtf8(problem->describe()) + ": nothing is written.");
   }
   const PatchInPlan& plan = std::get<PatchInPlan>(planned);

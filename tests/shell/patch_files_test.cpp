@@ -223,8 +223,9 @@ TEST(PatchFiles, AFileCallThatFailsDuringPLeavesTheFolderAsItWas) {
       s.ops = FaultyOps(FaultyOps::Mode::FailAt, k, EIO);
       answer(s);
       EXPECT_EQ(folderState(s.home.path() / "INSTRUMENTS"), before) << what;
-      EXPECT_NE(s.status().find("cannot write: Input/output error; INSTRUMENTS/SPLIT is as it was."),
-                std::string::npos)
+      EXPECT_NE(
+          s.status().find("cannot write: Input/output error; INSTRUMENTS/SPLIT is as it was."),
+          std::string::npos)
           << what << ": " << s.status();
       if (!replacing) {
         EXPECT_FALSE(fs::exists(s.home.path() / "INSTRUMENTS")) << what;
@@ -261,14 +262,14 @@ struct BuildScreen : PatchScreen {
     console.type("\r\x1b");
   }
   const PatchRecord& record(int p) const {
-    return *reinterpret_cast<const PatchRecord*>(floppy.disk.data() +
-                                                 sectors::kPatchArea * 512 + p * kPatchBytes);
+    return *reinterpret_cast<const PatchRecord*>(floppy.disk.data() + sectors::kPatchArea * 512 +
+                                                 p * kPatchBytes);
   }
   // The catalogue and the patches on the disk as before Ins.
   void expectCatalogueAsBefore(const std::string& what) const {
-    for (auto [sector, count] : {std::pair{sectors::kPatchArea, 8},
-                                 std::pair{sectors::kToneParameterArea, 8},
-                                 std::pair{sectors::kToneDirectory, 1}}) {
+    for (auto [sector, count] :
+         {std::pair{sectors::kPatchArea, 8}, std::pair{sectors::kToneParameterArea, 8},
+          std::pair{sectors::kToneDirectory, 1}}) {
       EXPECT_EQ(std::memcmp(floppy.disk.data() + sector * 512, before.data() + sector * 512,
                             static_cast<size_t>(count) * 512),
                 0)
@@ -446,7 +447,8 @@ struct ImageBuildScreen {
   std::vector<uint8_t> image() const { return ScratchDir::read(home.path() / "D_IMAGES/LIB.sdk"); }
   std::string text(int row, int col, int width) const {
     std::string bytes;
-    for (int c = col; c < col + width; ++c) bytes += static_cast<char>(console.screen().at(row, c).ch);
+    for (int c = col; c < col + width; ++c)
+      bytes += static_cast<char>(console.screen().at(row, c).ch);
     return utf8FromCp437(bytes);
   }
   HeadlessConsole console;
@@ -481,7 +483,8 @@ TEST(PatchFiles, AFileCallThatFailsDuringInsLeavesTheImageAsItWasOrWhole) {
     ASSERT_TRUE(now == before || now == built) << what << ": the image is half written";
     if (now == before) {
       ++keptAsItWas;
-      EXPECT_EQ(s.text(1, 41, 12), "            ") << what << ": the view shows no patch the image lacks";
+      EXPECT_EQ(s.text(1, 41, 12), "            ")
+          << what << ": the view shows no patch the image lacks";
     }
   }
   EXPECT_GT(keptAsItWas, 0);
