@@ -38,6 +38,13 @@ std::variant<DiskSummary, SummaryError> readSummary(Disk& disk);
 // "sound_and_song", "song", "system", "other".
 std::string_view diskTypeKey(DiskType type);
 
+// The version of the JSON the commands print, the first key of each object
+// a document or a line is made of: a key gone or changed in meaning makes it
+// grow, a key added does not.
+constexpr int kJsonSchema = 1;
+// An object holding only "schema".
+nlohmann::ordered_json jsonDocument();
+
 // The object of list --json and catalogue --json.
 nlohmann::ordered_json summaryJson(const DiskSummary& summary);
 // One tone of its "tones" array.
