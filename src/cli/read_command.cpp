@@ -47,6 +47,7 @@ class ReadCommand final : public Command {
     line.finish();
     switch (result.end) {
       case CopyEnd::Complete:
+        session.note(image_, "written");
         return kSucceeded;
       case CopyEnd::Abandoned:
       case CopyEnd::DiskFailed:

@@ -210,6 +210,13 @@ TEST(CliBinary, QuietAndVerboseRuns) {
       << verboseImport.err;
   EXPECT_NE(verboseImport.err.find(": wrote sector"), std::string::npos) << verboseImport.err;
 
+  // A file made whole in one go says so too.
+  const std::string copy = (dir / "copy.w30").string();
+  Ran converted = tonarc(dir, {"convert", image, copy, "-v"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_NE(converted.err.find("tonarc: " + copy + ": written\n"), std::string::npos)
+      << converted.err;
+
   Ran both = tonarc(dir, {"-q", "list", image, "-v"});
   EXPECT_EQ(both.status, 2);
   EXPECT_EQ(both.err, "tonarc: -q and -v exclude each other (try 'tonarc --help')\n");
