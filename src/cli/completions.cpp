@@ -186,7 +186,7 @@ std::string bashScript(const std::vector<CompletedCommand>& table) {
       "    elif (( !only )) && [[ $w == -?* ]]; then\n"
       "      expect=$(_tonarc_value \"$cmd\" \"$w\")\n"
       "      [[ $expect == none ]] && expect=\n"
-      "    elif [[ -z $cmd ]] && (( n == 0 )) && [[ \" $_tonarc_commands \" == *\" $w \"* ]]; then\n"
+      "    elif [[ -z $cmd && $n == 0 && \" $_tonarc_commands \" == *\" $w \"* ]]; then\n"
       "      cmd=$w\n"
       "    else\n"
       "      (( ++n ))\n"

@@ -73,7 +73,9 @@ SectorPrompts::Answer BatchPrompts::askBadSector(const Volume&, int sector) {
   if (ignoreBadSectors_) {
     if (sector >= 0 && !said_.insert(sector).second) return Answer::Right;
     ++passedOver_;
-    if (!quiet_) err_ << "tonarc: " << printable(name_) << ": " << where << "bad sector, taken as zeros\n";
+    if (!quiet_) {
+      err_ << "tonarc: " << printable(name_) << ": " << where << "bad sector, taken as zeros\n";
+    }
     return Answer::Right;
   }
   if (!refusal_) refusal_ = where + "bad sector" + std::string(kIgnoreHint);

@@ -72,8 +72,8 @@ class CompletionsTest : public ::testing::Test {
     std::string array;
     for (const std::string& w : words) array += " " + quoted(w);
     const std::string script = "cd " + quoted(where.string()) + " && source " +
-                               quoted(scripts["bash"].string()) + " && COMP_WORDS=(tonarc" +
-                               array + ") && COMP_CWORD=" + std::to_string(words.size()) +
+                               quoted(scripts["bash"].string()) + " && COMP_WORDS=(tonarc" + array +
+                               ") && COMP_CWORD=" + std::to_string(words.size()) +
                                " && { _tonarc; printf '%s\\n' \"${COMPREPLY[@]}\"; }";
     Shell r = runShell("bash --norc --noprofile -c " + quoted(script));
     EXPECT_EQ(r.status, 0) << r.out;
@@ -113,20 +113,21 @@ class CompletionsTest : public ::testing::Test {
 };
 
 const std::vector<std::string> kCommands = {
-    "list",      "show",  "set",      "export",   "import",  "copy",    "delete",
-    "patches",   "memo",  "songs",    "song-out", "song-in", "new",     "format",
-    "dump",      "read",  "write",    "convert",  "catalogue", "recover", "stick",
-    "play",      "plot",  "patch-out", "patch-in"};
+    "list",    "show", "set",       "export",   "import",    "copy",    "delete",
+    "patches", "memo", "songs",     "song-out", "song-in",   "new",     "format",
+    "dump",    "read", "write",     "convert",  "catalogue", "recover", "stick",
+    "play",    "plot", "patch-out", "patch-in"};
 
 TEST_F(CompletionsTest, BashOffersEverySubcommandAndEachOfItsOptions) {
-  Shell registered = runShell("bash --norc --noprofile -c " +
-                              quoted("source " + quoted(scripts["bash"].string()) +
-                                     " && complete -p tonarc"));
+  Shell registered =
+      runShell("bash --norc --noprofile -c " +
+               quoted("source " + quoted(scripts["bash"].string()) + " && complete -p tonarc"));
   EXPECT_EQ(registered.out, "complete -F _tonarc tonarc\n");
 
   const std::set<std::string> first = offered({""}, dir.path());
   for (const std::string& command : kCommands) EXPECT_TRUE(first.contains(command)) << command;
-  EXPECT_EQ(offered({"pa"}, dir.path()), (std::set<std::string>{"patches", "patch-out", "patch-in"}));
+  EXPECT_EQ(offered({"pa"}, dir.path()),
+            (std::set<std::string>{"patches", "patch-out", "patch-in"}));
 
   for (const std::string& command : kCommands) {
     SCOPED_TRACE(command);
@@ -134,7 +135,8 @@ TEST_F(CompletionsTest, BashOffersEverySubcommandAndEachOfItsOptions) {
     EXPECT_GE(options.size(), 5u) << "--help, --wait, -q, -v and their own";
     // After the subcommand and after an argument of it alike.
     for (const std::vector<std::string>& words :
-         {std::vector<std::string>{command, "-"}, std::vector<std::string>{command, "x.img", "-"}}) {
+         {std::vector<std::string>{command, "-"},
+          std::vector<std::string>{command, "x.img", "-"}}) {
       const std::set<std::string> found = offered(words, dir.path());
       for (const std::string& option : options) EXPECT_TRUE(found.contains(option)) << option;
     }
@@ -150,19 +152,26 @@ TEST_F(CompletionsTest, BashOffersEverySubcommandAndEachOfItsOptions) {
 TEST_F(CompletionsTest, BashOffersImagesWhereAnImageGoesAndFilesWhereAFileGoes) {
   const fs::path files = dir / "files";
   fs::create_directories(files / "sub");
-  for (const char* name : {"a.img", "b.sdk", "c.hfe", "d.out", "e.w30", "F.IMG", "kick.wav",
-                           "notes.txt"}) {
+  for (const char* name :
+       {"a.img", "b.sdk", "c.hfe", "d.out", "e.w30", "F.IMG", "kick.wav", "notes.txt"}) {
     dir.write("files/" + std::string(name), {0});
   }
-  const std::set<std::string> images = {"a.img", "b.sdk", "c.hfe", "d.out", "e.w30", "F.IMG", "sub"};
+  const std::set<std::string> images = {"a.img", "b.sdk", "c.hfe", "d.out",
+                                        "e.w30", "F.IMG", "sub"};
   EXPECT_EQ(offered({"list", ""}, files), images);
   EXPECT_EQ(offered({"-q", "list", "a.img", ""}, files), images) << "list takes images";
   EXPECT_EQ(offered({"show", "a.img", ""}, files), std::set<std::string>{}) << "a TONE";
   // The files an import reads, after the image.
-  const std::set<std::string> all = {"a.img", "b.sdk", "c.hfe", "d.out", "e.w30",
+  const std::set<std::string> all = {"a.img", "b.sdk",    "c.hfe",     "d.out", "e.w30",
                                      "F.IMG", "kick.wav", "notes.txt", "sub"};
   EXPECT_EQ(offered({"import", "a.img", ""}, files), all);
-  EXPECT_EQ(offered({"import", "", }, files), images);
+  EXPECT_EQ(offered(
+                {
+                    "import",
+                    "",
+                },
+                files),
+            images);
   EXPECT_EQ(offered({"export", "a.img", "-o", ""}, files), all);
   EXPECT_EQ(offered({"export", "a.img", "--bank", ""}, files), std::set<std::string>{});
   EXPECT_EQ(offered({"catalogue", ""}, files), std::set<std::string>{"sub"});

@@ -118,6 +118,13 @@ TEST(CliHfe, TheInstrumentsMissingSectorsFailAConversionUnlessIgnored) {
   std::sort(once.begin(), once.end());
   once.erase(std::unique(once.begin(), once.end()), once.end());
   EXPECT_EQ(once.size(), said.size()) << passed.err;
+  // -q keeps those warnings back; the refusal is said all the same.
+  CliResult quiet = cli.run(
+      {"convert", "-q", "--ignore-bad-sectors", kInstrumentHfe.string(), out.string(), "--force"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(cli.run({"-q", "convert", kInstrumentHfe.string(), (dir / "other.img").string()}).err,
+            refused.err);
   // Every sector the HFE holds whole is the instrument's; the others zeros.
   const std::vector<uint8_t> got = ScratchDir::read(out);
   const std::vector<uint8_t> want = ScratchDir::read(kInstrumentImg);

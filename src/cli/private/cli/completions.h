@@ -3,12 +3,11 @@
 // and options, so that a subcommand or an option added is completed
 // without another list to keep.
 
+#include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 namespace tonarc::cli {
 
