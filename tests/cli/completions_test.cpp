@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -147,6 +148,36 @@ TEST_F(CompletionsTest, BashOffersEverySubcommandAndEachOfItsOptions) {
     EXPECT_TRUE(global.contains(option)) << option;
   }
   EXPECT_FALSE(global.contains("--completions")) << "the build's own, not the user's";
+}
+
+TEST_F(CompletionsTest, ZshAndFishNameEverySubcommandAndEachOfItsOptions) {
+  std::map<std::string, std::string> text;
+  for (const char* shell : {"zsh", "fish"}) {
+    const std::vector<uint8_t> bytes = ScratchDir::read(scripts[shell]);
+    text[shell] = std::string(bytes.begin(), bytes.end());
+  }
+  for (const std::string& command : kCommands) {
+    SCOPED_TRACE(command);
+    // zsh: the subcommand's own case, each option a spec in it.
+    const size_t zshCase = text["zsh"].find("\n        " + command + ")\n");
+    ASSERT_NE(zshCase, std::string::npos);
+    const std::string zshSpecs =
+        text["zsh"].substr(zshCase, text["zsh"].find(";;", zshCase) - zshCase);
+    // fish: the lines under the subcommand's condition.
+    std::string fishLines;
+    for (const std::string& line : linesOf(text["fish"])) {
+      if (line.find("'__fish_seen_subcommand_from " + command + "'") != std::string::npos) {
+        fishLines += line + "\n";
+      }
+    }
+    EXPECT_NE(text["fish"].find("-a " + command + " -d "), std::string::npos);
+    for (const std::string& option : helpOptions(command)) {
+      EXPECT_NE(zshSpecs.find("'" + option + "["), std::string::npos) << "zsh " << option;
+      const std::string fishName =
+          option.starts_with("--") ? " -l " + option.substr(2) : " -s " + option.substr(1);
+      EXPECT_NE(fishLines.find(fishName + " "), std::string::npos) << "fish " << option;
+    }
+  }
 }
 
 TEST_F(CompletionsTest, BashOffersImagesWhereAnImageGoesAndFilesWhereAFileGoes) {
