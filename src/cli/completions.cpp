@@ -92,7 +92,7 @@ std::string bashScript(const std::vector<CompletedCommand>& table) {
   std::string out =
       "# bash completion for tonarc, made by 'tonarc --completions bash'\n"
       "\n"
-      "_tonarc_commands=" + singleQuoted(commands) + "\n"
+      "_tonarc_commands=" + singleQuoted(commands + " help") + "\n"
       "\n"
       "# The options of a subcommand (of the program without one).\n"
       "_tonarc_options() {\n"
@@ -140,6 +140,7 @@ std::string bashScript(const std::vector<CompletedCommand>& table) {
   std::string extensions;
   for (const std::string& e : imageExtensions()) extensions += (extensions.empty() ? "" : " ") + e;
   out +=
+      "    help) kinds=(command) ;;\n"
       "  esac\n"
       "  if (( $2 < ${#kinds[@]} )); then\n"
       "    echo \"${kinds[$2]}\"\n"
@@ -167,6 +168,9 @@ std::string bashScript(const std::vector<CompletedCommand>& table) {
       "      ;;\n"
       "    file) COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n"
       "    folder) COMPREPLY=($(compgen -d -- \"$cur\")) ;;\n"
+      "    command)\n"
+      "      COMPREPLY=($(IFS=' '; compgen -W \"${_tonarc_commands% help}\" -- \"$cur\"))\n"
+      "      return ;;\n"
       "    *) return ;;\n"
       "  esac\n"
       "  compopt -o filenames 2>/dev/null\n"
@@ -268,6 +272,7 @@ std::string zshScript(const std::vector<CompletedCommand>& table) {
     std::string entry = table[i].name + ":" + table[i].summary;
     out += "    " + singleQuoted(entry) + "\n";
   }
+  out += "    'help:the help of tonarc or of a subcommand'\n";
   out +=
       "  )\n"
       "  _arguments -C \\\n";
@@ -284,7 +289,11 @@ std::string zshScript(const std::vector<CompletedCommand>& table) {
       "      ;;\n"
       "    argument)\n"
       "      curcontext=${curcontext%:*:*}:tonarc-$words[1]:\n"
-      "      case $words[1] in\n";
+      "      case $words[1] in\n"
+      "        help)\n"
+      "          (( CURRENT == 2 )) && _describe -t commands 'tonarc subcommand' commands \\\n"
+      "            && ret=0\n"
+      "          ;;\n";
   for (size_t i = 1; i < table.size(); ++i) {
     out += "        " + table[i].name + ")\n          _arguments \\\n";
     out += zshSpecs(table[i], "            ");
@@ -331,6 +340,12 @@ std::string fishScript(const std::vector<CompletedCommand>& table) {
     out += "complete -c tonarc -n __fish_use_subcommand -a " + table[i].name + " -d " +
            singleQuoted(table[i].summary) + "\n";
   }
+  std::string names;
+  for (size_t i = 1; i < table.size(); ++i) names += (i == 1 ? "" : " ") + table[i].name;
+  out += "complete -c tonarc -n __fish_use_subcommand -a help -d " +
+         singleQuoted("the help of tonarc or of a subcommand") + "\n";
+  out += "complete -c tonarc -n " + singleQuoted("__fish_seen_subcommand_from help") + " -a " +
+         singleQuoted(names) + "\n";
   for (size_t i = 1; i < table.size(); ++i) {
     const CompletedCommand& command = table[i];
     const std::string condition = "__fish_seen_subcommand_from " + command.name;

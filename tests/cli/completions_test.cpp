@@ -129,6 +129,10 @@ TEST_F(CompletionsTest, BashOffersEverySubcommandAndEachOfItsOptions) {
   for (const std::string& command : kCommands) EXPECT_TRUE(first.contains(command)) << command;
   EXPECT_EQ(offered({"pa"}, dir.path()),
             (std::set<std::string>{"patches", "patch-out", "patch-in"}));
+  // "tonarc help SUBCOMMAND".
+  EXPECT_TRUE(first.contains("help"));
+  EXPECT_EQ(offered({"help", "so"}, dir.path()),
+            (std::set<std::string>{"songs", "song-out", "song-in"}));
 
   for (const std::string& command : kCommands) {
     SCOPED_TRACE(command);
