@@ -57,7 +57,7 @@ class CatalogueCommand final : public Command {
   }
 
   int run(Session& session) override {
-    ProgressLine line(session.err(), session.errIsTerminal(), "files examined", 0);
+    ProgressLine line(session.err(), session.showsProgress(), "files examined", 0);
     session_ = &session;
     progress_ = &line;
     for (const std::string& dir : dirs_) {

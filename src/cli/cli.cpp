@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/command.h"
+#include "cli/completions.h"
 
 namespace tonarc::cli {
 
@@ -172,6 +173,15 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   program.add_option("--floppy", fullScreen.floppy,
                      "the floppy drive of the full-screen program (default /dev/fd0)")
       ->type_name("PATH");
+  // -q and -v stand before the subcommand or among its own arguments alike.
+  bool quiet = false;
+  bool verbose = false;
+  auto takeVerbosity = [&](CLI::App& app) {
+    app.add_flag("-q,--quiet", quiet, "no progress and no warnings: errors only");
+    app.add_flag("-v,--verbose", verbose,
+                 "say each run of sectors read or written and each file read or made, as it goes");
+  };
+  takeVerbosity(program);
   program.add_option("file", fullScreen.image, "an image file the full-screen program opens in DRIVE 1")
       ->type_name("FILE");
 
@@ -189,7 +199,19 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   for (auto& command : commands) {
     CLI::App* sub = command->define(program);
     command->takeWait(*sub);
+    takeVerbosity(*sub);
     subcommands.push_back(sub);
+  }
+
+  // The build's own: "tonarc --completions SHELL" prints the completion
+  // script of bash, zsh or fish, made from the parser's table above.
+  if (args.size() == 2 && args[0] == "--completions") {
+    if (auto script = completionScript(args[1], completionTable(program))) {
+      *env.out << *script;
+      return kSucceeded;
+    }
+    *env.err << "tonarc: --completions takes bash, zsh or fish\n";
+    return kUsageError;
   }
 
   // "tonarc help [SUBCOMMAND]" is "tonarc [SUBCOMMAND] --help"; a first word
@@ -244,7 +266,13 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
     return kUsageError;
   }
 
-  Session session(env);
+  if (quiet && verbose) {
+    *env.err << "tonarc: -q and -v exclude each other (try 'tonarc --help')\n";
+    return kUsageError;
+  }
+  Session session(env, quiet     ? Verbosity::Quiet
+                       : verbose ? Verbosity::Verbose
+                                 : Verbosity::Normal);
   for (size_t i = 0; i < commands.size(); ++i) {
     if (!program.got_subcommand(subcommands[i])) continue;
     session.ignoreBadSectors = commands[i]->ignoresBadSectors();

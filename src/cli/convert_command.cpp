@@ -70,6 +70,7 @@ class ConvertCommand final : public Command {
     if (auto error = writeOutputFile(out_, std::get<std::vector<uint8_t>>(bytes), overwrite())) {
       return session.fail(out_, *error);
     }
+    session.note(out_, "written");
     return kSucceeded;
   }
 

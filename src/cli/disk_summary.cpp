@@ -1,6 +1,6 @@
 #include "cli/disk_summary.h"
 
-#include <cctype>
+#include <optional>
 
 #include "cli/table.h"
 #include "terminal/cp437.h"
@@ -58,12 +58,13 @@ std::string_view diskTypeKey(DiskType type) {
   return "other";
 }
 
+nlohmann::ordered_json jsonDocument() { return {{"schema", kJsonSchema}}; }
+
 namespace {
 
-std::string loopModeKey(uint8_t mode) {
-  std::string key = loopModeText(mode);
-  for (char& c : key) c = c == ' ' ? '_' : static_cast<char>(std::tolower(c));
-  return key;
+// A value with no name: null beside the number.
+nlohmann::ordered_json nameOrNull(std::optional<std::string> name) {
+  return name ? nlohmann::ordered_json(*name) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace
@@ -72,8 +73,8 @@ nlohmann::ordered_json toneJson(const ToneEntry& t) {
   nlohmann::ordered_json tone;
   tone["slot"] = t.slot + 1;
   tone["name"] = toneName(t);
-  tone["bank"] =
-      t.bank <= 1 ? nlohmann::ordered_json(bankLetter(t.bank)) : nlohmann::ordered_json(nullptr);
+  tone["bank"] = t.bank;
+  tone["bank_name"] = nameOrNull(t.bank <= 1 ? std::optional(bankLetter(t.bank)) : std::nullopt);
   tone["first_unit"] = t.firstUnit;
   tone["units"] = t.unitCount;
   tone["subtone_of"] =
@@ -82,12 +83,14 @@ nlohmann::ordered_json toneJson(const ToneEntry& t) {
   tone["start"] = t.start;
   tone["end"] = t.end;
   tone["loop"] = t.loop;
-  tone["loop_mode"] = loopModeKey(t.loopMode);
+  tone["loop_mode"] = t.loopMode;
+  tone["loop_mode_name"] =
+      nameOrNull(t.loopMode <= 3 ? std::optional(loopModeText(t.loopMode)) : std::nullopt);
   return tone;
 }
 
 nlohmann::ordered_json summaryJson(const DiskSummary& s) {
-  nlohmann::ordered_json j;
+  nlohmann::ordered_json j = jsonDocument();
   j["path"] = s.path;
   j["model"] = s.model;
   j["disk_type"] = diskTypeKey(s.diskType);
@@ -100,7 +103,7 @@ nlohmann::ordered_json summaryJson(const DiskSummary& s) {
   nlohmann::ordered_json memo = nlohmann::ordered_json::array();
   for (const auto& line : s.memo) memo.push_back(text(std::string_view(line.data(), line.size())));
   j["memo"] = memo;
-  j["free_units"] = {{"A", s.memory.freeA}, {"B", s.memory.freeB}};
+  j["free_units"] = {{"a", s.memory.freeA}, {"b", s.memory.freeB}};
   nlohmann::ordered_json tones = nlohmann::ordered_json::array();
   for (const ToneEntry& t : s.tones) tones.push_back(toneJson(t));
   j["tones"] = tones;
@@ -108,7 +111,10 @@ nlohmann::ordered_json summaryJson(const DiskSummary& s) {
 }
 
 nlohmann::ordered_json errorJson(const std::string& path, const std::string& message) {
-  return {{"path", path}, {"error", message}};
+  nlohmann::ordered_json j = jsonDocument();
+  j["path"] = path;
+  j["error"] = message;
+  return j;
 }
 
 std::string jsonText(const nlohmann::ordered_json& document) {

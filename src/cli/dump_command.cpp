@@ -88,7 +88,7 @@ class DumpCommand final : public Command {
     StagingFolder& folder = std::get<StagingFolder>(staging);
     const std::string name = toOut ? std::string("dump.wav") : target.filename().string();
 
-    ProgressLine line(session.err(), session.errIsTerminal(), "dumping " + image_, kDumpBlocks);
+    ProgressLine line(session.err(), session.showsProgress(), "dumping " + image_, kDumpBlocks);
     BatchDump questions(line);
     DumpReport report = dumpBanks(disk->volume(), folder.path() / name, questions);
     line.finish();

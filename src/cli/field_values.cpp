@@ -6,6 +6,7 @@
 
 #include "audio/note.h"
 #include "cli/disk_summary.h"
+#include "tones/tone_edit.h"
 
 namespace tonarc::cli {
 
@@ -48,6 +49,35 @@ std::string fieldKey(const ToneField& field) {
     if (c != ' ' && c != ':') key += c;
   }
   return key;
+}
+
+std::string_view fieldJsonKey(const ToneField& field) {
+  switch (field.parameter) {
+    case ToneParameter::Name: return "name";
+    case ToneParameter::OrigTone: return "orig_tone";
+    case ToneParameter::Start: return "start";
+    case ToneParameter::End: return "end";
+    case ToneParameter::Loop: return "loop";
+    case ToneParameter::LoopMode: return "loop_mode";
+    case ToneParameter::OutLevel: return "out_level";
+    case ToneParameter::PitchFollow: return "pitch_follow";
+    case ToneParameter::FineTune: return "fine_tune";
+    case ToneParameter::PitchLfo: return "pitch_lfo";
+    case ToneParameter::LfoRate: return "lfo_rate";
+    case ToneParameter::LoopTune: return "loop_tune";
+    case ToneParameter::OutputAssign: return "output_assign";
+  }
+  return "";
+}
+
+const ToneField* fieldNamed(std::string_view name) {
+  if (const ToneField* field = toneFieldNamed(name)) return field;
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const ToneField& field : kToneFields) {
+    if (fieldJsonKey(field) == lower) return &field;
+  }
+  return nullptr;
 }
 
 std::string fieldLabel(const ToneField& field) {

@@ -32,7 +32,7 @@ class FormatCommand final : public Command {
   int run(Session& session) override {
     auto disk = openImage(session, Access::Write);
     if (!disk) return kFailed;
-    ProgressLine line(session.err(), session.errIsTerminal() && disk->isFloppy(),
+    ProgressLine line(session.err(), session.showsProgress() && disk->isFloppy(),
                       "formatting " + image_, kFormatSectors);
     FormatProgressLine progress(line);
     FormatResult result = formatVolume(disk->volume(), progress);

@@ -135,6 +135,7 @@ class ImportCommand final : public Command {
     std::vector<fs::path> files;
     std::vector<uint64_t> sizes;
     for (const std::string& file : files_) {
+      session.note(file, "reading");
       auto sized = importedSize(file, rate, channels);
       if (auto* problem = std::get_if<ImportFileProblem>(&sized)) {
         if (!skipBadFiles_)

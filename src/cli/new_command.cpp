@@ -43,6 +43,7 @@ class NewCommand final : public Command {
     if (auto error = writeOutputFile(image_, std::get<std::vector<uint8_t>>(bytes), overwrite())) {
       return session.fail(image_, *error);
     }
+    session.note(image_, "written");
     return kSucceeded;
   }
 

@@ -93,6 +93,7 @@ class PatchInCommand final : public Command {
 
   int run(Session& session) override {
     std::vector<fs::path> files(files_.begin(), files_.end());
+    for (const std::string& file : files_) session.note(file, "reading");
     auto read = readMultisample(files);
     if (auto* problem = std::get_if<MultisampleProblem>(&read))
       return session.fail("", problem->message);

@@ -132,6 +132,7 @@ class PatchOutCommand final : public Command {
     const std::vector<uint8_t> bytes = soundFontBytes(std::get<SoundFont>(made));
     if (auto problem = writeOutputFile(target, bytes, overwrite()))
       return session.fail(output_, *problem);
+    session.note(output_, "written");
     session.out() << printable(output_) << '\n';
     return kSucceeded;
   }

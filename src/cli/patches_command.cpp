@@ -64,25 +64,27 @@ class PatchesCommand final : public Command {
              {"name", trimmed(p.name)},
              {"units", p.units},
              {"bytes", p.bytes()},
-             {"keyMode", mode ? nlohmann::ordered_json(std::string(keyModeName(*mode)))
-                              : nlohmann::ordered_json(nullptr)},
              {"fields",
-              {{"bendRange", record.bendRange},
-               {"aftertouchSense", record.aftertouchSense},
-               {"keyMode", record.keyMode},
-               {"velocitySwitchThreshold", record.velocitySwitchThreshold},
-               {"copySource", record.copySource},
-               {"octaveShift", record.octaveShift},
+              {{"bend_range", record.bendRange},
+               {"aftertouch_sense", record.aftertouchSense},
+               {"key_mode", record.keyMode},
+               {"key_mode_name", mode ? nlohmann::ordered_json(std::string(keyModeName(*mode)))
+                                      : nlohmann::ordered_json(nullptr)},
+               {"velocity_switch_threshold", record.velocitySwitchThreshold},
+               {"copy_source", record.copySource},
+               {"octave_shift", record.octaveShift},
                {"level", record.level},
                {"detune", static_cast<int8_t>(record.detune)},
-               {"velocityMixRatio", record.velocityMixRatio},
-               {"aftertouchAssign", record.aftertouchAssign},
-               {"keyAssign", record.keyAssign},
-               {"outputAssign", record.outputAssign}}},
+               {"velocity_mix_ratio", record.velocityMixRatio},
+               {"aftertouch_assign", record.aftertouchAssign},
+               {"key_assign", record.keyAssign},
+               {"output_assign", record.outputAssign}}},
              {"zones", zones},
-             {"keysWithoutTone", others}});
+             {"keys_without_tone", others}});
       }
-      session.out() << jsonText({{"path", image_}, {"patches", patches}}) << '\n';
+      nlohmann::ordered_json j = jsonDocument();
+      j.update({{"path", image_}, {"patches", patches}});
+      session.out() << jsonText(j) << '\n';
       return kSucceeded;
     }
     using A = Table::Align;

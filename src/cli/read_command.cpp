@@ -41,12 +41,13 @@ class ReadCommand final : public Command {
       return session.fail(device_, "not a floppy device (read copies a floppy into an image file)");
     }
     if (auto problem = checkReplaceable(image_, overwrite())) return session.fail(image_, *problem);
-    ProgressLine line(session.err(), session.errIsTerminal(), "reading " + device_, kDiskSectors);
+    ProgressLine line(session.err(), session.showsProgress(), "reading " + device_, kDiskSectors);
     TransferProgressLine progress(line);
     CopyResult result = copyFloppyToImage(floppy->volume(), image_, progress);
     line.finish();
     switch (result.end) {
       case CopyEnd::Complete:
+        session.note(image_, "written");
         return kSucceeded;
       case CopyEnd::Abandoned:
       case CopyEnd::DiskFailed:

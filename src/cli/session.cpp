@@ -73,7 +73,9 @@ SectorPrompts::Answer BatchPrompts::askBadSector(const Volume&, int sector) {
   if (ignoreBadSectors_) {
     if (sector >= 0 && !said_.insert(sector).second) return Answer::Right;
     ++passedOver_;
-    err_ << "tonarc: " << printable(name_) << ": " << where << "bad sector, taken as zeros\n";
+    if (!quiet_) {
+      err_ << "tonarc: " << printable(name_) << ": " << where << "bad sector, taken as zeros\n";
+    }
     return Answer::Right;
   }
   if (!refusal_) refusal_ = where + "bad sector" + std::string(kIgnoreHint);
@@ -88,14 +90,38 @@ BlockStatus WatchedBlocks::read(int first, int count, std::span<uint8_t> out) {
       !inner_->recordsSectorDefects()) {
     failedRead_ = SectorOutcome(SectorOutcome::Failed, status.sector, status.bios, status.error);
   }
+  say("read", first, count);
   return status;
 }
 
+BlockStatus WatchedBlocks::write(int first, int count, std::span<const uint8_t> in) {
+  BlockStatus status = inner_->write(first, count, in);
+  say("wrote", first, count);
+  return status;
+}
+
+void WatchedBlocks::say(std::string_view what, int first, int count) const {
+  if (said_ == nullptr || count <= 0) return;
+  *said_ << "tonarc: " << printable(inner_->name()) << ": " << what
+         << (count == 1 ? " sector " + std::to_string(first)
+                        : " sectors " + std::to_string(first) + "-" +
+                              std::to_string(first + count - 1))
+         << '\n';
+}
+
+int SaidFileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int done = inner_.rename(from, to);
+  if (done == 0) said_ << "tonarc: " << printable(to.string()) << ": written\n";
+  return done;
+}
+
 Disk::Disk(std::string name, std::unique_ptr<BlockSource> source, std::ostream& err,
-           bool ignoreBadSectors)
+           bool ignoreBadSectors, Verbosity verbosity)
     : name_(std::move(name)),
-      prompts_(std::make_unique<BatchPrompts>(err, name_, ignoreBadSectors)) {
-  auto watched = std::make_unique<WatchedBlocks>(std::move(source));
+      prompts_(std::make_unique<BatchPrompts>(err, name_, ignoreBadSectors,
+                                              verbosity == Verbosity::Quiet)) {
+  auto watched = std::make_unique<WatchedBlocks>(
+      std::move(source), verbosity == Verbosity::Verbose ? &err : nullptr);
   watch_ = watched.get();
   volume_ = std::make_unique<Volume>(std::move(watched), *prompts_);
 }
@@ -161,11 +187,19 @@ std::string familyModelName(const DiskHeader& header) {
 }
 
 int Session::fail(std::string_view subject, std::string_view message) {
-  warn(subject, message);
+  error(subject, message);
   return kFailed;
 }
 
 void Session::warn(std::string_view subject, std::string_view message) {
+  if (verbosity_ != Verbosity::Quiet) error(subject, message);
+}
+
+void Session::note(std::string_view subject, std::string_view message) {
+  if (verbosity_ == Verbosity::Verbose) error(subject, message);
+}
+
+void Session::error(std::string_view subject, std::string_view message) {
   // The message may hold a name too: one a file system gave back.
   err() << "tonarc: ";
   if (!subject.empty()) err() << printable(subject) << ": ";
@@ -181,7 +215,7 @@ std::variant<std::unique_ptr<Disk>, OpenError> Session::open(const std::string& 
     return said;
   }
   return std::make_unique<Disk>(path, std::move(std::get<std::unique_ptr<BlockSource>>(source)),
-                                err(), ignoreBadSectors);
+                                err(), ignoreBadSectors, verbosity_);
 }
 
 std::unique_ptr<Disk> Session::openOrFail(const std::string& path, Access access) {

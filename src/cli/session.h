@@ -15,6 +15,7 @@
 #include <string_view>
 #include <variant>
 
+#include "media/file_ops.h"
 #include "volume/open_volume.h"
 #include "volume/volume.h"
 
@@ -23,6 +24,11 @@ namespace tonarc::cli {
 constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
+
+// How much a run says on stderr besides its errors, which are always said:
+// -q nothing more (no progress, no warnings), -v also each run of sectors
+// read or written and each file read or made.
+enum class Verbosity : uint8_t { Quiet, Normal, Verbose };
 
 using SourceOpener = std::function<std::variant<std::unique_ptr<BlockSource>, OpenError>(
     const std::filesystem::path&, Access, LockWait)>;
@@ -49,8 +55,8 @@ struct Environment {
 // empty drive and a write-protected disk are given up at once.
 class BatchPrompts final : public SectorPrompts {
  public:
-  BatchPrompts(std::ostream& err, std::string name, bool ignoreBadSectors)
-      : err_(err), name_(std::move(name)), ignoreBadSectors_(ignoreBadSectors) {}
+  BatchPrompts(std::ostream& err, std::string name, bool ignoreBadSectors, bool quiet = false)
+      : err_(err), name_(std::move(name)), ignoreBadSectors_(ignoreBadSectors), quiet_(quiet) {}
   Answer askInsertDisk(const Volume&) override;
   Answer askBadSector(const Volume&, int sector) override;
   Answer askWriteProtected(const Volume&) override { return Answer::Right; }
@@ -65,6 +71,7 @@ class BatchPrompts final : public SectorPrompts {
   std::ostream& err_;
   std::string name_;
   bool ignoreBadSectors_;
+  bool quiet_;  // a sector passed over is not said
   std::optional<std::string> refusal_;
   int passedOver_ = 0;
   std::set<int> said_;
@@ -72,16 +79,16 @@ class BatchPrompts final : public SectorPrompts {
 
 // A block source that notes the first read of an image file that failed.
 // Some operations carry on past such a read (a song sector comes back as
-// 0xFF, an exported block as silence); a batch command must not.
+// 0xFF, an exported block as silence); a batch command must not. Given a
+// stream, it says there each run of sectors read or written as it goes.
 class WatchedBlocks final : public BlockSource {
  public:
-  explicit WatchedBlocks(std::unique_ptr<BlockSource> inner) : inner_(std::move(inner)) {}
+  explicit WatchedBlocks(std::unique_ptr<BlockSource> inner, std::ostream* said = nullptr)
+      : inner_(std::move(inner)), said_(said) {}
   Medium medium() const override { return inner_->medium(); }
   std::string name() const override { return inner_->name(); }
   BlockStatus read(int first, int count, std::span<uint8_t> out) override;
-  BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
-    return inner_->write(first, count, in);
-  }
+  BlockStatus write(int first, int count, std::span<const uint8_t> in) override;
   // An image file's flushes are passed over while they are held: the file
   // then takes every write of the command at its end, or none.
   BlockStatus flush() override {
@@ -97,7 +104,10 @@ class WatchedBlocks final : public BlockSource {
   void holdFlushes(bool held) { flushesHeld_ = held; }
 
  private:
+  void say(std::string_view what, int first, int count) const;
+
   std::unique_ptr<BlockSource> inner_;
+  std::ostream* said_;
   std::optional<SectorOutcome> failedRead_;
   bool flushesHeld_ = false;
 };
@@ -106,7 +116,7 @@ class WatchedBlocks final : public BlockSource {
 class Disk {
  public:
   Disk(std::string name, std::unique_ptr<BlockSource> source, std::ostream& err,
-       bool ignoreBadSectors);
+       bool ignoreBadSectors, Verbosity verbosity = Verbosity::Normal);
   const std::string& name() const { return name_; }
   Volume& volume() { return *volume_; }
   bool isFloppy() const { return volume_->isFloppy(); }
@@ -152,14 +162,45 @@ std::string diskTypeWords(DiskType type);
 // "W-30", "S-550", "S-500", "S-330", "S-50", "S-10", or "" for another header.
 std::string familyModelName(const DiskHeader& header);
 
+// The environment's file calls, each file that takes its name said on a
+// stream: the files a command makes, as it makes them.
+class SaidFileOps final : public FileOps {
+ public:
+  SaidFileOps(FileOps& inner, std::ostream& said) : inner_(inner), said_(said) {}
+  ssize_t pread(int fd, void* data, size_t bytes, off_t offset) override {
+    return inner_.pread(fd, data, bytes, offset);
+  }
+  ssize_t pwrite(int fd, const void* data, size_t bytes, off_t offset) override {
+    return inner_.pwrite(fd, data, bytes, offset);
+  }
+  int fdatasync(int fd) override { return inner_.fdatasync(fd); }
+  int ftruncate(int fd, off_t length) override { return inner_.ftruncate(fd, length); }
+  int unlink(const std::filesystem::path& path) override { return inner_.unlink(path); }
+  int create(const std::filesystem::path& path) override { return inner_.create(path); }
+  int syncDirectory(const std::filesystem::path& dir) override { return inner_.syncDirectory(dir); }
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int link(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return inner_.link(from, to);
+  }
+
+ private:
+  FileOps& inner_;
+  std::ostream& said_;
+};
+
 class Session {
  public:
-  explicit Session(Environment& env) : env_(env) {}
+  explicit Session(Environment& env, Verbosity verbosity = Verbosity::Normal)
+      : env_(env), verbosity_(verbosity), saidOps_(*env.fileOps, *env.err) {}
   std::ostream& out() { return *env_.out; }
   std::ostream& err() { return *env_.err; }
   bool outIsTerminal() const { return env_.outIsTerminal; }
   bool errIsTerminal() const { return env_.errIsTerminal; }
-  FileOps& fileOps() { return *env_.fileOps; }
+  // A progress line, on a terminal, is for the runs that neither keep quiet
+  // nor say each step on lines of their own.
+  bool showsProgress() const { return env_.errIsTerminal && verbosity_ == Verbosity::Normal; }
+  Verbosity verbosity() const { return verbosity_; }
+  FileOps& fileOps() { return verbosity_ == Verbosity::Verbose ? saidOps_ : *env_.fileOps; }
 
   // Set by the subcommands that take --ignore-bad-sectors.
   bool ignoreBadSectors = false;
@@ -168,8 +209,13 @@ class Session {
 
   // "tonarc: SUBJECT: MESSAGE" on stderr; kFailed.
   int fail(std::string_view subject, std::string_view message);
-  // "tonarc: SUBJECT: MESSAGE" on stderr, and the command goes on.
+  // "tonarc: SUBJECT: MESSAGE" on stderr, whatever the verbosity: an error
+  // the command goes on past, to fail at its end.
+  void error(std::string_view subject, std::string_view message);
+  // The same for a warning, which -q keeps back; the command goes on.
   void warn(std::string_view subject, std::string_view message);
+  // The same for a step of the work, said with -v only.
+  void note(std::string_view subject, std::string_view message);
 
   // Opens the disk at path, or says why not. A command that only reads
   // takes it for reading: it shares the image with other readers and
@@ -180,6 +226,8 @@ class Session {
 
  private:
   Environment& env_;
+  Verbosity verbosity_;
+  SaidFileOps saidOps_;
 };
 
 }  // namespace tonarc::cli

@@ -16,7 +16,9 @@ tonarc set IMAGE TONE FIELD=VALUE...
 Changes fields of the tone as the tone editor (Enter) saves them. FIELD is a
 field's name as 'tonarc show' shows it, without blanks, in any case: Name,
 OrigTone, Start, End, Loop, Loopmode, Outlevel, Pitchf., FineTune, P.LFO,
-LFORate, LoopTune, OUTAssig. Each VALUE must lie within the limits the
+LFORate, LoopTune, OUTAssig; or its key in 'show --json': name, orig_tone,
+start, end, loop, loop_mode, out_level, pitch_follow, fine_tune, pitch_lfo,
+lfo_rate, loop_tune, output_assign. Each VALUE must lie within the limits the
 editor's arrow keys keep (show --json gives every value in the form set
 takes). Name takes up to 8 characters; Loopmode forward, alternate,
 one-shot, reverse or 0-3; Pitchf. on or off; OrigTone a note (A4, A-4, A#4,
@@ -24,7 +26,7 @@ Bb4, the editor's C#4; C4 is middle C) or its MIDI number; OUTAssig 1-8. The fie
 that is refused leaves the disk as it was.
 
   tonarc set strings.img 3 Outlevel=100 Loopmode=forward Loop=2000
-  tonarc set strings.img PIANO "Name=GRAND"
+  tonarc set strings.img PIANO "Name=GRAND" pitch_lfo=12
 )";
 
 struct Assignment {
@@ -44,7 +46,7 @@ class SetCommand final : public Command {
         ->check([](const std::string& text) -> std::string {
           const size_t equals = text.find('=');
           if (equals == std::string::npos) return "FIELD=VALUE wanted, not '" + text + "'";
-          if (!toneFieldNamed(text.substr(0, equals))) {
+          if (!fieldNamed(text.substr(0, equals))) {
             return "no field is named '" + text.substr(0, equals) + "' (fields: " + fieldNames() +
                    ")";
           }
@@ -58,7 +60,7 @@ class SetCommand final : public Command {
     std::vector<Assignment> changes;
     for (const std::string& given : assignments_) {
       const size_t equals = given.find('=');
-      Assignment change{toneFieldNamed(given.substr(0, equals)), given.substr(equals + 1)};
+      Assignment change{fieldNamed(given.substr(0, equals)), given.substr(equals + 1)};
       const ToneField& field = *change.field;
       auto refused = [&] {
         return session.fail(image_, given + ": " + fieldKey(field) + " " + fieldTakes(field));

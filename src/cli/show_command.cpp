@@ -19,15 +19,16 @@ Shows where the tone lies (bank, units, main tone, rate) and every field of
 the tone editor (Enter) by its name: Name, OrigTone, Start, End, Loop,
 Loopmode, Outlevel, Pitch f., FineTune, P.LFO, LFO Rate, LoopTune and
 OUTAssig. TONE is a slot number 1-32 or a tone name (trailing blanks
-ignored, case counts). With --json the fields are keyed by the names 'tonarc
-set' takes, each with the value set takes. With --wave it draws the tone's
+ignored, case counts). With --json the fields are keyed in snake_case
+(out_level, pitch_follow, pitch_lfo, ...), names 'tonarc set' takes too,
+each with the value set takes. With --wave it draws the tone's
 samples from start to end instead, in braille (2 x 4 dots a character), with
 S, L and E under the start, the loop point and the end, and for a looping
 tone its loop seam: the samples just before the end beside those from the
 loop point on, so that a click shows as a step at the joint.
 
   tonarc show strings.img 3
-  tonarc show strings.img PIANO --json | jq .fields.Outlevel
+  tonarc show strings.img PIANO --json | jq .fields.out_level
   tonarc show strings.img PIANO --wave
 )";
 
@@ -66,14 +67,15 @@ class ShowCommand final : public Command {
     const ToneRecord& record = edit.record;
 
     if (json_) {
-      nlohmann::ordered_json j = {{"path", image_}};
+      nlohmann::ordered_json j = jsonDocument();
+      j["path"] = image_;
       j.update(toneJson(tone));
       nlohmann::ordered_json fields;
       for (const ToneField& field : kToneFields) {
         if (field.form == FieldForm::Name) {
-          fields[fieldKey(field)] = fieldText(record, field);
+          fields[std::string(fieldJsonKey(field))] = fieldText(record, field);
         } else {
-          fields[fieldKey(field)] = fieldNumber(record, field);
+          fields[std::string(fieldJsonKey(field))] = fieldNumber(record, field);
         }
       }
       j["fields"] = fields;

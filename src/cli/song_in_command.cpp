@@ -71,6 +71,7 @@ class SongInCommand final : public Command {
     const SongAreaState& state = songDisk->state;
 
     NoConversionPrompts prompts(cut_);
+    session.note(file_, "reading");
     SongIn in = storeMidiFile(volume, state, file_, title, prompts);
     const MidiToSongResult& result = in.conversion;
     using Kind = MidiToSongResult::Kind;

@@ -60,6 +60,7 @@ class SongOutCommand final : public Command {
     if (auto error = writeOutputFile(file_, song->bytes, overwrite())) {
       return session.fail(file_, *error);
     }
+    session.note(file_, "written");
     return kSucceeded;
   }
 

@@ -41,8 +41,8 @@ class SongsCommand final : public Command {
                          {"title", songTitleText(state.songs[i].title)},
                          {"sectors", state.songs[i].lengthSectors}});
       }
-      nlohmann::ordered_json j = {
-          {"path", image_}, {"free_sectors", state.freeSectors()}, {"songs", songs}};
+      nlohmann::ordered_json j = jsonDocument();
+      j.update({{"path", image_}, {"free_sectors", state.freeSectors()}, {"songs", songs}});
       session.out() << jsonText(j) << '\n';
       return kSucceeded;
     }

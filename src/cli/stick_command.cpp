@@ -129,7 +129,7 @@ class IndexFormat final : public StickIndexFormat {
   static nlohmann::ordered_json indexArray(const std::vector<StickEntry>& entries) {
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     for (const StickEntry& entry : entries) {
-      nlohmann::ordered_json object;
+      nlohmann::ordered_json object = jsonDocument();
       object["slot"] = entry.slot ? nlohmann::ordered_json(*entry.slot) : nullptr;
       const nlohmann::ordered_json said =
           std::holds_alternative<StickDisk>(entry.disk)
@@ -302,7 +302,7 @@ class StickCommand final : public Command {
     request.keepBadSectors = ignoresBadSectors();
 
     const int total = static_cast<int>(images_.size()) + blanks_;
-    ProgressLine line(session.err(), session.errIsTerminal(), "images written", total);
+    ProgressLine line(session.err(), session.showsProgress(), "images written", total);
     ProgressReport progress(session, line);
     IndexFormat format;
     StickReport report = fillStick(request, open, session.fileOps(), format, progress);
@@ -316,11 +316,11 @@ class StickCommand final : public Command {
       } else if (problem.kind == StickProblem::Kind::BadSectors) {
         reason += " (--ignore-bad-sectors writes them as they could be read)";
       }
-      session.warn(problem.subject.string(), reason);
+      session.error(problem.subject.string(), reason);
     }
     if (report.status == StickReport::Status::Refused) return kFailed;
     if (report.status == StickReport::Status::Failed && total > 0) {
-      session.warn(dir_, "stopped after " + std::to_string(report.written.size()) + " of " +
+      session.error(dir_, "stopped after " + std::to_string(report.written.size()) + " of " +
                              std::to_string(total) + " images, each written whole");
     }
     printIndex(session.out(), session.outIsTerminal(), report.index);

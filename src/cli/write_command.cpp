@@ -71,7 +71,7 @@ class WriteCommand final : public Command {
     if (!floppy->isFloppy()) {
       return session.fail(device_, "not a floppy device (write puts an image file onto a floppy)");
     }
-    ProgressLine line(session.err(), session.errIsTerminal(), "writing " + device_, kDiskSectors);
+    ProgressLine line(session.err(), session.showsProgress(), "writing " + device_, kDiskSectors);
     TransferProgressLine progress(line);
     NoPrompts read;  // the bytes are in memory: no read of them fails
     Volume whole(std::make_unique<BufferBlocks>(std::move(bytes)), read);

@@ -161,6 +161,67 @@ TEST(CliBinary, AnImageLockedByAnotherProgramIsBusy) {
             "A           \nB           \nC           \nD           \nE           \n");
 }
 
+// -q keeps a successful run's warnings and progress back, -v says each run
+// of sectors and each file as it goes; either before the subcommand or among
+// its arguments. Errors are said whatever is asked.
+TEST(CliBinary, QuietAndVerboseRuns) {
+  ScratchDir dir;
+  std::vector<int16_t> samples(3000, 100);
+  const std::string wave = dir.write("kick.wav", wave16(samples)).string();
+  const std::string notSound = dir.write("notes.txt", {'h', 'i', '\n'}).string();
+  const std::string image = (dir / "kit.img").string();
+  ASSERT_EQ(tonarc(dir, {"new", image}).status, 0);
+
+  // The import leaves a file out: a warning.
+  Ran loud = tonarc(dir, {"import", image, wave, notSound, "--skip-bad-files"});
+  ASSERT_EQ(loud.status, 0) << loud.err;
+  EXPECT_NE(loud.err.find("notes.txt"), std::string::npos) << loud.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", "import", image, wave, notSound, "--skip-bad-files"},
+        std::vector<std::string>{"import", image, wave, notSound, "--skip-bad-files", "--quiet"}}) {
+    Ran quiet = tonarc(dir, args);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "") << args[0];
+    EXPECT_NE(quiet.out, "") << "what was done is still said";
+  }
+  const std::string out = (dir / "out").string();
+  Ran quietExport = tonarc(dir, {"export", "-q", image, "1", "-o", out});
+  EXPECT_EQ(quietExport.status, 0) << quietExport.err;
+  EXPECT_EQ(quietExport.err, "");
+  // An error is said all the same.
+  Ran failed = tonarc(dir, {"-q", "list", (dir / "missing.img").string()});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err, "");
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-v", "export", image, "1", "-o", out, "--force"},
+        std::vector<std::string>{"export", image, "1", "-o", out, "--force", "--verbose"}}) {
+    Ran verbose = tonarc(dir, args);
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("tonarc: " + image + ": read sector 0\n"), std::string::npos)
+        << verbose.err;
+    EXPECT_NE(verbose.err.find(": read sectors "), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("tonarc: " + out + "/kick.wav: written\n"), std::string::npos)
+        << verbose.err;
+  }
+  Ran verboseImport = tonarc(dir, {"-v", "import", image, wave});
+  EXPECT_EQ(verboseImport.status, 0) << verboseImport.err;
+  EXPECT_NE(verboseImport.err.find("tonarc: " + wave + ": reading\n"), std::string::npos)
+      << verboseImport.err;
+  EXPECT_NE(verboseImport.err.find(": wrote sector"), std::string::npos) << verboseImport.err;
+
+  // A file made whole in one go says so too.
+  const std::string copy = (dir / "copy.w30").string();
+  Ran converted = tonarc(dir, {"convert", image, copy, "-v"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_NE(converted.err.find("tonarc: " + copy + ": written\n"), std::string::npos)
+      << converted.err;
+
+  Ran both = tonarc(dir, {"-q", "list", image, "-v"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err, "tonarc: -q and -v exclude each other (try 'tonarc --help')\n");
+}
+
 TEST(CliBinary, AnImageBuiltFromWaveFilesAndTakenApartAgain) {
   ScratchDir dir;
   std::vector<int16_t> samples;
@@ -189,10 +250,12 @@ TEST(CliBinary, AnImageBuiltFromWaveFilesAndTakenApartAgain) {
   EXPECT_EQ(tones[1]["end"], tones[1]["start"].get<int>() + 3000) << "resampled to 30 kHz";
   EXPECT_EQ(tones[1]["subtone_of"], nullptr);
 
-  run({"set", image, "kick", "Outlevel=90", "Name=KICK"});
+  run({"set", image, "kick", "Outlevel=90", "Name=KICK", "pitch_lfo=7"});
   auto shown = nlohmann::json::parse(run({"show", image, "1", "--json"}).out);
-  EXPECT_EQ(shown["fields"]["Outlevel"], 90);
-  EXPECT_EQ(shown["fields"]["Name"], "KICK");
+  EXPECT_EQ(shown["schema"], 1);
+  EXPECT_EQ(shown["fields"]["out_level"], 90);
+  EXPECT_EQ(shown["fields"]["pitch_lfo"], 7);
+  EXPECT_EQ(shown["fields"]["name"], "KICK");
 
   const std::string out = (dir / "out").string();
   run({"export", image, "-o", out});

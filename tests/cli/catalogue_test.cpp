@@ -74,7 +74,7 @@ TEST(CliCatalogue, FindsEveryImageByWhatItHoldsAndSaysWhatItCouldNotRead) {
   const auto& violins = j[5];
   EXPECT_EQ(violins["disk_type"], "sound_and_song");
   EXPECT_EQ(violins["memo"][0], "STRINGS     ");
-  EXPECT_EQ(violins["free_units"]["A"], 8);
+  EXPECT_EQ(violins["free_units"]["a"], 8);
   ASSERT_EQ(violins["tones"].size(), 2u);
   EXPECT_EQ(violins["tones"][1]["name"], "CELLO");
   EXPECT_EQ(violins["tones"][1]["first_unit"], 4);

@@ -45,6 +45,39 @@ TEST(CliHfe, NewMakesAnHfeBlankByItsNameThatDecodesToTheRawBlank) {
   EXPECT_EQ(ScratchDir::read(dir / "c.img"), blankImage());
 }
 
+// The names owners' files carry: what a file holds decides, raw or HFE,
+// under .w30 and .out as under .img and .sdk, for reading and for writing.
+TEST(CliHfe, ImagesNamedW30AndOutAreOpenedByWhatTheyHold) {
+  ScratchDir dir;
+  Cli cli;
+  const std::vector<uint8_t> raw = DiskBuilder().tone(0, "PIANO", 0, 0, 2).bytes();
+  auto hfe = hfeFromRaw(raw);
+  ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(hfe));
+  dir.write("raw.w30", raw);
+  dir.write("raw.OUT", raw);
+  dir.write("hfe.out", std::get<std::vector<uint8_t>>(hfe));
+  dir.write("hfe.W30", std::get<std::vector<uint8_t>>(hfe));
+  for (const char* name : {"raw.w30", "raw.OUT", "hfe.out", "hfe.W30"}) {
+    SCOPED_TRACE(name);
+    const std::string image = (dir / name).string();
+    CliResult listed = cli.run({"list", image, "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.json()[0]["tones"][0]["name"], "PIANO");
+    CliResult set = cli.run({"set", image, "PIANO", "Name=GRAND"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(cli.run({"show", image, "1", "--json"}).json()["name"], "GRAND");
+  }
+  // Each still what it was.
+  EXPECT_FALSE(looksLikeHfe(ScratchDir::read(dir / "raw.w30")));
+  EXPECT_TRUE(looksLikeHfe(ScratchDir::read(dir / "hfe.out")));
+  CliResult found = cli.run({"catalogue", dir.path().string(), "--json"});
+  ASSERT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.json().size(), 4u);
+  // Made under those names: raw sectors.
+  ASSERT_EQ(cli.run({"convert", (dir / "hfe.out").string(), (dir / "made.w30").string()}).status, 0);
+  EXPECT_EQ(ScratchDir::read(dir / "made.w30").size(), kDiskBytes);
+}
+
 TEST(CliHfe, ConvertGoesBothWaysAndBackToTheSameSectors) {
   ScratchDir dir;
   Cli cli;
@@ -85,6 +118,13 @@ TEST(CliHfe, TheInstrumentsMissingSectorsFailAConversionUnlessIgnored) {
   std::sort(once.begin(), once.end());
   once.erase(std::unique(once.begin(), once.end()), once.end());
   EXPECT_EQ(once.size(), said.size()) << passed.err;
+  // -q keeps those warnings back; the refusal is said all the same.
+  CliResult quiet = cli.run(
+      {"convert", "-q", "--ignore-bad-sectors", kInstrumentHfe.string(), out.string(), "--force"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(cli.run({"-q", "convert", kInstrumentHfe.string(), (dir / "other.img").string()}).err,
+            refused.err);
   // Every sector the HFE holds whole is the instrument's; the others zeros.
   const std::vector<uint8_t> got = ScratchDir::read(out);
   const std::vector<uint8_t> want = ScratchDir::read(kInstrumentImg);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <sstream>
 #include <filesystem>
 #include <thread>
 
@@ -67,18 +70,21 @@ TEST(CliList, JsonHasOneObjectPerImageWithEveryKey) {
   ASSERT_TRUE(j.is_array());
   ASSERT_EQ(j.size(), 2u);
   const auto& first = j[0];
+  EXPECT_EQ(first.begin().key(), "schema");
+  EXPECT_EQ(first["schema"], 1);
   EXPECT_EQ(first["path"], one.string());
   EXPECT_EQ(first["model"], "W-30");
   EXPECT_EQ(first["disk_type"], "sound_and_song");
   EXPECT_EQ(first["memo"], (nlohmann::ordered_json{"STRINGS     ", "vol. 2      ", "            ",
                                                    "            ", "1991        "}));
-  EXPECT_EQ(first["free_units"]["A"], 13);
-  EXPECT_EQ(first["free_units"]["B"], 11);
+  EXPECT_EQ(first["free_units"]["a"], 13);
+  EXPECT_EQ(first["free_units"]["b"], 11);
   ASSERT_EQ(first["tones"].size(), 3u);
   const auto& main = first["tones"][0];
   EXPECT_EQ(main["slot"], 1);
   EXPECT_EQ(main["name"], "PIANO1");
-  EXPECT_EQ(main["bank"], "A");
+  EXPECT_EQ(main["bank"], 0);
+  EXPECT_EQ(main["bank_name"], "A");
   EXPECT_EQ(main["first_unit"], 0);
   EXPECT_EQ(main["units"], 5);
   EXPECT_TRUE(main["subtone_of"].is_null());
@@ -86,15 +92,76 @@ TEST(CliList, JsonHasOneObjectPerImageWithEveryKey) {
   EXPECT_EQ(main["start"], 0);
   EXPECT_EQ(main["end"], 61439);
   EXPECT_EQ(main["loop"], 30000);
-  EXPECT_EQ(main["loop_mode"], "forward");
+  EXPECT_EQ(main["loop_mode"], 0);
+  EXPECT_EQ(main["loop_mode_name"], "Forward");
   EXPECT_EQ(first["tones"][1]["subtone_of"], 1);
-  EXPECT_EQ(first["tones"][1]["loop_mode"], "one_shot");
+  EXPECT_EQ(first["tones"][1]["loop_mode"], 2);
+  EXPECT_EQ(first["tones"][1]["loop_mode_name"], "One Shot");
   EXPECT_EQ(first["tones"][2]["name"], "BASS");  // trailing blanks go
-  EXPECT_EQ(first["tones"][2]["bank"], "B");
+  EXPECT_EQ(first["tones"][2]["bank"], 1);
+  EXPECT_EQ(first["tones"][2]["bank_name"], "B");
   EXPECT_EQ(first["tones"][2]["sample_rate"], 15000);
-  EXPECT_EQ(first["tones"][2]["loop_mode"], "reverse");
+  EXPECT_EQ(first["tones"][2]["loop_mode_name"], "Reverse");
   EXPECT_EQ(j[1]["tones"].size(), 0u);
-  EXPECT_EQ(j[1]["free_units"]["A"], 18);
+  EXPECT_EQ(j[1]["free_units"]["a"], 18);
+}
+
+// Every object a JSON document or line is made of starts with the schema
+// version, the error objects too, and every key is snake_case.
+TEST(CliJson, EveryDocumentCarriesTheSchemaFirstAndSnakeCaseKeys) {
+  ScratchDir dir;
+  const std::string image = librarySample().writeTo(dir / "lib.img").string();
+  const std::string missing = (dir / "missing.img").string();
+  Cli cli;
+  std::function<void(const nlohmann::ordered_json&, const std::string&)> keysOf =
+      [&](const nlohmann::ordered_json& j, const std::string& where) {
+        if (j.is_array()) {
+          for (const auto& e : j) keysOf(e, where);
+          return;
+        }
+        if (!j.is_object()) return;
+        for (const auto& [key, value] : j.items()) {
+          EXPECT_TRUE(std::all_of(key.begin(), key.end(),
+                                  [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; }))
+              << where << ": " << key;
+          keysOf(value, where);
+        }
+      };
+  auto documents = [&](const std::vector<std::string>& args, bool lines) {
+    CliResult r = cli.run(args);
+    EXPECT_NE(r.out, "") << args[0] << r.err;
+    std::vector<nlohmann::ordered_json> found;
+    if (lines) {
+      std::istringstream in(r.out);
+      for (std::string line; std::getline(in, line);) found.push_back(nlohmann::ordered_json::parse(line));
+    } else {
+      nlohmann::ordered_json j = r.json();
+      if (j.is_array()) {
+        for (const auto& e : j) found.push_back(e);
+      } else {
+        found.push_back(j);
+      }
+    }
+    return found;
+  };
+  const std::vector<std::pair<std::vector<std::string>, bool>> runs = {
+      {{"list", image, missing, "--json"}, false},
+      {{"show", image, "1", "--json"}, false},
+      {{"patches", image, "--json"}, false},
+      {{"songs", image, "--json"}, false},
+      {{"catalogue", dir.path().string(), missing, "--json"}, false},
+      {{"catalogue", dir.path().string(), missing, "--json-lines"}, true},
+  };
+  for (const auto& [args, lines] : runs) {
+    const std::vector<nlohmann::ordered_json> found = documents(args, lines);
+    ASSERT_FALSE(found.empty()) << args[0];
+    for (const nlohmann::ordered_json& j : found) {
+      ASSERT_TRUE(j.is_object()) << args[0];
+      EXPECT_EQ(j.begin().key(), "schema") << args[0] << " " << j.dump();
+      EXPECT_EQ(j["schema"], 1) << args[0];
+      keysOf(j, args[0] + (lines ? " --json-lines" : ""));
+    }
+  }
 }
 
 TEST(CliList, ADiskOfAnotherModelShowsWhatItIsWithoutTones) {

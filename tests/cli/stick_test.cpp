@@ -97,7 +97,7 @@ TEST(CliStick, FillsTheSlotsInOrderWithTheImagesAsTheyAreAndIndexesThem) {
     want["path"] = fs::path(want["path"].get<std::string>()).filename().string();
     nlohmann::ordered_json got = index[k];
     EXPECT_EQ(got["slot"], static_cast<int>(k));
-    EXPECT_EQ(got.begin().key(), "slot");
+    EXPECT_EQ(std::next(got.begin()).key(), "slot") << "after the schema";
     got.erase("slot");
     EXPECT_EQ(got, want) << k;
   }

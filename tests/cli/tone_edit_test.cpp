@@ -65,13 +65,18 @@ TEST(CliShow, TheEditorsFieldsByName) {
   auto j = r.json();
   EXPECT_EQ(j["path"], image);
   EXPECT_EQ(j["slot"], 1);
-  EXPECT_EQ(j["bank"], "A");
+  EXPECT_EQ(j.begin().key(), "schema");
+  EXPECT_EQ(j["schema"], 1);
+  EXPECT_EQ(j["bank"], 0);
+  EXPECT_EQ(j["bank_name"], "A");
   EXPECT_EQ(j["subtone_of"], nullptr);
-  EXPECT_EQ(j["loop_mode"], "alternate");
+  EXPECT_EQ(j["loop_mode"], 1);
+  EXPECT_EQ(j["loop_mode_name"], "Alternate");
   const nlohmann::ordered_json fields = {
-      {"Name", "PIANO 1"}, {"OrigTone", 61},  {"Start", 1234}, {"End", 5000},     {"Loop", 2500},
-      {"Loopmode", 1},     {"Outlevel", 100}, {"Pitchf.", 0},  {"FineTune", -10}, {"P.LFO", 5},
-      {"LFORate", 88},     {"LoopTune", 20},  {"OUTAssig", 3}};
+      {"name", "PIANO 1"},   {"orig_tone", 61}, {"start", 1234},       {"end", 5000},
+      {"loop", 2500},        {"loop_mode", 1},  {"out_level", 100},    {"pitch_follow", 0},
+      {"fine_tune", -10},    {"pitch_lfo", 5},  {"lfo_rate", 88},      {"loop_tune", 20},
+      {"output_assign", 3}};
   EXPECT_EQ(j["fields"], fields);
 
   // A subtone by its name with trailing blanks, and a tone at half rate.
@@ -79,7 +84,7 @@ TEST(CliShow, TheEditorsFieldsByName) {
   EXPECT_EQ(lines(r.out).at(0), image + " slot 2: subtone of slot 1, bank A, units 0-4, 30kHz");
   r = cli.run({"show", image, "3", "--json"});
   EXPECT_EQ(r.json()["sample_rate"], 15000);
-  EXPECT_EQ(r.json()["fields"]["Name"], "BASS");
+  EXPECT_EQ(r.json()["fields"]["name"], "BASS");
 }
 
 TEST(CliShow, WhatItCannotShow) {
@@ -141,6 +146,12 @@ TEST(CliSet, WritesWhatTheEditorSaves) {
       {"vvvvvvvvvvvv>>>>>", {"OUTAssig=8"}},
       {"vv\r0\rv\r36863\rv\r100\r", {"Start=0", "End=36863", "Loop=100"}},
       {"vvvvvvvvv\r127\rv\r0\rv\r-63\r", {"P.LFO=127", "lforate=0", "LoopTune=-63"}},
+      // The keys of show --json name the same fields.
+      {"vvvvv>>", {"loop_mode=reverse"}},
+      {"v>>>", {"orig_tone=E4"}},
+      {"vvvvvvv>", {"pitch_follow=on"}},
+      {"vvvvvvvvvvvv>>>>>", {"Output_Assign=8"}},
+      {"vvvvvvvvv\r127\rv\r0\rv\r-63\r", {"pitch_lfo=127", "lfo_rate=0", "loop_tune=-63"}},
   };
   for (const Case& c : cases) {
     ScreenRun screen(editorDisk());

@@ -131,12 +131,13 @@ TEST(PatchRoundTrip, AMultisampleInTheSfzOutAndTheSameZonesBack) {
   r = cli.run({"patches", image.string(), "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto p3 = r.json()["patches"][2];
-  EXPECT_EQ(p3["keyMode"], "Normal");
-  EXPECT_EQ(p3["fields"]["octaveShift"], 2);
+  EXPECT_EQ(p3["fields"]["key_mode"], 0);
+  EXPECT_EQ(p3["fields"]["key_mode_name"], "Normal");
+  EXPECT_EQ(p3["fields"]["octave_shift"], 2);
   EXPECT_EQ(p3["zones"][0],
             nlohmann::ordered_json::parse(R"({"layer": 1, "low": 12, "high": 53, "tone": 1})"));
   EXPECT_EQ(p3["zones"].size(), 8u);
-  EXPECT_EQ(p3["keysWithoutTone"].size(), 0u);
+  EXPECT_EQ(p3["keys_without_tone"].size(), 0u);
 
   // The SFZ out: the same zones, the same roots.
   const fs::path out = dir / "out";

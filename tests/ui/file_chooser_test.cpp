@@ -305,6 +305,17 @@ TEST_F(FileChooserTest, NamesAreReturnedWhole) {
   EXPECT_EQ(noExtension->path, home / "D_IMAGES" / "NOEXT");
 }
 
+// Images are known by what they hold: the names owners' files carry are
+// listed alike, whatever the extension or its case.
+TEST_F(FileChooserTest, TheImageChooserListsEveryNameAnImageCarries) {
+  for (const char* name : {"a.img", "b.sdk", "c.hfe", "d.out", "e.w30", "F.W30", "G.OUT", "h.s50"}) {
+    touch(home / "D_IMAGES" / name);
+  }
+  EXPECT_EQ(listFiles(home, masks::kImages).names,
+            (std::vector<std::string>{"a.img", "b.sdk", "c.hfe", "d.out", "e.w30", "F.W30",
+                                      "G.OUT", "h.s50"}));
+}
+
 TEST_F(FileChooserTest, ANameOutsideAsciiShowsAsItsCodePage437Glyphs) {
   touch(home / "WAVES" / "Größe.wav");
   console.type("\r");

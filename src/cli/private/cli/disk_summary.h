@@ -38,6 +38,14 @@ std::variant<DiskSummary, SummaryError> readSummary(Disk& disk);
 // "sound_and_song", "song", "system", "other".
 std::string_view diskTypeKey(DiskType type);
 
+// The version of the JSON the commands print, the first key of each
+// document, and of each disk's object in the arrays of disks (as in each
+// line of --json-lines): a key gone or changed in meaning makes it grow, a
+// key added does not.
+constexpr int kJsonSchema = 1;
+// An object holding only "schema".
+nlohmann::ordered_json jsonDocument();
+
 // The object of list --json and catalogue --json.
 nlohmann::ordered_json summaryJson(const DiskSummary& summary);
 // One tone of its "tones" array.

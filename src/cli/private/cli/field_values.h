@@ -15,6 +15,10 @@ namespace tonarc::cli {
 
 // "Pitchf." for "Pitch f.:": the name set takes and show --json keys by.
 std::string fieldKey(const ToneField& field);
+// "pitch_follow": the field's key in JSON, which set takes too.
+std::string_view fieldJsonKey(const ToneField& field);
+// The field set names: by its key (fieldKey, in any case) or its JSON key.
+const ToneField* fieldNamed(std::string_view name);
 // The label as the editor shows it, without the colon: "Pitch f.".
 std::string fieldLabel(const ToneField& field);
 
