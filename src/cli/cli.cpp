@@ -249,8 +249,10 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
     if (!program.got_subcommand(subcommands[i])) continue;
     session.ignoreBadSectors = commands[i]->ignoresBadSectors();
     session.lockWait = commands[i]->lockWait();
+    session.command = subcommands[i]->get_name();
     try {
-      return commands[i]->run(session);
+      const int status = commands[i]->run(session);
+      return session.standardInputRefused() ? kUsageError : status;
     } catch (const std::exception& e) {
       return session.fail("", std::string("internal error: ") + e.what());
     }
