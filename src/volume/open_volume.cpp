@@ -171,8 +171,8 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openImageBytes(std::vector
   const uint64_t size = bytes.size();
   if (size != kDiskBytes) {
     const std::string full = groupedNumber(kDiskBytes);
-    const bool header = size >= kSectorBytes &&
-                        isFamilyHeader(std::span(bytes).first<kSectorBytes>());
+    const bool header =
+        size >= kSectorBytes && isFamilyHeader(std::span(bytes).first<kSectorBytes>());
     if (size < kDiskBytes && header) {
       return failure(Kind::Truncated,
                      "truncated image: " + groupedNumber(size) + " of " + full + " bytes");

@@ -41,8 +41,8 @@ TEST(ReadStream, TakesAStreamUpToTheLimitWholeAndNoLongerOne) {
   struct Case {
     size_t count;
     bool tooLong;
-  } cases[] = {{0, false}, {1, false}, {limit - 1, false}, {limit, false}, {limit + 1, true},
-               {3 * limit, true}};
+  } cases[] = {{0, false},     {1, false},        {limit - 1, false},
+               {limit, false}, {limit + 1, true}, {3 * limit, true}};
   for (const Case& c : cases) {
     StreamBytes got = readFromPipe(c.count, limit);
     EXPECT_EQ(got.error, 0) << c.count;
