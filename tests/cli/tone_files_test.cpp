@@ -111,6 +111,7 @@ TEST(CliExport, OneToneIntoAWaveFileOfItsOwnName) {
   CliResult r = cli.run({"export", image, "PIANO", "-o", wave.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
+  ASSERT_TRUE(fs::is_regular_file(wave)) << "not a folder of that name";
   auto files = filesIn(dir / "new");
   EXPECT_EQ(files.size(), 2u);
   EXPECT_TRUE(files["one.WAV"] == byP["PIANO.wav"]);
