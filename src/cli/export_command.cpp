@@ -66,21 +66,24 @@ class ExportCommand final : public Command {
                         "slot numbers 1-32 or tone names (default: every used slot)");
     command
         ->add_option("-o,--output", directory_,
-                     "the folder of the files (default: the current one)")
+                     "the folder of the files (default: the current one), or the WAVE file of "
+                     "one tone")
         ->type_name("DIR|FILE.wav");
-    CLI::Option* whole = command->add_flag(
-        "--whole-area", wholeArea_,
-        "a main tone's whole sample area, its subtones' samples with it, as P's All");
+    command->add_flag("--whole-area", wholeArea_,
+                      "a main tone's whole sample area, its subtones' samples with it, as P's All");
     // The default now; kept so that older scripts still run.
-    command->add_flag("--part", part_, "a main tone's own range only (the default)")
-        ->group("")
-        ->excludes(whole);
+    command->add_flag("--part", part_, "a main tone's own range only (the default)")->group("");
     takeForce(*command, "replace existing files");
     takeIgnoreBadSectors(*command);
     return command;
   }
 
   int run(Session& session) override {
+    if (part_ && wholeArea_) {
+      session.err() << "tonarc: --part and --whole-area ask for two ranges: give one (try "
+                       "'tonarc export --help')\n";
+      return kUsageError;
+    }
     auto disk = openToneDisk(session, image_, DiskUse::Read);
     if (!disk) return kFailed;
     Volume& volume = disk->volume();

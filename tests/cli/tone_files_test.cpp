@@ -131,10 +131,16 @@ TEST(CliExport, OneToneIntoAWaveFileOfItsOwnName) {
     EXPECT_TRUE(ScratchDir::read(wave) == putByP({{1, "\r"}})["PIANO.wav"]) << old;
   }
 
+  r = cli.run({"export", image, "2", "--part", "--whole-area"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "tonarc: --part and --whole-area ask for two ranges: give one (try 'tonarc export "
+            "--help')\n");
+
   // More than one tone cannot go into one file: a usage error, nothing made.
-  for (std::vector<std::string> tones : {std::vector<std::string>{"PIANO", "OTHER"},
-                                         std::vector<std::string>{"*"},
-                                         std::vector<std::string>{}}) {
+  for (std::vector<std::string> tones :
+       {std::vector<std::string>{"PIANO", "OTHER"}, std::vector<std::string>{"*"},
+        std::vector<std::string>{}}) {
     std::vector<std::string> args = {"export", image, "-o", (dir / "two" / "x.wav").string()};
     args.insert(args.begin() + 2, tones.begin(), tones.end());
     r = cli.run(args);
