@@ -231,9 +231,9 @@ void BM_ExportBank(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportBank)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-// The same six tones by `tonarc export IMAGE -o DIR --force`, the program
-// run as a process, beside cp of the twelve files it writes into another
-// folder and `sync -d` of them (one fdatasync each), by turns.
+// The same six tones by `tonarc export IMAGE -o DIR --whole-area --force`,
+// the program run as a process, beside cp of the twelve files it writes into
+// another folder and `sync -d` of them (one fdatasync each), by turns.
 void BM_ExportCommand(benchmark::State& state) {
   bench::TempDir dir;
   const fs::path image = dir.path() / "bank.sdk", out = dir.path() / "out",
@@ -244,8 +244,9 @@ void BM_ExportCommand(benchmark::State& state) {
     fs::copy_file(disk.image(), image);
   }
   fs::create_directory(copies);
+  // Whole areas, as the in-process export above writes them.
   const std::vector<std::string> ours = {TONARC_BINARY, "export", image.string(), "-o",
-                                         out.string(), "--force"};
+                                         out.string(), "--whole-area", "--force"};
   const std::vector<std::string> copy = {
       "/bin/sh", "-c", "cp \"$0\"/* \"$1\"/ && sync -d \"$1\"/*", out.string(),
       copies.string()};

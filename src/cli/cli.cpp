@@ -18,7 +18,8 @@ terminal of at least 80 x 25), on the floppy drive given with --floppy, and
 with the image FILE, if given, in DRIVE 1.
 With one, it does that job on disks and image files and exits.
 
-IMAGE is a raw disk image file (737,280 bytes), an HFE image or a floppy block device.
+IMAGE is a raw disk image file (737,280 bytes), an HFE image or a floppy block device;
+'-' is an image on standard input, for the subcommands that only read it.
 Exit status: 0 done, 1 the work failed, 2 a usage error.
 Run 'tonarc SUBCOMMAND --help' for a subcommand's arguments; see tonarc(1).
 )";
@@ -277,8 +278,10 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
     if (!program.got_subcommand(subcommands[i])) continue;
     session.ignoreBadSectors = commands[i]->ignoresBadSectors();
     session.lockWait = commands[i]->lockWait();
+    session.command = subcommands[i]->get_name();
     try {
-      return commands[i]->run(session);
+      const int status = commands[i]->run(session);
+      return session.standardInputRefused() ? kUsageError : status;
     } catch (const std::exception& e) {
       return session.fail("", std::string("internal error: ") + e.what());
     }

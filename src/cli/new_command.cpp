@@ -36,6 +36,7 @@ class NewCommand final : public Command {
   }
 
   int run(Session& session) override {
+    if (image_ == kStandardInput) return session.refuseStandardInput();
     if (auto problem = journalNameProblem(image_)) return session.fail(image_, *problem);
     if (auto problem = checkReplaceable(image_, overwrite())) return session.fail(image_, *problem);
     auto bytes = imageFileBytes(imageFormatFor(image_), blankImage());

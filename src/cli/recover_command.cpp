@@ -37,6 +37,9 @@ class RecoverCommand final : public Command {
   int run(Session& session) override {
     int status = kSucceeded;
     for (const std::string& image : images_) {
+      if (image == kStandardInput) return session.refuseStandardInput();
+    }
+    for (const std::string& image : images_) {
       auto opened = openLockedImage(image, session.fileOps(), Access::Write, session.lockWait);
       if (auto* error = std::get_if<std::string>(&opened)) {
         status = session.fail(image, *error);

@@ -1,5 +1,10 @@
 #include "cli/session.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "volume/disk_layout.h"
 
 namespace tonarc::cli {
@@ -206,8 +211,64 @@ void Session::error(std::string_view subject, std::string_view message) {
   err() << printable(message) << '\n';
 }
 
+StreamBytes readStandardInput(size_t limit) {
+  if (::isatty(STDIN_FILENO) == 1) {
+    StreamBytes none;
+    none.error = ENOTTY;
+    return none;
+  }
+  return readStream(STDIN_FILENO, limit);
+}
+
+namespace {
+
+std::string refusalOfStandardInput(const std::string& command) {
+  return "standard input is only read, and '" + command +
+         "' writes its image: give an image file (try 'tonarc " + command + " --help')";
+}
+
+}  // namespace
+
+int Session::refuseStandardInput() {
+  inputRefused_ = true;
+  warn(kStandardInput, refusalOfStandardInput(command));
+  return kUsageError;
+}
+
+std::variant<std::unique_ptr<Disk>, OpenError> Session::openStandardInput(Access access) {
+  using Kind = OpenError::Kind;
+  if (access == Access::Write) {
+    inputRefused_ = true;
+    return OpenError{Kind::Unreadable, refusalOfStandardInput(command)};
+  }
+  if (!input_) {
+    StreamBytes got = env_.readInput(kLargestStreamedImage);
+    if (got.tooLong) {
+      input_ = OpenError{Kind::NotADisk, "standard input holds more than " +
+                                             groupedNumber(kLargestStreamedImage) +
+                                             " bytes: no disk image is that large"};
+    } else if (got.error == ENOTTY) {
+      input_ = OpenError{Kind::Unreadable,
+                         "standard input is a terminal: give the image through a pipe or '<'"};
+    } else if (got.error != 0) {
+      input_ = OpenError{Kind::Unreadable,
+                         std::string("cannot read standard input: ") + std::strerror(got.error)};
+    } else {
+      input_ = std::move(got.bytes);
+    }
+  }
+  if (auto* error = std::get_if<OpenError>(&*input_)) return *error;
+  // Each opener its own copy: a command may open "-" twice (list - -).
+  auto source = openImageBytes(std::get<std::vector<uint8_t>>(*input_), "standard input");
+  if (auto* error = std::get_if<OpenError>(&source)) return *error;
+  return std::make_unique<Disk>(std::string(kStandardInput),
+                                std::move(std::get<std::unique_ptr<BlockSource>>(source)), err(),
+                                ignoreBadSectors);
+}
+
 std::variant<std::unique_ptr<Disk>, OpenError> Session::open(const std::string& path,
                                                              Access access) {
+  if (path == kStandardInput) return openStandardInput(access);
   auto source = env_.openSource(path, access, lockWait);
   if (auto* error = std::get_if<OpenError>(&source)) {
     OpenError said = *error;

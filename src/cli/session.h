@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "media/file_ops.h"
+#include "media/memory_image.h"
 #include "volume/open_volume.h"
 #include "volume/volume.h"
 
@@ -33,6 +34,16 @@ enum class Verbosity : uint8_t { Quiet, Normal, Verbose };
 using SourceOpener = std::function<std::variant<std::unique_ptr<BlockSource>, OpenError>(
     const std::filesystem::path&, Access, LockWait)>;
 
+// The IMAGE argument that names standard input.
+constexpr std::string_view kStandardInput = "-";
+// The most bytes taken from standard input as an image: a raw image is
+// 737,280 bytes and an HFE image of the same disk a few times that.
+constexpr size_t kLargestStreamedImage = size_t{8} << 20;
+
+// Standard input whole, when it is no terminal (a terminal gives ENOTTY:
+// nothing is waited for that the user would have to type).
+StreamBytes readStandardInput(size_t limit);
+
 // Where a run's output goes and what it opens disks with; tests give string
 // streams and fake drives.
 struct Environment {
@@ -46,6 +57,8 @@ struct Environment {
   // The calls that change files past openSource: an image put back alone,
   // made files given their names (tests fail or count them).
   FileOps* fileOps = &systemFileOps();
+  // Standard input, for an IMAGE given as "-".
+  std::function<StreamBytes(size_t limit)> readInput = readStandardInput;
 };
 
 // The questions of the sector layer answered without a user: a bad sector
@@ -219,15 +232,31 @@ class Session {
 
   // Opens the disk at path, or says why not. A command that only reads
   // takes it for reading: it shares the image with other readers and
-  // changes nothing of it.
+  // changes nothing of it. "-" is an image read from standard input (once,
+  // however often it is named), for reading only; a command that would
+  // write it is refused, and its status becomes a usage error.
   std::variant<std::unique_ptr<Disk>, OpenError> open(const std::string& path, Access access);
   // The same, after saying why not on stderr: nullptr then.
   std::unique_ptr<Disk> openOrFail(const std::string& path, Access access);
 
+  // The subcommand running ("list"), for the hint of a usage error.
+  std::string command;
+  // Says that a command that makes or changes its image cannot take it
+  // from standard input; kUsageError.
+  int refuseStandardInput();
+  // True once an image to be written was given as "-": the command's
+  // status is then a usage error, whatever it returned.
+  bool standardInputRefused() const { return inputRefused_; }
+
  private:
+  std::variant<std::unique_ptr<Disk>, OpenError> openStandardInput(Access access);
+
   Environment& env_;
   Verbosity verbosity_;
   SaidFileOps saidOps_;
+  bool inputRefused_ = false;
+  // Standard input's bytes once read, or why they could not be.
+  std::optional<std::variant<std::vector<uint8_t>, OpenError>> input_;
 };
 
 }  // namespace tonarc::cli

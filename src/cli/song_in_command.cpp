@@ -19,7 +19,9 @@ tonarc song-in IMAGE FILE.mid [--title TITLE] [--cut]
 Converts the MIDI file into a W-30 song and records it on the disk, as the
 MID>>W30 choice of the G command does. The title is the file's name (as G
 takes it) unless --title gives one of up to 28 characters. A song longer than
-the free song space is refused unless --cut stores as much of it as fits.
+the free song space is refused unless --cut stores as much of it as fits; so
+is a song whose estimated length (what the song list keeps, and G checks)
+is longer, though the song itself would fit: --cut then stores all of it.
 A song holds 16 tracks; tracks of the file beyond them are left out, and
 stderr says so.
 
@@ -86,11 +88,21 @@ class SongInCommand final : public Command {
         switch (result.kind) {
           case Kind::Refused:
             return session.fail(file_, result.message);
-          case Kind::Cancelled:
-            return session.fail(image_, "the song takes " + std::to_string(result.songSectors) +
-                                            " sectors, the disk has " +
-                                            std::to_string(state.freeSectors()) +
-                                            " free (--cut stores what fits)");
+          case Kind::Cancelled: {
+            // Refused on the figure that did not fit: the sectors the song
+            // takes, or else the estimate the song list is to keep.
+            const std::string free = std::to_string(state.freeSectors());
+            if (result.songSectors > state.freeSectors()) {
+              return session.fail(image_, "the song takes " + std::to_string(result.songSectors) +
+                                              " sectors, the disk has " + free +
+                                              " free (--cut stores what fits)");
+            }
+            return session.fail(
+                image_, "the song is estimated at " +
+                            std::to_string(result.figures.estimatedLength) +
+                            " sectors, more than the " + free + " free, though it takes " +
+                            std::to_string(result.songSectors) + " (--cut stores all of it)");
+          }
           case Kind::NoRoom:
             return session.fail(image_, "no room for a song: " +
                                             std::to_string(state.freeSectors()) + " sectors free");

@@ -12,8 +12,9 @@ namespace {
 constexpr std::string_view kUsage = R"(
 tonarc songs IMAGE [--json]
 
-Lists the songs of a W-30 Sound & Song or Song disk as the G command shows
-them: number, title and length in sectors, and the free song space.
+Lists the songs of a W-30 Sound & Song or Song disk: number, title, the
+sectors each takes on the disk and the length the song list gives it (the
+estimate made when it was stored, which G shows), and the free song space.
 
   tonarc songs live-set.img
 )";
@@ -39,7 +40,8 @@ class SongsCommand final : public Command {
       for (int i = 0; i < state.songCount; ++i) {
         songs.push_back({{"number", i + 1},
                          {"title", songTitleText(state.songs[i].title)},
-                         {"sectors", state.songs[i].lengthSectors}});
+                         {"sectors", state.takenSectors(i)},
+                         {"estimated_sectors", state.songs[i].lengthSectors}});
       }
       nlohmann::ordered_json j = jsonDocument();
       j.update({{"path", image_}, {"free_sectors", state.freeSectors()}, {"songs", songs}});
@@ -48,9 +50,10 @@ class SongsCommand final : public Command {
     }
     if (state.songCount > 0) {
       using A = Table::Align;
-      Table table({{"song", A::Right}, {"title"}, {"sectors", A::Right}});
+      Table table({{"song", A::Right}, {"title"}, {"sectors", A::Right}, {"estimated", A::Right}});
       for (int i = 0; i < state.songCount; ++i) {
         table.add({std::to_string(i + 1), songTitleText(state.songs[i].title),
+                   std::to_string(state.takenSectors(i)),
                    std::to_string(state.songs[i].lengthSectors)});
       }
       table.print(session.out(), session.outIsTerminal());

@@ -1,8 +1,10 @@
 #pragma once
-// A disk held in memory as a block source: for making the bytes of a new
-// image before it becomes a file, and for feeding fuzzers.
+// Disks held in memory as block sources: one for making the bytes of a new
+// image before it becomes a file, and for feeding fuzzers; one for an image
+// read whole from a stream (standard input) by a command that only reads it.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -48,5 +50,45 @@ class MemoryImage final : public BlockSource {
   }
   std::vector<uint8_t> bytes_;
 };
+
+// The sectors of an image that came from a stream, which cannot be opened
+// again: nothing is ever written to it (a write fails as on a
+// write-protected disk), so it needs no journal and no lock. Where the image
+// recorded a disk's surface (an HFE image), `status` gives each sector's
+// state as a read of it reports it (diskstatus::kSectorNotFound,
+// kBadCrc), and such a sector fails its read as in the file; empty for raw
+// sectors, which all read.
+class HeldImage final : public BlockSource {
+ public:
+  // bytes: geometry::kBytes of them; status: none, or one per sector.
+  HeldImage(std::string name, std::vector<uint8_t> bytes, std::vector<uint8_t> status = {})
+      : name_(std::move(name)), bytes_(std::move(bytes)), status_(std::move(status)) {
+    bytes_.resize(geometry::kBytes, 0);
+    if (!status_.empty()) status_.resize(geometry::kSectors, diskstatus::kOk);
+  }
+  Medium medium() const override { return Medium::File; }
+  std::string name() const override { return name_; }
+  BlockStatus read(int firstSector, int count, std::span<uint8_t> out) override;
+  BlockStatus write(int firstSector, int, std::span<const uint8_t>) override {
+    return BlockStatus::failed(diskstatus::kWriteProtected, firstSector);
+  }
+  BlockStatus flush() override { return BlockStatus::done(); }
+  bool recordsSectorDefects() const override { return !status_.empty(); }
+
+ private:
+  std::string name_;
+  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> status_;
+};
+
+// Everything a stream gives up to its end, at most `limit` bytes: a stream
+// that has more is not taken (tooLong), so that no endless one fills the
+// memory. error is the errno of a read that failed.
+struct StreamBytes {
+  std::vector<uint8_t> bytes;
+  int error = 0;
+  bool tooLong = false;
+};
+StreamBytes readStream(int fd, size_t limit);
 
 }  // namespace tonarc

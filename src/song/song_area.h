@@ -56,6 +56,13 @@ struct SongAreaState {
   std::array<SongListEntry, songarea::kMaxSongs> songs{};
 
   uint32_t freeSectors() const { return uint32_t{freeClusters} * 2; }
+  // The sectors song i takes on the disk: its directory entry's size in
+  // whole clusters, as the free space counts them. The song list's length
+  // is another figure: the estimate made before the song was written.
+  uint32_t takenSectors(int i) const {
+    const uint64_t clusters = (uint64_t{sizes[static_cast<size_t>(i)]} + 1023) / 1024;
+    return static_cast<uint32_t>(clusters * 2);
+  }
   bool full() const { return songCount >= songarea::kMaxSongs; }
 };
 

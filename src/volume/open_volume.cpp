@@ -12,8 +12,10 @@
 #include "media/diskette.h"
 #include "media/diskette_blocks.h"
 #include "media/files.h"
+#include "media/hfe.h"
 #include "media/hfe_file.h"
 #include "media/journal_name.h"
+#include "media/memory_image.h"
 
 namespace tonarc {
 
@@ -149,6 +151,36 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
   if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
   return std::unique_ptr<BlockSource>(
       std::make_unique<ImageFile>(std::move(std::get<ImageFile>(opened))));
+}
+
+std::variant<std::unique_ptr<BlockSource>, OpenError> openImageBytes(std::vector<uint8_t> bytes,
+                                                                     const std::string& name) {
+  using Kind = OpenError::Kind;
+  if (looksLikeHfe(std::span(bytes).first(std::min<size_t>(bytes.size(), 8)))) {
+    auto decoded = hfe::decodeDisk(bytes);
+    if (auto* reason = std::get_if<std::string>(&decoded)) return failure(Kind::NotADisk, *reason);
+    hfe::DecodedDisk& disk = std::get<hfe::DecodedDisk>(decoded);
+    std::vector<uint8_t> status(disk.states.size(), diskstatus::kOk);
+    for (size_t i = 0; i < status.size(); ++i) {
+      if (disk.states[i] == hfe::SectorState::Missing) status[i] = diskstatus::kSectorNotFound;
+      if (disk.states[i] == hfe::SectorState::BadCrc) status[i] = diskstatus::kBadCrc;
+    }
+    return std::unique_ptr<BlockSource>(
+        std::make_unique<HeldImage>(name, std::move(disk.bytes), std::move(status)));
+  }
+  const uint64_t size = bytes.size();
+  if (size != kDiskBytes) {
+    const std::string full = groupedNumber(kDiskBytes);
+    const bool header =
+        size >= kSectorBytes && isFamilyHeader(std::span(bytes).first<kSectorBytes>());
+    if (size < kDiskBytes && header) {
+      return failure(Kind::Truncated,
+                     "truncated image: " + groupedNumber(size) + " of " + full + " bytes");
+    }
+    return failure(Kind::NotADisk, "not a disk image: " + groupedNumber(size) +
+                                       (size == 1 ? " byte" : " bytes") + ", an image has " + full);
+  }
+  return std::unique_ptr<BlockSource>(std::make_unique<HeldImage>(name, std::move(bytes)));
 }
 
 std::variant<std::unique_ptr<BlockSource>, std::string> openImageFile(

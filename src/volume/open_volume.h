@@ -50,6 +50,14 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     const std::filesystem::path& path, FileOps& ops = systemFileOps(),
     Access access = Access::Write, LockWait wait = kNoWait);
 
+// An image read whole from a stream (standard input), known as `name`, for
+// reading only: content decides, as for a file. An HFE image (by its
+// signature) decoded, its missing and damaged sectors failing their reads;
+// else raw sectors, exactly 737,280 bytes of them. Refused as a file of
+// those bytes would be.
+std::variant<std::unique_ptr<BlockSource>, OpenError> openImageBytes(std::vector<uint8_t> bytes,
+                                                                     const std::string& name);
+
 // An image file as the full-screen program opens what its chooser offers:
 // HFE by its signature, else raw sectors of any length (a short image reads
 // as zeros past its end). On failure the words for the status line.

@@ -27,15 +27,15 @@ struct Ran {
   std::string err;
 };
 
-// Runs tonarc with these arguments, stdin from /dev/null, both streams to
-// files; in dir where asked.
+// Runs tonarc with these arguments, stdin from /dev/null (or stdinFrom),
+// both streams to files; in dir where asked.
 Ran tonarc(const ScratchDir& dir, const std::vector<std::string>& args, bool inDir = false,
-           const char* stdoutTo = nullptr) {
+           const char* stdoutTo = nullptr, const char* stdinFrom = nullptr) {
   const fs::path out = stdoutTo != nullptr ? fs::path(stdoutTo) : dir / ".out";
   const fs::path err = dir / ".err";
   pid_t pid = fork();
   if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
+    int in = ::open(stdinFrom != nullptr ? stdinFrom : "/dev/null", O_RDONLY);
     int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, STDIN_FILENO);
@@ -126,6 +126,46 @@ TEST(CliBinary, AnOutputThatCannotBeWrittenSaysWhy) {
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.err, "tonarc: cannot write the output: No space left on device\n") << args[0];
   }
+}
+
+TEST(CliBinary, AnImageFromStandardInput) {
+  ScratchDir dir;
+  const std::string image = (dir / "x.img").string();
+  DiskBuilder().tone(0, "PIANO", 0, 0, 1).memo({"PIPED"}).writeTo(image);
+  const std::string hfe = (dir / "x.hfe").string();
+  ASSERT_EQ(tonarc(dir, {"convert", image, hfe}).status, 0);
+
+  const Ran fromFile = tonarc(dir, {"list", image, "--json"});
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  auto want = nlohmann::json::parse(fromFile.out);
+  want[0]["path"] = "-";
+  for (const std::string& piped : {image, hfe}) {
+    Ran r = tonarc(dir, {"list", "-", "--json"}, false, nullptr, piped.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out), want) << piped;
+  }
+  Ran shown = tonarc(dir, {"show", "-", "PIANO"}, false, nullptr, image.c_str());
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  const std::string fileShown = tonarc(dir, {"show", image, "PIANO"}).out;
+  ASSERT_EQ(fileShown.rfind(image + " slot 1:", 0), 0u) << fileShown;
+  EXPECT_EQ(shown.out, "-" + fileShown.substr(image.size()));
+
+  // An endless stream is not taken whole; a writer refuses "-" unread.
+  Ran endless = tonarc(dir, {"list", "-"}, false, nullptr, "/dev/zero");
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err,
+            "tonarc: -: standard input holds more than 8,388,608 bytes: no disk image is that "
+            "large\n");
+  Ran written = tonarc(dir, {"memo", "-", "--set", "NEW"}, true, nullptr, "/dev/zero");
+  EXPECT_EQ(written.status, 2);
+  EXPECT_NE(written.err.find("(try 'tonarc memo --help')"), std::string::npos) << written.err;
+  // No journal and no lock file beside anything.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".err", ".out", "x.hfe", "x.img"}));
 }
 
 TEST(CliBinary, NewThenListAsJsonWithoutATerminal) {

@@ -3,9 +3,11 @@
 // streams out, with fake floppy drives and failing sources put behind
 // chosen paths.
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +104,9 @@ class Cli {
   bool errIsTerminal = false;
   // The calls that give made files their names: the real ones unless set.
   FileOps* fileOps = nullptr;
+  // Standard input's bytes; unset, it is a terminal. Counted as it is read.
+  std::optional<std::vector<uint8_t>> input;
+  int inputReads = 0;
 
   CliResult run(const std::vector<std::string>& args) {
     std::ostringstream out;
@@ -111,6 +116,18 @@ class Cli {
     env.err = &err;
     env.errIsTerminal = errIsTerminal;
     if (fileOps != nullptr) env.fileOps = fileOps;
+    env.readInput = [this](size_t limit) {
+      ++inputReads;
+      StreamBytes got;
+      if (!input) {
+        got.error = ENOTTY;
+      } else if (input->size() > limit) {
+        got.tooLong = true;
+      } else {
+        got.bytes = *input;
+      }
+      return got;
+    };
     env.openSource = [this](const std::filesystem::path& path, Access access, LockWait wait)
         -> std::variant<std::unique_ptr<BlockSource>, OpenError> {
       opened.push_back(path.string());

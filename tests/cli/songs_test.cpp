@@ -36,10 +36,10 @@ TEST(CliSongs, ListsTheSongsAndTheFreeSpace) {
   CliResult r = cli.run({"songs", image.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "song  title        sectors\n"
-            "   1  FIRST.MID          4\n"
-            "   2  MY SONG.MID        4\n"
-            "   3  DEMO.MID           4\n"
+            "song  title        sectors  estimated\n"
+            "   1  FIRST.MID          4          4\n"
+            "   2  MY SONG.MID        4          4\n"
+            "   3  DEMO.MID           4          4\n"
             "free song space: 78 sectors\n");
   r = cli.run({"songs", image.string(), "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -50,10 +50,56 @@ TEST(CliSongs, ListsTheSongsAndTheFreeSpace) {
   EXPECT_EQ(j["songs"][1]["number"], 2);
   EXPECT_EQ(j["songs"][1]["title"], "MY SONG.MID");
   EXPECT_EQ(j["songs"][1]["sectors"], 4);
+  EXPECT_EQ(j["songs"][1]["estimated_sectors"], 4);
 
   dir.write("empty.img", blankSongDisk());
   r = cli.run({"songs", (dir / "empty.img").string()});
   EXPECT_EQ(r.out, "no songs\nfree song space: 90 sectors\n");
+}
+
+// Every note-off with its own status byte: the estimate counts it as an
+// event, though it is never a record of its own, so the song list's length
+// (2 + 1 + 8) is longer than the 7 sectors the song takes.
+std::vector<uint8_t> overestimatedSong() {
+  TrackBytes t;
+  for (int i = 0; i < 300; ++i) t.raw(0, {0x90, 60, 100}).raw(24, {0x80, 60, 64});
+  t.end();
+  return midiFile(1, 96, {conductor(), t});
+}
+
+TEST(CliSongs, SaysTheSectorsASongTakesBesideItsEstimate) {
+  ScratchDir dir;
+  fs::path midi = dir.write("OVER.MID", overestimatedSong());
+  Cli cli;
+  cli.memoryImage("a.img", blankSongDisk());
+  ASSERT_EQ(cli.run({"song-in", "a.img", midi.string()}).status, 0);
+  // The list keeps the estimate as stored; the song takes 4 clusters.
+  SongAreaState stored;
+  stored.songCount = 1;
+  decodeSongList(std::span(cli.memoryBytes("a.img")).subspan<14 * 512, 2048>(), stored);
+  EXPECT_EQ(stored.songs[0].lengthSectors, 11u);
+
+  CliResult r = cli.run({"songs", "a.img"});
+  EXPECT_EQ(r.out,
+            "song  title     sectors  estimated\n"
+            "   1  OVER.MID        8         11\n"
+            "free song space: 82 sectors\n");
+  r = cli.run({"songs", "a.img", "--json"});
+  EXPECT_EQ(r.json()["songs"][0]["sectors"], 8);
+  EXPECT_EQ(r.json()["songs"][0]["estimated_sectors"], 11);
+  EXPECT_EQ(r.json()["free_sectors"], 82);
+
+  // Where only the estimate is too long, --cut stores the song whole,
+  // with the length it was given.
+  cli.memoryImage("b.img", blankSongDisk([](DiskBuilder& d) {
+    putSongEntry(d.sector(7), 0, 4, 40 * 1024);
+  }));
+  r = cli.run({"song-in", "b.img", midi.string(), "--cut"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = cli.run({"songs", "b.img", "--json"});
+  EXPECT_EQ(r.json()["songs"][1]["sectors"], 8);
+  EXPECT_EQ(r.json()["songs"][1]["estimated_sectors"], 7);
 }
 
 TEST(CliSongOut, WritesTheFileW30ToMidWrites) {
@@ -220,6 +266,7 @@ TEST(CliSongIn, RefusalsWriteNothing) {
   fs::path small = dir.write("small.mid", smallSong());
   fs::path longFile = dir.write("long.mid", longSong(1000));
   fs::path bad = dir.write("bad.mid", {'M', 'T', 'r', 'k', 0, 0});
+  fs::path over = dir.write("over.mid", overestimatedSong());
   std::vector<uint8_t> full = [] {
     SongFloppy f;
     for (int i = 0; i < 14; ++i) {
@@ -243,6 +290,9 @@ TEST(CliSongIn, RefusalsWriteNothing) {
   const Case cases[] = {
       {"too long without --cut", fortyUsed, longFile, 0, 0, "a.img",
        "the song takes 15 sectors, the disk has 10 free (--cut stores what fits)"},
+      {"estimated too long", fortyUsed, over, 0, 0, "a.img",
+       "the song is estimated at 11 sectors, more than the 10 free, though it takes 7 (--cut "
+       "stores all of it)\n"},
       {"fourteen songs", full, small, 0, 0, "a.img", "the disk holds 14 songs: no room for another"},
       {"not a MIDI file", blankSongDisk(), bad, 0, 0, bad.string(), ""},
       {"a missing file", blankSongDisk(), dir / "none.mid", 0, 0, (dir / "none.mid").string(),

@@ -60,16 +60,20 @@ TEST(CliExport, WritesTheFilesPWrites) {
     std::vector<std::string> args;  // after IMAGE
     std::vector<std::pair<int, std::string>> p;
   };
+  // A main tone gives its own range (P's Tone, ">\r") unless --whole-area
+  // asks for P's All ("\r"); a subtone is never asked about.
   const Case cases[] = {
-      {{"PIANO"}, {{1, "\r"}}},
+      {{"PIANO"}, {{1, ">\r"}}},
+      {{"2", "--whole-area"}, {{1, "\r"}}},
       {{"2", "--part"}, {{1, ">\r"}}},
       {{"SUB"}, {{4, ""}}},
-      {{"7"}, {{6, "\r"}}},
-      {{"PIANO", "BASS"}, {{1, "\r"}, {6, "\r"}}},
+      {{"SUB", "--whole-area"}, {{4, ""}}},
+      {{"7"}, {{6, ">\r"}}},
+      {{"PIANO", "BASS", "--whole-area"}, {{1, "\r"}, {6, "\r"}}},
       // Shell wildcards, quoted by the user, in any case.
-      {{"p*"}, {{1, "\r"}}},
-      {{"*AS?", "PIAN[O]"}, {{1, "\r"}, {6, "\r"}}},
-      {{}, {{0, "\r"}, {1, "\r"}, {4, ""}, {6, "\r"}}},
+      {{"p*"}, {{1, ">\r"}}},
+      {{"*AS?", "PIAN[O]"}, {{1, ">\r"}, {6, ">\r"}}},
+      {{}, {{0, ">\r"}, {1, ">\r"}, {4, ""}, {6, ">\r"}}},
   };
   for (const Case& c : cases) {
     const auto want = putByP(c.p);
@@ -94,7 +98,63 @@ TEST(CliExport, MakesEveryMissingFolderOfItsPath) {
   Cli cli;
   CliResult r = cli.run({"export", image, "PIANO", "-o", (dir / "a" / "b" / "c").string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(filesIn(dir / "a" / "b" / "c") == putByP({{1, "\r"}}));
+  EXPECT_TRUE(filesIn(dir / "a" / "b" / "c") == putByP({{1, ">\r"}}));
+}
+
+TEST(CliExport, OneToneIntoAWaveFileOfItsOwnName) {
+  auto byP = putByP({{1, ">\r"}});
+  ScratchDir dir;
+  const std::string image = dir.write("tones.img", toneDisk()).string();
+  const fs::path wave = dir / "new" / "one.WAV";
+  const fs::path tone = dir / "new" / "one.ton";
+  Cli cli;
+  CliResult r = cli.run({"export", image, "PIANO", "-o", wave.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  ASSERT_TRUE(fs::is_regular_file(wave)) << "not a folder of that name";
+  auto files = filesIn(dir / "new");
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files["one.WAV"] == byP["PIANO.wav"]);
+  EXPECT_TRUE(files["one.ton"] == byP["PIANO.ton"]);
+
+  // Either file there already: neither is written without --force.
+  for (const fs::path& old : {wave, tone}) {
+    fs::remove(wave);
+    fs::remove(tone);
+    dir.write(old.lexically_relative(dir.path()).string(), {1, 2});
+    r = cli.run({"export", image, "2", "-o", wave.string(), "--whole-area"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tonarc: " + old.string() + ": already exists (--force replaces it)\n");
+    EXPECT_EQ(filesIn(dir / "new").size(), 1u) << old;
+    r = cli.run({"export", image, "2", "-o", wave.string(), "--whole-area", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ScratchDir::read(wave) == putByP({{1, "\r"}})["PIANO.wav"]) << old;
+  }
+
+  r = cli.run({"export", image, "2", "--part", "--whole-area"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "tonarc: --part and --whole-area ask for two ranges: give one (try 'tonarc export "
+            "--help')\n");
+
+  // More than one tone cannot go into one file: a usage error, nothing made.
+  for (std::vector<std::string> tones :
+       {std::vector<std::string>{"PIANO", "OTHER"}, std::vector<std::string>{"*"},
+        std::vector<std::string>{}}) {
+    std::vector<std::string> args = {"export", image, "-o", (dir / "two" / "x.wav").string()};
+    args.insert(args.begin() + 2, tones.begin(), tones.end());
+    r = cli.run(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("names one WAVE file, and "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(try 'tonarc export --help')"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "two"));
+  }
+
+  // A sample block that does not read: neither file, nor the folder.
+  cli.memoryImage("m.img", toneDisk()).failRead(3);
+  r = cli.run({"export", "m.img", "PIANO", "-o", (dir / "bad" / "one.wav").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "bad"));
 }
 
 TEST(CliExport, IntoTheCurrentFolderAndOverAnExistingFileOnlyWithForce) {
@@ -116,7 +176,7 @@ TEST(CliExport, IntoTheCurrentFolderAndOverAnExistingFileOnlyWithForce) {
   EXPECT_EQ(r.status, 0) << r.err;
   files = filesIn(dir.path());
   files.erase("tones.img");
-  EXPECT_TRUE(files == putByP({{0, "\r"}, {1, "\r"}}));
+  EXPECT_TRUE(files == putByP({{0, ">\r"}, {1, ">\r"}}));
 }
 
 TEST(CliExport, AFailingExportLeavesTheFolderAsItWas) {
