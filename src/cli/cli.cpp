@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kProgramUsage = R"(
 Without a subcommand, tonarc starts the full-screen disk manager (a UTF-8
-terminal of at least 80 x 25), on the floppy drive given with --floppy, and
+terminal of at least 80 x 24), on the floppy drive given with --floppy, and
 with the image FILE, if given, in DRIVE 1.
 With one, it does that job on disks and image files and exits.
 

@@ -55,7 +55,10 @@ std::string App::openInDrive1(const std::filesystem::path& image) {
   // Identifies the disk and reads its catalogue; one that cannot be read
   // leaves the panel blank.
   react(Reaction::Source | Reaction::ToneLists | Reaction::SelectionNumber | Reaction::Memo);
-  return drive.volume ? std::string() : "Cannot read the disk in " + name + "!";
+  if (!drive.volume) return "Cannot read the disk in " + name + "!";
+  // As when D opens it: what the file is, for every command that refuses it.
+  drive.foreign = foreignSource(*drive.volume, image);
+  return drive.foreign.empty() ? std::string() : name + ": " + drive.foreign;
 }
 
 void App::commandLoop() {
@@ -105,13 +108,33 @@ bool App::dispatch(uint8_t key) {
   int index = findKeyCommand(key, scanCode);
   if (index < 0) return false;
 
+  const CellScreen before = console_.screen();
   screen_.markSelection(Colour::Name);
   prompts_.forgetFailure();
+  ui_.forgetStatusWritten();
   react(kKeyCommandTable[index].command(context_));
   finishWrites();
   prompts_.repeatWriteFailure();
   if (!quit_) screen_.markSelection(Colour::Selection);
+  settleStatusLine(before);
   return true;
+}
+
+// The status line speaks of the screen as it is. What a command reported
+// while it worked, or asked, goes when it ends; what the one before it came
+// to goes once this one changes what the panels show without a word of its
+// own. A key that changes nothing leaves the line as it was.
+void App::settleStatusLine(const CellScreen& before) {
+  if (quit_) return;
+  bool panelsChanged = false;
+  const CellScreen& now = console_.screen();
+  for (int r = 0; r < kStatusRow && !panelsChanged; ++r) {
+    for (int c = 0; c < kScreenCols && !panelsChanged; ++c) {
+      panelsChanged = !(now.at(r, c) == before.at(r, c));
+    }
+  }
+  const bool stale = ui_.statusWritten() ? ui_.statusTransient() : panelsChanged;
+  if (stale) ui_.say(Message::KeyHint);
 }
 
 void App::react(const Reactions& reactions) {
@@ -150,7 +173,9 @@ void App::react(const Reactions& reactions) {
 
 void App::finishWrites() {
   for (Panel* panel : {&drives_.drive1(), &drives_.drive2()}) {
-    if (!panel->volume) continue;
+    // A command that flushed its own writes, as each song of G is, leaves
+    // nothing whose failure the end could report without its name.
+    if (!panel->volume || !panel->volume->writtenSinceFlush()) continue;
     SectorOutcome flushed = panel->volume->flush();
     if (!flushed.done()) {
       // The image is as it was before the command: the panel shows that.

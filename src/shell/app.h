@@ -56,6 +56,9 @@ class App {
   void react(const Reactions& reactions);
   // The end of every command: what it wrote is put on both panels' disks.
   void finishWrites();
+  // The key hint in place of a message that no longer holds, once a command
+  // is over; `before` is the screen as the command found it.
+  void settleStatusLine(const CellScreen& before);
   // DRIVE 1 shows this image file, as D and FILE would show it; else why
   // not (UTF-8).
   std::string openInDrive1(const std::filesystem::path& image);

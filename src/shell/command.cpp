@@ -39,7 +39,8 @@ std::string CommandContext::shownPath(const std::filesystem::path& file) const {
 
 OverwriteChoice CommandContext::askOverwrite(const std::filesystem::path& file) const {
   constexpr std::string_view kAsk = " exists: Replace, New name or Cancel?";
-  std::string question = fitToCells(shownPath(file), kScreenCols - 1 - kAsk.size());
+  std::string question =
+      fitToCells(shownPath(file), static_cast<size_t>(ui.statusCells()) - kAsk.size());
   question += kAsk;
   switch (runChoiceDialog(ui, Choice::ReplaceNewNameOrCancel, question)) {
     case 1:

@@ -108,7 +108,7 @@ class ScreenImport : public ImportQuestions {
   }
 
   RateChoice chooseRate(const std::filesystem::path& file, const SoundInfo& info) override {
-    showText(aboutFile(file, ": " + std::to_string(info.sampleRate) +
+    showQuestion(aboutFile(file, ": " + std::to_string(info.sampleRate) +
                                  " Hz - resample it to a tone's rate, or keep its samples?"));
     switch (runChoiceDialog(ui_, Choice::ResampleOrKeep)) {
       case 1:
@@ -122,7 +122,7 @@ class ScreenImport : public ImportQuestions {
   }
 
   ChannelChoice chooseChannels(const std::filesystem::path& file, const SoundInfo& info) override {
-    showText(aboutFile(file, ": " + std::to_string(info.channels) +
+    showQuestion(aboutFile(file, ": " + std::to_string(info.channels) +
                                  " channels - take the first one, or a mix of all?"));
     switch (ask(ui_, Choice::FirstOrMix)) {
       case Answer::Left:
@@ -157,7 +157,7 @@ class ScreenImport : public ImportQuestions {
       text += " Cut keeps " + secondsText(bytesThatFit / 2, rate) + " of " +
               secondsText(entry.sizing.size / 2, rate) + ".";
     }
-    showText(text);
+    showQuestion(text);
     return ask(ui_, Choice::CutOrCancelSound) == Answer::Left ? CutChoice::Cut : CutChoice::Cancel;
   }
   void fileCut(int, const ImportEntry&) override { showMessage(Message::WritingSounds); }
@@ -170,8 +170,10 @@ class ScreenImport : public ImportQuestions {
 
   // Which file is left out and why; Go on leaves its row in the list empty.
   BadFileChoice askBadFile(const ImportFileProblem& problem) override {
-    showText(aboutFile(problem.file.path, " left out: " + problem.reason() + ". Go on?"));
-    if (ask(ui_, Choice::GoOnOrStop) != Answer::Left) return BadFileChoice::Stop;
+    // Asked with its own text, which gives the line back once answered.
+    const std::string question =
+        aboutFile(problem.file.path, " left out: " + problem.reason() + ". Go on?");
+    if (ask(ui_, Choice::GoOnOrStop, question) != Answer::Left) return BadFileChoice::Stop;
     clearListRow(lastIndex_);
     return BadFileChoice::Skip;
   }
@@ -257,6 +259,11 @@ class ScreenImport : public ImportQuestions {
   }
   void showMessage(Message message) { ui_.say(message); }
   void showText(std::string_view text) { ui_.say(text); }
+  // A question of the import: it says nothing once the import is over.
+  void showQuestion(std::string_view text) {
+    ui_.say(text);
+    ui_.setStatusTransient(true);
+  }
 
   Ui& ui_;
   Video& video_;

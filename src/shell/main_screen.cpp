@@ -8,6 +8,7 @@
 #include "terminal/cp437.h"
 #include "shell/screen_template.h"
 #include "tones/patches.h"
+#include "volume/open_volume.h"
 #include "volume/tone_fields.h"
 #include "volume/volume.h"
 
@@ -294,13 +295,27 @@ void MainScreen::showPanelFields() {
   Video& video = ui_.video;
   int top = panelTop(drives_, drive);
   uint16_t saved = video.cursor;
-  // All five cells, so that a name with a NUL (a header never written)
-  // covers the name shown before it.
-  std::string model(drive.volume->identity().modelName.data(), 5);
-  std::replace(model.begin(), model.end(), '\0', ' ');
-  video.print(at(top, 24), model, Colour::Name);
-  // Padded, so that a shorter text covers a longer one shown before.
-  video.print(at(top + 1, 24), fieldText(diskTypeText(drive.volume->diskType())), Colour::Name);
+  // Another device names itself in the header as the family does; a file
+  // that is no disk at all holds bytes that are no name there.
+  const auto& name = drive.volume->identity().modelName;
+  const bool noName = std::any_of(name.begin(), name.begin() + 5, [](char c) {
+    return c != '\0' &&
+           (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E);
+  });
+  if (!isFamilyHeader(drive.volume->header) && noName) {
+    // Decoded, its header would be nothing but noise: the panel says so instead.
+    video.print(at(top, 24), fieldText("not a W-30 disk"), Colour::Name);
+    video.repeatChar(at(top + 1, 24), ' ', kFieldWidth, Colour::Name);
+  } else {
+    // All five cells, so that a name with a NUL (a header never written)
+    // covers the name shown before it.
+    std::string model(drive.volume->identity().modelName.data(), 5);
+    std::replace(model.begin(), model.end(), '\0', ' ');
+    video.repeatChar(at(top, 24), ' ', kFieldWidth, Colour::Plain);
+    video.print(at(top, 24), model, Colour::Name);
+    // Padded, so that a shorter text covers a longer one shown before.
+    video.print(at(top + 1, 24), fieldText(diskTypeText(drive.volume->diskType())), Colour::Name);
+  }
   video.repeatChar(at(top + 2, 24), ' ', kFieldWidth, Colour::Name);
   if (drive.sourceKind() == SourceKind::Floppy) {
     video.print(at(top + 2, 24), "Diskette       ", Colour::Name);

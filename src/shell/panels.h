@@ -4,6 +4,7 @@
 // where its status indicator stands.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,10 @@ struct Panel {
   }
   ToneRecord& selectedRecord() { return volume->tone(selectedTone); }
 };
+
+// What a source that holds no disk of the family is ("not a disk image: 6
+// bytes"), from its file (none for the floppy); empty for a disk of the family.
+std::string foreignSource(const Volume& volume, const std::filesystem::path& file);
 
 // Why a command that works on tones cannot work on the panel's source, in
 // words for the status line (code page 437); empty when it holds a sound disk.

@@ -15,7 +15,7 @@ Answer ScreenPrompts::askInsertDisk(const Volume& volume) {
     // No disk can be put into a drive that is not there.
     constexpr std::string_view kStart = "No such device ";
     constexpr std::string_view kEnd = "! Connect the drive and press [Retry]";
-    const size_t room = kScreenCols - 1 - kStart.size() - kEnd.size();
+    const size_t room = static_cast<size_t>(ui_.statusCells()) - kStart.size() - kEnd.size();
     return ask(ui_, Choice::RetryOrCancelDisk,
                std::string(kStart) + fitToCells(cp437FromUtf8(volume.source().name()), room) +
                    std::string(kEnd));

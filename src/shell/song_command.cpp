@@ -116,6 +116,16 @@ class SongCommand {
 
   void showStatus(const std::string& cp437) { ui_.say(cp437); }
 
+  // A song that did not reach the disk: said at once, naming it, and none of
+  // its writes left for the end of the command to put on the disk (and to
+  // report there without the name). False: the command ends.
+  bool songFailed(const std::string& fileName, const std::string& why) {
+    drive_.discard();
+    ui_.showStatus(cp437FromUtf8(fileName + ": " + why), Colour::Error);
+    ui_.present();
+    return false;
+  }
+
   // False when the command ends: the user stopped or the file was refused.
   bool midiToSong(const SongAreaState& state) {
     if (state.full()) {
@@ -144,12 +154,12 @@ class SongCommand {
         showStatus("The disk holds 14 songs: there is no room for another!");
         return false;
       case SongIn::Kind::DiskProblem:
-        // Shown at once, naming the song: nothing of it is listed.
-        ui_.showStatus(cp437FromUtf8(chosen->name) + ": Error! " + in.outcome.describe(),
-                       Colour::Error);
-        return false;
+        return songFailed(chosen->name, "Error! " + in.outcome.describe());
       case SongIn::Kind::Converted:
         if (result.kind == MidiToSongResult::Kind::Cancelled) return false;
+        if (result.kind == MidiToSongResult::Kind::NotRecorded) {
+          return songFailed(chosen->name, result.message);
+        }
         showStatus(cp437FromUtf8(result.message));
         return false;
     }

@@ -102,22 +102,6 @@ std::optional<ChosenFile> makeNewImage(Ui& ui, const std::filesystem::path& home
   return ChosenFile{file, name};
 }
 
-// What a source that holds no disk of the family is: a file of a floppy's
-// size or an HFE image is taken for another sampler's disk.
-std::string foreignSource(const std::filesystem::path& file) {
-  if (file.empty()) return "another sampler's disk";
-  std::error_code error;
-  const std::uintmax_t bytes = std::filesystem::file_size(file, error);
-  if (error) return "not a disk image";
-  constexpr std::uintmax_t kFloppySizes[] = {368'640,   737'280,   819'200,  1'228'800,
-                                             1'474'560, 1'638'400, 2'949'120};
-  const bool floppySized =
-      std::find(std::begin(kFloppySizes), std::end(kFloppySizes), bytes) != std::end(kFloppySizes);
-  const bool hfe = imageFormatFor(file) == ImageFormat::Hfe;
-  return std::string(floppySized || hfe ? "another sampler's disk: " : "not a disk image: ") +
-         groupedNumber(bytes) + " bytes";
-}
-
 }  // namespace
 
 Reactions selectSource(CommandContext& context) {
@@ -190,7 +174,7 @@ Reactions selectSource(CommandContext& context) {
   }
   // The old source goes only now: its image is closed and its lock let go.
   previous.reset();
-  drive.foreign = isFamilyHeader(drive.volume->header) ? std::string() : foreignSource(chosenFile);
+  drive.foreign = foreignSource(*drive.volume, chosenFile);
 
   const ModelKind model = drive.volume->model();
   if (model == ModelKind::S50 || model == ModelKind::S10 || model == ModelKind::OtherModel ||

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
@@ -136,7 +137,7 @@ Size terminalSize(int fd) {
   return {ws.ws_row, ws.ws_col};
 }
 
-bool largeEnough(Size size) { return size.rows >= kScreenRows && size.cols >= kScreenCols; }
+bool largeEnough(Size size) { return size.rows >= kMinScreenRows && size.cols >= kScreenCols; }
 
 std::string sizeText(Size size) {
   return std::to_string(size.cols) + " x " + std::to_string(size.rows);
@@ -161,7 +162,7 @@ std::variant<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::ope
     return std::string("cannot tell the size of the terminal");
   }
   if (!largeEnough(size)) {
-    return "the terminal is " + sizeText(size) + ", it must be at least 80 x 25";
+    return "the terminal is " + sizeText(size) + ", it must be at least 80 x 24";
   }
   std::string termType = streams.termType;
   if (termType.empty()) {
@@ -244,7 +245,13 @@ TerminalConsole::TerminalConsole(::screen* screen, int inFd, int outFd,
   Size size = terminalSize(outFd_);
   rows_ = size.rows;
   cols_ = size.cols;
+  takeSize();
   werase(stdscr);
+}
+
+void TerminalConsole::takeSize() {
+  screen().shownRows = std::min(rows_, kScreenRows);
+  screen().shownCols = cols_;
 }
 
 TerminalConsole::~TerminalConsole() { restoreTerminal(); }
@@ -294,6 +301,7 @@ void TerminalConsole::updateSize() {
     rows_ = size.rows;
     cols_ = size.cols;
     resizeterm(rows_, cols_);
+    takeSize();
   }
   bool small = !largeEnough(size);
   if (small) {
@@ -312,7 +320,7 @@ void TerminalConsole::showSizeNotice() {
   werase(stdscr);
   // Short lines, so that they fit even a narrow terminal unbroken.
   std::string lines[] = {"The terminal is " + sizeText({rows_, cols_}) + ".",
-                         "tonarc needs at least 80 x 25.", "Please make it larger."};
+                         "tonarc needs at least 80 x 24.", "Please make it larger."};
   wattrset(stdscr, A_NORMAL);
   int row = 0;
   for (const auto& line : lines) {
@@ -357,7 +365,9 @@ TerminalConsole::Style TerminalConsole::styleFor(uint8_t attr) {
 void TerminalConsole::drawCells() {
   const auto& cells = screen().cells;
   std::array<cchar_t, kScreenCols> run{};
-  for (int row = 0; row < kScreenRows; ++row) {
+  // A terminal of 24 rows goes without the title row.
+  const int rows = std::min(rows_, kScreenRows);
+  for (int row = 0; row < rows; ++row) {
     int col = 0;
     while (col < kScreenCols) {
       int index = row * kScreenCols + col;
@@ -382,14 +392,31 @@ void TerminalConsole::drawCells() {
       mvwadd_wchnstr(stdscr, row, start, run.data(), length);
     }
   }
+  drawStatusTail();
   shadow_ = cells;
   shadowValid_ = true;
 }
 
+void TerminalConsole::drawStatusTail() {
+  const auto& tail = screen().statusTail;
+  const int cols = std::min(cols_, kMaxStatusCols) - kScreenCols;
+  if (shadowValid_ && tail == shadowTail_) return;
+  for (int k = 0; k < cols; ++k) {
+    const Cell& cell = tail[static_cast<size_t>(k)];
+    Style style = styleFor(cell.attr);
+    wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+    cchar_t one{};
+    setcchar(&one, text, style.attrs, style.pair, nullptr);
+    mvwadd_wchnstr(stdscr, kStatusRow, kScreenCols + k, &one, 1);
+  }
+  shadowTail_ = tail;
+}
+
 void TerminalConsole::placeCursor() {
   const CellScreen& cs = screen();
-  bool visible = cs.cursorVisible && cs.cursorRow >= 0 && cs.cursorRow < kScreenRows &&
-                 cs.cursorCol >= 0 && cs.cursorCol < kScreenCols;
+  bool visible = cs.cursorVisible && cs.cursorRow >= 0 &&
+                 cs.cursorRow < std::min(rows_, kScreenRows) && cs.cursorCol >= 0 &&
+                 cs.cursorCol < kScreenCols;
   if (visible) {
     leaveok(stdscr, FALSE);
     wmove(stdscr, cs.cursorRow, cs.cursorCol);

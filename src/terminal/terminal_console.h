@@ -6,8 +6,9 @@
 // While it exists the terminal is in raw mode, so Ctrl+C and Ctrl+Z arrive as
 // keys. SIGTERM and SIGHUP are taken while the program waits for a key or
 // presents the screen: the terminal is restored first, then the process ends
-// by the signal. A terminal that shrinks below 80 x 25 shows a notice, and
-// typed keys are dropped, until it is large enough again.
+// by the signal. A terminal that shrinks below 80 x 24 shows a notice, and
+// typed keys are dropped, until it is large enough again. At 24 rows the
+// title row is left out; wider than 80 columns, the status line reaches on.
 
 #include <array>
 #include <chrono>
@@ -34,7 +35,7 @@ class TerminalConsole : public Console {
   };
 
   // Refuses, with a one-line reason and before anything reaches the screen,
-  // when the streams are no terminal, the terminal is smaller than 80 x 25, of
+  // when the streams are no terminal, the terminal is smaller than 80 x 24, of
   // an unknown type, or of a type that cannot place the cursor.
   static std::variant<std::unique_ptr<TerminalConsole>, std::string> open(Streams streams);
   static std::variant<std::unique_ptr<TerminalConsole>, std::string> open() {
@@ -58,6 +59,9 @@ class TerminalConsole : public Console {
   TerminalConsole(::screen* screen, int inFd, int outFd, std::unique_ptr<SignalState> signals);
 
   void drawCells();
+  void drawStatusTail();
+  // Tells the screen the size last read.
+  void takeSize();
   void placeCursor();
   void showSizeNotice();
   // Reads the terminal's size; the notice or a full redraw follows a change.
@@ -81,6 +85,7 @@ class TerminalConsole : public Console {
   KeyDecoder decoder_;
 
   std::array<Cell, kScreenRows * kScreenCols> shadow_{};
+  std::array<Cell, kMaxStatusCols - kScreenCols> shadowTail_{};
   bool shadowValid_ = false;
   int shownCursorVisibility_ = -1;  // what curs_set was last given
   bool tooSmall_ = false;

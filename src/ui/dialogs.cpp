@@ -88,14 +88,19 @@ uint16_t runChoiceDialog(Ui& ui, Choice choice) {
 uint16_t runChoiceDialog(Ui& ui, Choice choice, std::string_view question) {
   Video& video = ui.video;
   CellScreen& screen = video.screen();
-  const auto row = screen.cells.begin() + 23 * kScreenCols;
+  const auto row = screen.cells.begin() + kStatusRow * kScreenCols;
   const std::vector<Cell> status(row, row + kScreenCols);
+  const auto tail = screen.statusTail;
+  const bool transient = ui.statusTransient();
   const uint8_t savedAttribute = video.attribute;
   ui.say(question, Colour::Bright);
   ChoiceDefinition definition = choiceDefinition(choice);
   definition.messageIndex = 0xFF;
   uint16_t result = runChoiceDialog(ui, definition);
+  // The line says again what it said before the question.
   std::copy(status.begin(), status.end(), row);
+  screen.statusTail = tail;
+  ui.setStatusTransient(transient);
   video.attribute = savedAttribute;
   return result;
 }

@@ -119,6 +119,12 @@ std::optional<ChosenFile> chooseFile(Ui& ui, const FileList& files, std::string_
   video.attribute = kWindowAttr;
   video.cursor = static_cast<uint16_t>(frame + 1);
   video.printString(cp437FromUtf8("╣Choose file!╠"));
+  if (count == 0) {
+    // An empty window alone leaves the user guessing where the files go.
+    ui.say(cp437FromUtf8("No file to choose in " + files.dir.filename().string() +
+                         "/, below the start folder: Esc goes back"));
+    ui.setStatusTransient(true);
+  }
 
   // fieldPosition counts its column from 1.
   video.fieldPosition = static_cast<uint16_t>(firstName + 1);

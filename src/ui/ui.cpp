@@ -1,5 +1,6 @@
 #include "ui/ui.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tonarc {
@@ -40,6 +41,37 @@ constexpr std::array<std::string_view, kMessageCount> kMessages = {
 };
 }  // namespace
 
+namespace {
+
+// The messages that report work under way or ask something: once their
+// command is over they say nothing true.
+bool transientMessage(int index) {
+  switch (static_cast<Message>(index)) {
+    case Message::ReadingSound:
+    case Message::SelectNextWave:
+    case Message::InsertDisk:
+    case Message::CopyingTone:
+    case Message::FormatWarning:
+    case Message::WritingSounds:
+    case Message::WriteProtected:
+    case Message::SaveChanges:
+    case Message::MovingToneData:
+    case Message::SelectWave:
+    case Message::Formatting:
+    case Message::TransferringImage:
+    case Message::SelectBank:
+    case Message::CopyAllOrPart:
+    case Message::SelectDevice:
+    case Message::ConfirmDelete:
+    case Message::WritingToneFile:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::string_view messageText(int index) {
   if (index < 0 || index >= kMessageCount) return {};
   return kMessages[index];
@@ -47,28 +79,51 @@ std::string_view messageText(int index) {
 
 void Ui::showMessage(int index, int8_t rowSelector) {
   messageHistory = static_cast<uint16_t>(((messageHistory & 0xFF) << 8) | (index & 0xFF));
-  uint16_t saved = video.cursor;
-  int row = rowSelector > 0 ? 24 : 23;
-  video.cursor = at(row, 0);
-  video.repeatChar(' ', kScreenCols);
-  video.cursor = at(row, 1);
-  video.printString(messageText(index));
-  // The hardware cursor stays behind the text, as the status line leaves it.
-  video.cursor = saved;
+  if (rowSelector > 0) {
+    uint16_t saved = video.cursor;
+    video.cursor = at(kTitleRow, 0);
+    video.repeatChar(' ', kScreenCols);
+    video.cursor = at(kTitleRow, 1);
+    video.printString(messageText(index));
+    video.cursor = saved;
+    return;
+  }
+  writeStatusLine(messageText(index));
+  statusTransient_ = transientMessage(index);
 }
 
+int Ui::statusCells() const { return console_.screen().statusCols() - 1; }
+
 void Ui::showStatus(std::string_view cp437, Colour colour) {
-  say(fitToCells(cp437, kScreenCols - 1), colour);
+  say(fitToCells(cp437, static_cast<size_t>(statusCells())), colour);
   video.setColour(Colour::Plain);
 }
 
 void Ui::showStatusText(std::string_view text) {
+  writeStatusLine(text);
+  statusTransient_ = false;
+}
+
+void Ui::writeStatusLine(std::string_view text) {
+  // The hardware cursor stays behind the text, as the status line leaves it.
   uint16_t saved = video.cursor;
-  video.cursor = at(23, 0);
+  video.cursor = at(kStatusRow, 0);
   video.repeatChar(' ', kScreenCols);
-  video.cursor = at(23, 1);
-  video.printString(text.substr(0, kScreenCols - 1));
+  video.cursor = at(kStatusRow, 1);
+  text = text.substr(0, std::min(text.find('\0'), static_cast<size_t>(statusCells())));
+  const size_t inRow = std::min(text.size(), static_cast<size_t>(kScreenCols - 1));
+  video.printString(text.substr(0, inRow));
+  // What reaches past column 80 goes on in a wider terminal's cells.
+  CellScreen& screen = video.screen();
+  const size_t tailCells = static_cast<size_t>(screen.statusCols() - kScreenCols);
+  for (size_t k = 0; k < screen.statusTail.size(); ++k) {
+    const size_t at = inRow + k;
+    const bool shown = k < tailCells && at < text.size();
+    screen.statusTail[k] = Cell{shown ? static_cast<uint8_t>(text[at]) : uint8_t{' '},
+                                k < tailCells ? video.attribute : uint8_t{0x07}, 0};
+  }
   video.cursor = saved;
+  statusWritten_ = true;
 }
 
 }  // namespace tonarc

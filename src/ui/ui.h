@@ -61,8 +61,8 @@ class Ui {
   void present() { console_.present(); }
   Console& console() { return console_; }
 
-  // The status line: shows MessageTable entry index on row 24 when
-  // rowSelector, as a signed byte, is above 0, else on row 23.
+  // The status line: shows MessageTable entry index on the title row (24)
+  // when rowSelector, as a signed byte, is above 0, else on row 23.
   void showMessage(int index, int8_t rowSelector = 0);
   void showMessage(Message message, int8_t rowSelector = 0) {
     showMessage(static_cast<int>(message), rowSelector);
@@ -83,15 +83,34 @@ class Ui {
     video.setColour(colour);
     showStatusText(cp437);
   }
-  // A text of our own shortened with a mark to the status line's 79 cells,
+  // A text of our own shortened with a mark to the status line's cells,
   // in the colour of a message or of an error; TextAttribute rests at Plain
   // after it.
   void showStatus(std::string_view cp437, Colour colour = Colour::Bright);
+  // The cells a text on the status line has: the terminal's width but the
+  // first column.
+  int statusCells() const;
+
+  // Whether the status line shows what a command said while it worked (a
+  // progress report, a question) rather than what it came to: such a line
+  // gives way to the key hint when the command ends.
+  bool statusTransient() const { return statusTransient_; }
+  void setStatusTransient(bool transient) { statusTransient_ = transient; }
+  // Whether anything was written on the status line since the last call
+  // of forgetStatusWritten.
+  bool statusWritten() const { return statusWritten_; }
+  void forgetStatusWritten() { statusWritten_ = false; }
   // Low byte: the message shown last; high byte: the one before it.
   uint16_t messageHistory = 0;
 
  private:
+  // Row 23 across the terminal's width: blanks, then the text from column 1,
+  // in TextAttribute.
+  void writeStatusLine(std::string_view text);
+
   Console& console_;
+  bool statusTransient_ = false;
+  bool statusWritten_ = false;
 
  public:
   Video video;

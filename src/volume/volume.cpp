@@ -139,6 +139,7 @@ SectorOutcome Volume::readSectors(int count, int firstSector, std::span<uint8_t>
 
 SectorOutcome Volume::writeSectors(int count, int firstSector, std::span<const uint8_t> buffer) {
   prompts_->showDriveStatus(*this, DriveStatusText::Writing);
+  writtenSinceFlush_ = true;
   SectorOutcome outcome(SectorOutcome::Failed, firstSector, diskstatus::kSectorNotFound, 0);
   if (validRequest(count, firstSector, buffer.size())) {
     auto run = buffer.first(static_cast<size_t>(count) * kSectorBytes);
@@ -150,6 +151,7 @@ SectorOutcome Volume::writeSectors(int count, int firstSector, std::span<const u
 }
 
 SectorOutcome Volume::flush() {
+  writtenSinceFlush_ = false;
   BlockStatus status = source_->flush();
   if (status.ok()) return SectorOutcome::Done;
   // The writes it was to put on the medium failed after all.

@@ -42,7 +42,13 @@ class Volume {
   SectorOutcome flush();
   // Drops what was written since the last flush, where the source still
   // holds it (an image file): the disk stays as it was.
-  void discard() { source_->discard(); }
+  void discard() {
+    source_->discard();
+    writtenSinceFlush_ = false;
+  }
+  // Whether a write was asked for since the last flush or discard: a volume
+  // without one has nothing for a flush to put on the medium.
+  bool writtenSinceFlush() const { return writtenSinceFlush_; }
 
   // Reads the header and decodes it. A header whose model word reads 0 may
   // be a read the drive got wrong, so it is read up to 5 times. Esc at the
@@ -128,6 +134,7 @@ class Volume {
   SectorPrompts* prompts_;
   DiskIdentity identity_;
   bool identified_ = false;
+  bool writtenSinceFlush_ = false;
 };
 
 }  // namespace tonarc

@@ -216,6 +216,9 @@ TEST(AboutPage, ShowsHelpAndClosesOnAnyKey) {
   EXPECT_EQ(text(3, 20, 36), "░▒▓ Tonarchivator for Roland W30 ▓▒░");
   EXPECT_EQ(text(5, 6, 67), "Global Options: [T] - Tone Editor                [S] - Sound Editor");
   EXPECT_EQ(text(9, 6, 66), "              [Ins] - Insert waves to Roland   [Del] - delete tone");
+  EXPECT_EQ(text(10, 6, 65), "                [G] - MIDI songs to and from W30 [P] - tone to PC");
+  // The version, for a terminal without the title row.
+  EXPECT_EQ(text(20, 20, 38), "Tonarchivator for Roland W30 V3.5 Beta");
   EXPECT_EQ(page.at(5, 6).attr, 0x1F);
   EXPECT_EQ(screenDiff(h.console.screen(), before), "");
 }

@@ -77,7 +77,8 @@ TEST(ToneCopy, AWholeToneWithItsSubtonesIntoAnEmptyTarget) {
   EXPECT_EQ(h.console.snapshots()[0].rowText(23),
             messageRow("Want you copy all tone with subtones or only this part of tone?"));
   EXPECT_EQ(h.console.snapshots()[1].rowText(23), messageRow("Select W30 memory bank."));
-  EXPECT_EQ(status(h), messageRow("Copying tone!!!"));
+  // What the copy said while it worked goes with it.
+  EXPECT_EQ(status(h), messageRow(messageText(Message::KeyHint)));
   EXPECT_EQ(&h.app.drives().active(), &h.app.drives().drive1());
 
   auto out = h.imageBytes();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -632,12 +633,15 @@ TEST(DrivePanels, AFileThatIsNoDiskImageIsSaidAndRefused) {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* what;
+    const char* disk;  // the panel's Disk and Type fields
+    const char* type;
   };
   const Image images[] = {
       {"NOTES.img", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'},
-       "not a disk image: 6 bytes"},
+       "not a disk image: 6 bytes", "not a W-30 disk", "               "},
+      // Bytes that read as a name show as another device's name does.
       {"AKAI.img", std::vector<uint8_t>(1'474'560, 0x41),
-       "another sampler's disk: 1,474,560 bytes"},
+       "another sampler's disk: 1,474,560 bytes", "AAAAA          ", "Unknown        "},
   };
   struct Command {
     const char* name;
@@ -646,27 +650,44 @@ TEST(DrivePanels, AFileThatIsNoDiskImageIsSaidAndRefused) {
   };
   const Command commands[] = {{"Ins", 0, 0x52}, {"Del", 0, 0x53}, {"P", 'p', 0}, {"C", 'c', 0},
                               {"M", 'm', 0},    {"S", 's', 0},    {"G", 'g', 0}, {"Z", 'z', 0}};
+  // Chosen with D, or given on the command line: the same panel either way.
   for (const Image& image : images) {
-    SCOPED_TRACE(image.name);
-    AppHarness h;
-    h.home.write(std::string("D_IMAGES/") + image.name, image.bytes);
-    h.console.type("d");
-    h.console.extended(0x4D);  // FILE
-    h.console.type("\r\r");
-    EXPECT_FALSE(h.runScript());
-    EXPECT_EQ(h.row(23), messageRow(std::string(image.name) + ": " + image.what));
-    for (const Command& c : commands) {
-      SCOPED_TRACE(c.name);
-      if (c.key != 0) {
-        h.console.key(c.key);
+    for (const bool atStart : {false, true}) {
+      SCOPED_TRACE(std::string(image.name) + (atStart ? " at start-up" : " through D"));
+      AppHarness h(false);
+      std::filesystem::create_directories(h.home.path() / "D_IMAGES");
+      const auto file = h.home.write(std::string("D_IMAGES/") + image.name, image.bytes);
+      if (atStart) {
+        h.app.openAtStart(file);
+        h.app.startUp();
       } else {
-        h.console.extended(c.scan);
+        h.app.startUp();
+        h.console.type("d");
+        h.console.extended(0x4D);  // FILE
+        h.console.type("\r\r");
+        EXPECT_FALSE(h.runScript());
       }
-      EXPECT_FALSE(h.runScript());
-      EXPECT_EQ(h.row(23),
-                messageRow(std::string(image.name) + " is " + image.what + ": it holds no tones!"));
+      EXPECT_EQ(h.row(23), messageRow(std::string(image.name) + ": " + image.what));
+      EXPECT_EQ(h.app.drives().drive1().foreign, image.what);
+      // No field shows noise its bytes would decode to.
+      EXPECT_EQ(h.text(1, 24, 15), image.disk);
+      EXPECT_EQ(h.text(2, 24, 15), image.type);
+      EXPECT_EQ(h.text(3, 24, 15), (std::string(image.name) + "          ").substr(0, 15));
+      for (int r = 2; r < 18; ++r) EXPECT_EQ(h.text(r, 41, 17), std::string(17, ' ')) << r;
+      EXPECT_EQ(h.text(17, 11, 12), std::string(12, ' '));
+      for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        if (c.key != 0) {
+          h.console.key(c.key);
+        } else {
+          h.console.extended(c.scan);
+        }
+        EXPECT_FALSE(h.runScript());
+        EXPECT_EQ(h.row(23), messageRow(std::string(image.name) + " is " + image.what +
+                                        ": it holds no tones!"));
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(h.home.path() / "WAVES"));  // no dump
     }
-    EXPECT_TRUE(std::filesystem::is_empty(h.home.path() / "WAVES"));  // no dump
   }
 }
 

@@ -115,5 +115,43 @@ TEST(Messages, ARefusedWriteSaysWhyAndMarksTheDrive) {
   }
 }
 
+// The status line speaks of the screen as it is: a message stays while
+// keys change nothing, and goes once a command changes the panels or the
+// line itself.
+TEST(Messages, AMessageStaysUntilACommandChangesThePanels) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> keys;  // 0xE0 stands for the prefix of an extended key
+    bool stays;
+  };
+  const Case cases[] = {
+      {"an unused key", {0xE0, scan::kF1}, true},
+      {"Up without a disk", {0xE0, scan::kUp}, true},
+      // A question takes the line; once answered, it gives it to the key hint.
+      {"the quit dialog, Continue", {keys::kEsc, keys::kEsc}, false},
+      {"the about page", {'a', 'x'}, true},
+      {"Tab", {keys::kTab}, false},
+  };
+  const std::string said = messageRow("No disk: choose this drive's source with D first!");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    h.floppy.disk = DiskBuilder().tone(0, "PIANO", 0, 0, 2).bytes();
+    h.console.type("d\r\t");  // DRIVE 1 reads the floppy; Ins on DRIVE 2
+    h.console.extended(scan::kIns);
+    EXPECT_FALSE(h.runScript());
+    ASSERT_EQ(h.row(23), said);
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      if (c.keys[i] == 0xE0) {
+        h.console.extended(c.keys[++i]);
+      } else {
+        h.console.key(c.keys[i]);
+      }
+    }
+    EXPECT_FALSE(h.runScript());
+    EXPECT_EQ(h.row(23), c.stays ? said : messageRow(messageText(Message::KeyHint)));
+  }
+}
+
 }  // namespace
 }  // namespace tonarc::testing

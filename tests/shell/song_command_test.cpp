@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "terminal/cp437.h"
 #include "song/midi_to_song.h"
@@ -14,6 +16,9 @@
 #include "song/song_support.h"
 #include "support/app_harness.h"
 #include "support/disk_builder.h"
+#include "support/file_faults.h"
+#include "support/memory_blocks.h"
+#include "support/scripted_prompts.h"
 
 namespace tonarc::testing {
 namespace {
@@ -415,6 +420,100 @@ TEST(SongCommand, W30ToMidWithoutSongsGoesBackToTheChoice) {
   EXPECT_FALSE(h.runScript());
   EXPECT_NE(textOf(h.shot(0), 10, 26, 30).find("MID>>W30  W30>>MID"), std::string::npos);
   EXPECT_TRUE(attrsAre(h.shot(0), 3, 40, 77, 0x1F));
+}
+
+// G over an image file whose k-th file call fails (as an I/O error makes it),
+// for every call of a MID>>W30 and the Esc after it: the list never shows a
+// song the image does not hold, and a failure names the song at once, and
+// nothing said later without the name takes its place.
+struct FaultyImageG {
+  HeadlessConsole console;
+  FakeDiskette floppy;
+  ScratchDir home;
+  FakeAudition audition;
+  FaultyOps ops;
+  App app;
+  std::filesystem::path image;
+
+  explicit FaultyImageG(FaultyOps::Mode mode, int k = 0)
+      : ops(mode, k, EIO), app(console, floppy, home.path(), "/dev/fd0", ops, &audition) {
+    DiskBuilder disk;
+    blankSongArea(disk);
+    for (const char* folder : {"D_IMAGES", "SEQUENCE"}) {
+      std::filesystem::create_directories(home.path() / folder);
+    }
+    image = home.write("D_IMAGES/SONGS.IMG", disk.bytes());
+    home.write("SEQUENCE/DEMO.MID", smallSong());
+    app.openAtStart(image);
+    app.startUp();
+  }
+  void runUntilDry() {
+    try {
+      app.commandLoop();
+    } catch (const KeyScriptExhausted&) {
+    }
+  }
+  // The songs the image file lists now.
+  int songsOnImage() const {
+    ScriptedPrompts prompts;
+    MemoryVolume volume(ScratchDir::read(image), prompts);
+    EXPECT_TRUE(volume->identify().done());
+    auto state = loadSongArea(*volume, volume->diskType());
+    return state ? state->songCount : -1;
+  }
+};
+
+TEST(SongCommand, AFailingFileCallNamesTheSongAndListsNothingNotStored) {
+  auto script = [](FaultyImageG& g, bool convert) {
+    g.console.type("g");
+    g.console.type("\r");  // MID>>W30
+    if (!convert) return;
+    g.console.type("\r");  // DEMO.MID
+    g.console.snapshot();
+    g.console.key(keys::kEsc);
+    g.console.snapshot();
+  };
+  int before = 0;
+  int total = 0;
+  {
+    FaultyImageG g(FaultyOps::Mode::Count);
+    script(g, false);
+    g.runUntilDry();
+    before = g.ops.calls;
+  }
+  {
+    FaultyImageG g(FaultyOps::Mode::Count);
+    script(g, true);
+    g.runUntilDry();
+    total = g.ops.calls;
+    ASSERT_EQ(g.songsOnImage(), 1);
+  }
+  ASSERT_GT(total, before);
+  for (int k = before + 1; k <= total; ++k) {
+    SCOPED_TRACE("call " + std::to_string(k));
+    FaultyImageG g(FaultyOps::Mode::FailAt, k);
+    script(g, true);
+    g.runUntilDry();
+    ASSERT_GE(g.console.snapshots().size(), 1u);
+    const CellScreen& after = g.console.snapshots().front();
+    const bool listed = textOf(after, 3, 41, 8) == "DEMO.MID";
+    const bool stored = g.songsOnImage() == 1;
+    if (listed) {
+      EXPECT_TRUE(stored);
+    }
+    const std::string status = after.rowText(23);
+    if (!listed) {
+      // G has closed: what the command came to names the song.
+      EXPECT_EQ(status.rfind(" DEMO.MID: ", 0), 0u) << status;
+      EXPECT_EQ(after.at(23, 1).attr, 0x8C);
+      EXPECT_FALSE(stored);
+    } else {
+      // Esc leaves G with nothing left to fail without the song's name.
+      ASSERT_EQ(g.console.snapshots().size(), 2u);
+      const std::string last = g.console.snapshots().back().rowText(23);
+      EXPECT_EQ(last.find("Error"), std::string::npos) << last;
+    }
+  }
 }
 
 }  // namespace

@@ -197,6 +197,53 @@ TEST(Tmux, MainScreenQuitDialogAndQuit) {
   EXPECT_FALSE(startsWith(pane.row(0), kRow0)) << pane.row(0);
 }
 
+// xterm's and GNOME Terminal's default size: every row but the title row,
+// with the status line on the last row; a 25th row brings the title back.
+TEST(Tmux, TwentyFourRowsShowAllButTheTitleRow) {
+  REQUIRE_TMUX();
+  TonarcPane pane(80, 24);
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.waitForRow(0, kRow0)) << pane.row(0);
+  ASSERT_TRUE(pane.waitForRow(23, " [F]ormat [G]MID>W30")) << pane.row(23);
+  EXPECT_EQ(pane.rows().size(), 24u);
+  EXPECT_TRUE(startsWith(pane.row(22), "─────────┴──────────────┴")) << pane.row(22);
+  EXPECT_EQ(pane.row(23).find("V3.5"), std::string::npos) << pane.row(23);
+  auto small = pane.rows();
+
+  // The dialogs work there as anywhere.
+  pane.press("Escape");
+  ASSERT_TRUE(pane.waitForRow(10, kDialogMiddle, 32)) << pane.row(10);
+  pane.press("Escape");
+  ASSERT_TRUE(pane.waitFor([&] { return pane.rows() == small; }));
+
+  pane.tmux({"resize-window", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(pane.waitFor([&] { return pane.row(24).find("V3.5") != std::string::npos; }))
+      << pane.row(24);
+  EXPECT_TRUE(startsWith(pane.row(23), " [F]ormat [G]MID>W30")) << pane.row(23);
+  pane.tmux({"resize-window", "-x", "80", "-y", "24"});
+  ASSERT_TRUE(pane.waitFor([&] { return pane.rows() == small; }));
+  EXPECT_FALSE(pane.exitCode().has_value());
+}
+
+// A wider terminal's status line takes a long message whole.
+TEST(Tmux, TheStatusLineUsesTheTerminalsWidth) {
+  REQUIRE_TMUX();
+  const std::string name = std::string(90, 'n') + ".img";
+  const fs::path dir = fs::temp_directory_path() / ("tonarc-wide-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / name) << "hello\n";
+  {
+    TonarcPane pane(140, 25, {(dir / name).string()});
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForRow(0, kRow0)) << pane.row(0);
+    const std::string said = " " + name + ": not a disk image: 6 bytes";
+    ASSERT_TRUE(pane.waitForRow(23, said)) << pane.row(23);
+    EXPECT_EQ(pane.row(23).find('~'), std::string::npos) << pane.row(23);
+    EXPECT_TRUE(startsWith(pane.row(22), "─────────┴")) << pane.row(22);
+  }
+  fs::remove_all(dir);
+}
+
 TEST(Tmux, TooSmallTerminalIsRefusedUntouched) {
   REQUIRE_TMUX();
   TonarcPane pane(60, 20);
@@ -207,7 +254,7 @@ TEST(Tmux, TooSmallTerminalIsRefusedUntouched) {
   std::string err = pane.file("err");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("60 x 20"), std::string::npos) << err;
-  EXPECT_NE(err.find("80 x 25"), std::string::npos) << err;
+  EXPECT_NE(err.find("80 x 24"), std::string::npos) << err;
   EXPECT_EQ(pane.file("before"), pane.file("after"));
   // Nothing was drawn: the pane holds no output at all.
   for (const auto& row : pane.rows()) EXPECT_EQ(row, std::string(row.size(), ' '));
@@ -224,7 +271,7 @@ TEST(Tmux, ShrinkingShowsANoticeAndGrowingRedraws) {
   pane.tmux({"resize-window", "-x", "70", "-y", "20"});
   ASSERT_TRUE(pane.waitFor([&] {
     for (const auto& row : pane.rows()) {
-      if (row.find("needs at least 80 x 25") != std::string::npos) return true;
+      if (row.find("needs at least 80 x 24") != std::string::npos) return true;
     }
     return false;
   }));

@@ -41,8 +41,9 @@ TEST(TmuxToneLibrary, CopyAToneWithItsSubtoneToTheOtherImage) {
   pane.press("Enter");
   ASSERT_TRUE(pane.waitForText(23, 0, message("Select W30 memory bank.")));
   pane.press("Enter");
-  ASSERT_TRUE(pane.waitForText(23, 0, message("Copying tone!!!")));
   EXPECT_TRUE(pane.waitForText(2, 61, "TMUXMAIN"));
+  // What the copy said while it worked goes with it.
+  EXPECT_TRUE(pane.waitForText(23, 0, message("[F]ormat [G]MID>W30 [Ins]ert wave(s) [P]ut tone to PC [Enter] edit tone")));
   EXPECT_TRUE(pane.waitForText(3, 61, "TMUXSUB "));
   EXPECT_TRUE(pane.waitForText(11, 24, "393216 b / 6.4s"));
   // Drive 1, the source, is still the one the keys work on.

@@ -29,6 +29,10 @@ struct AppHarness {
   explicit AppHarness(bool start = true) {
     if (start) app.startUp();
   }
+  // On a terminal of this size.
+  AppHarness(int rows, int cols, bool start = true) : console(rows, cols) {
+    if (start) app.startUp();
+  }
 
   // Runs the command loop over everything scripted so far. True when the
   // program ended through Quit!, false when the script ran dry first.

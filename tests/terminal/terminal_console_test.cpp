@@ -86,13 +86,30 @@ std::unique_ptr<TerminalConsole> openOrFail(Pty& pty) {
 }
 
 TEST(TerminalConsole, RefusesATooSmallTerminalWithoutOutput) {
-  for (auto [rows, cols] : {std::pair{24, 80}, std::pair{25, 79}, std::pair{20, 60}}) {
+  for (auto [rows, cols] : {std::pair{23, 80}, std::pair{24, 79}, std::pair{20, 60}}) {
     Pty pty(rows, cols);
     ASSERT_TRUE(pty.ok());
     auto opened = pty.open();
     ASSERT_TRUE(std::holds_alternative<std::string>(opened)) << cols << " x " << rows;
-    EXPECT_NE(std::get<std::string>(opened).find("80 x 25"), std::string::npos);
+    EXPECT_NE(std::get<std::string>(opened).find("80 x 24"), std::string::npos);
     EXPECT_EQ(pty.output(), "") << cols << " x " << rows;
+  }
+}
+
+// The screen learns the terminal's size: 24 rows leave the title row out,
+// and the status line reaches as far as the columns do.
+TEST(TerminalConsole, TellsTheScreenTheTerminalsSize) {
+  struct Case {
+    int rows, cols, shownRows, statusCols;
+  };
+  for (Case c : {Case{24, 80, 24, 80}, Case{25, 80, 25, 80}, Case{40, 132, 25, 132},
+                 Case{30, 600, 25, kMaxStatusCols}}) {
+    Pty pty(c.rows, c.cols);
+    ASSERT_TRUE(pty.ok());
+    auto console = openOrFail(pty);
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->screen().shownRows, c.shownRows) << c.cols << " x " << c.rows;
+    EXPECT_EQ(console->screen().statusCols(), c.statusCols) << c.cols << " x " << c.rows;
   }
 }
 

@@ -385,6 +385,15 @@ TEST_F(FileChooserTest, AnEmptyListIgnoresEnter) {
   EXPECT_EQ(barRow(console.shots.at(0)), 0);
 }
 
+TEST_F(FileChooserTest, AnEmptyListSaysWhereTheFilesGo) {
+  console.type("\x1b");
+  EXPECT_EQ(choose(masks::kSequences), std::nullopt);
+  std::string said = " No file to choose in SEQUENCE/, below the start folder: Esc goes back";
+  said.resize(kScreenCols, ' ');
+  EXPECT_EQ(console.shots.at(0).rowText(23), said);
+  EXPECT_TRUE(ui.statusTransient());
+}
+
 TEST_F(FileChooserTest, AtMost255FilesCanBeChosen) {
   addWaves(300, "F%03d.WAV");
   for (int i = 0; i < 300; ++i) console.extended(scan::kDown);

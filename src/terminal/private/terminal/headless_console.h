@@ -18,6 +18,13 @@ struct KeyScriptExhausted : std::runtime_error {
 
 class HeadlessConsole : public Console {
  public:
+  // A terminal of this size: 24 rows leave the title row out, more than 80
+  // columns widen the status line.
+  explicit HeadlessConsole(int rows = kScreenRows, int cols = kScreenCols) { resize(rows, cols); }
+  void resize(int rows, int cols) {
+    screen().shownRows = rows < kScreenRows ? rows : kScreenRows;
+    screen().shownCols = cols;
+  }
   void present() override { ++presentCount_; }
   uint8_t readKey() override;
   void flushKeys() override { keys_.clear(); }
