@@ -230,6 +230,11 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
       words.erase(words.begin() + static_cast<ptrdiff_t>(at));
       words.insert(words.begin() + static_cast<ptrdiff_t>(std::min(at + 1, words.size())), "--help");
     } else if (!isCommand(word) && !std::filesystem::exists(std::filesystem::symlink_status(word, ec))) {
+      // A word that names a path was meant as an image: say that it is missing.
+      if (word.find('/') != std::string::npos || word.find('.') != std::string::npos) {
+        *env.err << "tonarc: " << word << ": no such image file (try 'tonarc --help')\n";
+        return kFailed;
+      }
       std::string nearest;
       size_t best = 3;
       for (const CLI::App* sub : subcommands) {

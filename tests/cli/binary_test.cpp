@@ -108,6 +108,12 @@ TEST(CliBinary, AMistypedCommandIsAUsageError) {
     EXPECT_EQ(r.out, "") << c.args[0];
     EXPECT_EQ(r.err, c.err);
   }
+  // A missing image named by its path is said to be missing, not mistyped.
+  for (const char* missing : {"./missing.img", "songs.w30"}) {
+    Ran r = tonarc(dir, {missing}, true);
+    EXPECT_EQ(r.status, 1) << missing;
+    EXPECT_EQ(r.err, std::string("tonarc: ") + missing + ": no such image file (try 'tonarc --help')\n");
+  }
   for (const char* folder : {"D_IMAGES", "WAVES", "SEQUENCE"}) EXPECT_FALSE(fs::exists(dir / folder));
   // help is the help, of the program or of a command.
   EXPECT_EQ(tonarc(dir, {"help"}, true).out, tonarc(dir, {"--help"}, true).out);
