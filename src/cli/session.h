@@ -82,6 +82,9 @@ class WatchedBlocks final : public BlockSource {
   BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
     return inner_->write(first, count, in);
   }
+  BlockStatus writeUnnamed(int first, int count, std::span<const uint8_t> in) override {
+    return inner_->writeUnnamed(first, count, in);
+  }
   // An image file's flushes are passed over while they are held: the file
   // then takes every write of the command at its end, or none.
   BlockStatus flush() override {
