@@ -186,15 +186,35 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   program.add_option("file", fullScreen.image, "an image file the full-screen program opens in DRIVE 1")
       ->type_name("FILE");
 
+  // A run builds the options of the subcommand it names alone, and of none
+  // when it names none (the full-screen program, --version, a typing
+  // error): only help lists them all.
+  struct Maker {
+    std::string_view name;  // as the command's define() names it
+    std::unique_ptr<Command> (*make)();
+  };
+  static constexpr Maker kMakers[] = {
+      {"list", makeListCommand},         {"show", makeShowCommand},
+      {"set", makeSetCommand},           {"export", makeExportCommand},
+      {"import", makeImportCommand},     {"copy", makeCopyCommand},
+      {"delete", makeDeleteCommand},     {"patches", makePatchesCommand},
+      {"memo", makeMemoCommand},         {"songs", makeSongsCommand},
+      {"song-out", makeSongOutCommand},  {"song-in", makeSongInCommand},
+      {"new", makeNewCommand},           {"format", makeFormatCommand},
+      {"dump", makeDumpCommand},         {"read", makeReadCommand},
+      {"write", makeWriteCommand},       {"convert", makeConvertCommand},
+      {"catalogue", makeCatalogueCommand}, {"recover", makeRecoverCommand},
+      {"stick", makeStickCommand},       {"play", makePlayCommand},
+      {"plot", makePlotCommand},         {"patch-out", makePatchOutCommand},
+      {"patch-in", makePatchInCommand}};
+  std::string_view chosen;
+  if (const size_t at = firstWord(args); at < args.size()) chosen = args[at];
+  const bool help = chosen == "help" || std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return a == "-h" || a == "--help" || a == "--help-all";
+  });
   std::vector<std::unique_ptr<Command>> commands;
-  for (auto make :
-       {makeListCommand, makeShowCommand, makeSetCommand, makeExportCommand, makeImportCommand,
-        makeCopyCommand, makeDeleteCommand, makePatchesCommand, makeMemoCommand, makeSongsCommand,
-        makeSongOutCommand, makeSongInCommand, makeNewCommand, makeFormatCommand, makeDumpCommand,
-        makeReadCommand, makeWriteCommand, makeConvertCommand, makeCatalogueCommand,
-        makeRecoverCommand, makeStickCommand, makePlayCommand, makePlotCommand,
-        makePatchOutCommand, makePatchInCommand}) {
-    commands.push_back(make());
+  for (const Maker& maker : kMakers) {
+    if (help || maker.name == chosen) commands.push_back(maker.make());
   }
   std::vector<CLI::App*> subcommands;
   for (auto& command : commands) {
@@ -222,8 +242,8 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
   if (const size_t at = firstWord(words); at < words.size()) {
     const std::string& word = words[at];
     auto isCommand = [&](const std::string& name) {
-      return std::any_of(subcommands.begin(), subcommands.end(),
-                         [&](const CLI::App* sub) { return sub->get_name() == name; });
+      return std::any_of(std::begin(kMakers), std::end(kMakers),
+                         [&](const Maker& m) { return m.name == name; });
     };
     std::error_code ec;
     if (word == "help" && !std::filesystem::exists(std::filesystem::symlink_status(word, ec))) {
@@ -237,11 +257,11 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
       }
       std::string nearest;
       size_t best = 3;
-      for (const CLI::App* sub : subcommands) {
-        const size_t d = editDistance(word, sub->get_name());
-        if (d < best && d < sub->get_name().size()) {
+      for (const Maker& maker : kMakers) {
+        const size_t d = editDistance(word, maker.name);
+        if (d < best && d < maker.name.size()) {
           best = d;
-          nearest = sub->get_name();
+          nearest = std::string(maker.name);
         }
       }
       *env.err << "tonarc: '" << word << "' is not a tonarc command";

@@ -1,6 +1,9 @@
 // tonarc import: sound files to tones, as Ins makes them.
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "cli/command.h"
 #include "cli/disk_summary.h"
@@ -48,8 +51,9 @@ takes all the tones or none.
 class BatchImport final : public ImportQuestions {
  public:
   BatchImport(const ImportGroup& group, int bank, RateChoice rate, ChannelChoice channels,
-              Rounding rounding, bool cut)
-      : group_(group),
+              Rounding rounding, bool cut, std::map<fs::path, std::shared_ptr<SoundFile>>& opened)
+      : opened_(opened),
+        group_(group),
         bank_(bank),
         rate_(rate),
         channels_(channels),
@@ -78,6 +82,12 @@ class BatchImport final : public ImportQuestions {
   // file a cut was refused for) stops it.
   BadFileChoice askBadFile(const ImportFileProblem&) override { return BadFileChoice::Stop; }
   Rounding rounding() override { return rounding_; }
+  // Each file was opened once to size it; the import goes on from there.
+  std::shared_ptr<SoundFile> takeOpenedFile(const fs::path& path) override {
+    auto it = opened_.find(path);
+    if (it == opened_.end()) return nullptr;
+    return std::exchange(it->second, nullptr);
+  }
 
   void fileCut(int, const ImportEntry& entry) override { cutFile_ = entry.path; }
 
@@ -87,6 +97,7 @@ class BatchImport final : public ImportQuestions {
   const std::optional<fs::path>& tooBig() const { return tooBig_; }
 
  private:
+  std::map<fs::path, std::shared_ptr<SoundFile>>& opened_;
   const ImportGroup& group_;
   int bank_;
   RateChoice rate_;
@@ -134,9 +145,12 @@ class ImportCommand final : public Command {
     // Every file read and sized, as the import will size it, before the disk.
     std::vector<fs::path> files;
     std::vector<uint64_t> sizes;
+    std::map<fs::path, std::shared_ptr<SoundFile>> opened;  // kept for the import to write from
     for (const std::string& file : files_) {
       session.note(file, "reading");
-      auto sized = importedSize(file, rate, channels);
+      std::shared_ptr<SoundFile> sound;
+      auto sized = importedSize(file, rate, channels, &sound);
+      if (sound) opened[file] = std::move(sound);
       if (auto* problem = std::get_if<ImportFileProblem>(&sized)) {
         if (!skipBadFiles_)
           return session.fail("", problem->describe() + " (--skip-bad-files leaves it out)");
@@ -173,7 +187,7 @@ class ImportCommand final : public Command {
     for (size_t g = 0; g < groups.size(); ++g) {
       const int slot = g == 0 && slot_ ? *slot_ - 1 : *firstFreeSlot(volume);
       BatchImport questions(groups[g], banks[g], rate, channels,
-                            dither_ ? Rounding::Dither : Rounding::Nearest, cut_);
+                            dither_ ? Rounding::Dither : Rounding::Nearest, cut_, opened);
       ImportReport report = importWaveFiles(volume, slot, questions, folders);
       if (int status = failure(session, report, questions); status != kSucceeded) return status;
       for (const ImportedTone& tone : report.tones) made.push_back(tone.slot);

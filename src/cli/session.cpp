@@ -105,6 +105,12 @@ BlockStatus WatchedBlocks::write(int first, int count, std::span<const uint8_t> 
   return status;
 }
 
+BlockStatus WatchedBlocks::writeUnnamed(int first, int count, std::span<const uint8_t> in) {
+  BlockStatus status = inner_->writeUnnamed(first, count, in);
+  say("wrote", first, count);
+  return status;
+}
+
 void WatchedBlocks::say(std::string_view what, int first, int count) const {
   if (said_ == nullptr || count <= 0) return;
   *said_ << "tonarc: " << printable(inner_->name()) << ": " << what

@@ -102,6 +102,7 @@ class WatchedBlocks final : public BlockSource {
   std::string name() const override { return inner_->name(); }
   BlockStatus read(int first, int count, std::span<uint8_t> out) override;
   BlockStatus write(int first, int count, std::span<const uint8_t> in) override;
+  BlockStatus writeUnnamed(int first, int count, std::span<const uint8_t> in) override;
   // An image file's flushes are passed over while they are held: the file
   // then takes every write of the command at its end, or none.
   BlockStatus flush() override {

@@ -67,6 +67,9 @@ class SessionDisk final : public BlockSource {
   BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
     return inner().write(first, count, in);
   }
+  BlockStatus writeUnnamed(int first, int count, std::span<const uint8_t> in) override {
+    return inner().writeUnnamed(first, count, in);
+  }
   BlockStatus flush() override { return inner().flush(); }
   void discard() override { inner().discard(); }
   void reset() override { inner().reset(); }

@@ -28,6 +28,7 @@ enum class WriteAftermath : uint8_t {
   Unchanged,    // nothing of it was written
   PutBack,      // written in part, then put back as it was
   JournalKept,  // written in part and not put back: the next open for writing does
+  UnnamedWritten,  // written in part only where no catalogue entry looks: the disk reads as before
 };
 
 // How one transfer went. The BIOS status tells the kind of failure the same
@@ -59,6 +60,14 @@ class BlockSource {
   // bytes). Any run within the disk, across track boundaries too.
   virtual BlockStatus read(int firstSector, int count, std::span<uint8_t> out) = 0;
   virtual BlockStatus write(int firstSector, int count, std::span<const uint8_t> in) = 0;
+  // As write, for sectors that nothing on the disk names yet (the free units
+  // a new tone's samples go to): a source that keeps the old bytes of what
+  // it changes need not keep theirs, and puts them on the medium, whole,
+  // before the other writes of the same flush. A crash in between leaves
+  // them written and unnamed, as a floppy would.
+  virtual BlockStatus writeUnnamed(int firstSector, int count, std::span<const uint8_t> in) {
+    return write(firstSector, count, in);
+  }
   // Everything written so far put on the medium before this returns. A
   // source may hold writes until then.
   virtual BlockStatus flush() = 0;

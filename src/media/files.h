@@ -60,8 +60,15 @@ class ImageFile final : public BlockSource {
   std::string name() const override { return path_.string(); }
   BlockStatus read(int firstSector, int count, std::span<uint8_t> out) override;
   BlockStatus write(int firstSector, int count, std::span<const uint8_t> in) override;
+  // Sectors written so are put straight into the file at the next flush,
+  // synced, before the others go through the journal: their old bytes are
+  // kept in memory only, to put back after a failure.
+  BlockStatus writeUnnamed(int firstSector, int count, std::span<const uint8_t> in) override;
   BlockStatus flush() override;
-  void discard() override { dirty_.reset(); }
+  void discard() override {
+    dirty_.reset();
+    unnamed_.reset();
+  }
   bool isFile(const std::filesystem::path& other) const override { return sameFileAs(other); }
 
   // The file as it is, without the sectors written since the last flush.
@@ -75,6 +82,9 @@ class ImageFile final : public BlockSource {
   bool sameFileAs(const std::filesystem::path& other) const;
 
  private:
+  // Writes `old` (the runs' bytes one after another) back over the runs and
+  // syncs; false on any failure.
+  bool putBack(std::span<const FileChange> runs, std::span<const uint8_t> old);
   ImageFile(int fd, std::filesystem::path path, std::filesystem::path journal, bool readOnly,
             FileOps& ops)
       : fd_(fd), path_(std::move(path)), journal_(std::move(journal)), readOnly_(readOnly),
@@ -89,6 +99,7 @@ class ImageFile final : public BlockSource {
   // run, and the flush finds its runs in order without sorting.
   std::vector<uint8_t> pending_;
   std::bitset<geometry::kSectors> dirty_;
+  std::bitset<geometry::kSectors> unnamed_;  // of them, those written by writeUnnamed
 };
 
 // Case-insensitive match of a name against a DOS-style mask ("*.*", "*.WAV",

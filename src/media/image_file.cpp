@@ -22,7 +22,8 @@ ImageFile::ImageFile(ImageFile&& other) noexcept
       readOnly_(other.readOnly_),
       ops_(other.ops_),
       pending_(std::move(other.pending_)),
-      dirty_(std::exchange(other.dirty_, {})) {
+      dirty_(std::exchange(other.dirty_, {})),
+      unnamed_(std::exchange(other.unnamed_, {})) {
   other.path_.clear();
 }
 
@@ -36,6 +37,7 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
     ops_ = other.ops_;
     pending_ = std::move(other.pending_);
     dirty_ = std::exchange(other.dirty_, {});
+    unnamed_ = std::exchange(other.unnamed_, {});
     other.path_.clear();
   }
   return *this;
@@ -65,6 +67,7 @@ void ImageFile::close() {
   readOnly_ = false;
   pending_ = {};
   dirty_.reset();
+  unnamed_.reset();
 }
 
 uint64_t ImageFile::size() const {
@@ -113,8 +116,51 @@ BlockStatus ImageFile::write(int firstSector, int count, std::span<const uint8_t
   const auto first = static_cast<size_t>(firstSector);
   std::memcpy(pending_.data() + first * kSectorBytes, in.data(),
               static_cast<size_t>(count) * kSectorBytes);
-  for (int k = 0; k < count; ++k) dirty_.set(first + static_cast<size_t>(k));
+  for (int k = 0; k < count; ++k) {
+    dirty_.set(first + static_cast<size_t>(k));
+    unnamed_.reset(first + static_cast<size_t>(k));
+  }
   return BlockStatus::done();
+}
+
+BlockStatus ImageFile::writeUnnamed(int firstSector, int count, std::span<const uint8_t> in) {
+  BlockStatus status = write(firstSector, count, in);
+  if (status.ok()) {
+    for (int k = 0; k < count; ++k) unnamed_.set(static_cast<size_t>(firstSector + k));
+  }
+  return status;
+}
+
+namespace {
+
+using Sectors = std::bitset<geometry::kSectors>;
+
+// Runs of neighbouring sectors of `which`, each one write, into `pending`.
+std::vector<FileChange> runsOf(const Sectors& which, std::span<const uint8_t> pending) {
+  std::vector<FileChange> changes;
+  for (size_t sector = 0; sector < which.size();) {
+    if (!which[sector]) {
+      ++sector;
+      continue;
+    }
+    size_t end = sector;
+    while (end < which.size() && which[end]) ++end;
+    changes.push_back({uint64_t{kSectorBytes} * sector,
+                       pending.subspan(sector * kSectorBytes, (end - sector) * kSectorBytes)});
+    sector = end;
+  }
+  return changes;
+}
+
+}  // namespace
+
+bool ImageFile::putBack(std::span<const FileChange> runs, std::span<const uint8_t> old) {
+  size_t at = 0;
+  for (const FileChange& run : runs) {
+    if (ops_->writeFully(fd_, old.subspan(at, run.bytes.size()), run.offset) != 0) return false;
+    at += run.bytes.size();
+  }
+  return ops_->fdatasync(fd_) == 0;
 }
 
 BlockStatus ImageFile::flush() {
@@ -123,27 +169,60 @@ BlockStatus ImageFile::flush() {
     return ops_->fdatasync(fd_) == 0 ? BlockStatus::done()
                                      : BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
   }
-  // Runs of neighbouring sectors go out as one write each.
-  std::vector<FileChange> changes;
-  for (size_t sector = 0; sector < dirty_.size();) {
-    if (!dirty_[sector]) {
-      ++sector;
-      continue;
+  // Sectors no catalogue entry names go first, straight into the file: the
+  // journal keeps only the old bytes of what the disk's catalogue reaches.
+  // Sectors past the file's end go through the journal, which cuts the
+  // file back to its size should the change be undone.
+  Sectors unnamed = unnamed_ & dirty_;
+  const uint64_t fileSectors = size() / kSectorBytes;
+  for (size_t sector = fileSectors; sector < unnamed.size(); ++sector) unnamed.reset(sector);
+  const std::vector<FileChange> direct = runsOf(unnamed, pending_);
+  const std::vector<FileChange> changes = runsOf(dirty_ & ~unnamed, pending_);
+  dirty_.reset();
+  unnamed_.reset();
+
+  // Their old bytes, held to put back should the flush fail.
+  std::vector<uint8_t> old;
+  if (!direct.empty()) {
+    old.resize(unnamed.count() * kSectorBytes);
+    size_t at = 0;
+    for (const FileChange& run : direct) {
+      if (!readAt(run.offset, std::span(old).subspan(at, run.bytes.size()))) {
+        return BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
+      }
+      at += run.bytes.size();
     }
-    size_t end = sector;
-    while (end < dirty_.size() && dirty_[end]) ++end;
-    changes.push_back({uint64_t{kSectorBytes} * sector,
-                       std::span<const uint8_t>(pending_).subspan(sector * kSectorBytes,
-                                                                  (end - sector) * kSectorBytes)});
-    sector = end;
+    int error = 0;
+    for (const FileChange& run : direct) {
+      error = ops_->writeFully(fd_, run.bytes, run.offset);
+      if (error != 0) break;
+    }
+    if (error == 0 && ops_->fdatasync(fd_) != 0) error = errno;
+    if (error != 0) {
+      BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, error);
+      status.aftermath =
+          putBack(direct, old) ? WriteAftermath::PutBack : WriteAftermath::UnnamedWritten;
+      return status;
+    }
   }
   // A failed commit has put the file back as it was: the writes since the
   // last flush are lost together, never in part.
-  const std::optional<CommitFailure> failed = commitChanges(*ops_, fd_, journal_, changes);
-  dirty_.reset();
+  const std::optional<CommitFailure> failed =
+      changes.empty() ? std::nullopt : commitChanges(*ops_, fd_, journal_, changes);
   if (!failed) return BlockStatus::done();
   BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, failed->error);
   status.aftermath = failed->aftermath;
+  if (direct.empty()) return status;
+  // A journal left behind (one that could not be removed, too) is checked
+  // against the file as it is now: the unnamed sectors then stay as they
+  // are, unnamed once it is rolled back.
+  struct stat journal {};
+  const bool journalLeft = ::lstat(journal_.c_str(), &journal) == 0 || errno != ENOENT;
+  if (journalLeft || !putBack(direct, old)) {
+    if (status.aftermath != WriteAftermath::JournalKept) {
+      status.aftermath = WriteAftermath::UnnamedWritten;
+    }
+  }
   return status;
 }
 

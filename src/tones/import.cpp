@@ -97,16 +97,17 @@ std::string ImportFileProblem::reason() const {
 
 std::string ImportFileProblem::describe() const { return file.path.string() + ": " + reason(); }
 
-std::variant<SoundInfo, ImportFileProblem> readImportInfo(const fs::path& path) {
+std::variant<SoundFile, ImportFileProblem> openImportFile(const fs::path& path) {
   ImportFileProblem problem;
   problem.file = {path, FileProblem::Step::Open, {}};
   errno = 0;
-  if (!PcFile::openForReading(path)) {
+  std::optional<PcFile> file = PcFile::openForReading(path);
+  if (!file) {
     // A name that is no regular file opens, but is refused without an errno.
     problem.file.reason = errno != 0 ? std::strerror(errno) : "not a regular file";
     return problem;
   }
-  auto read = readSoundInfo(path);
+  auto read = SoundFile::open(std::make_unique<PcFile>(std::move(*file)));
   if (auto* error = std::get_if<SoundError>(&read)) {
     switch (error->kind) {
       case SoundError::Kind::CannotOpen:
@@ -123,12 +124,17 @@ std::variant<SoundInfo, ImportFileProblem> readImportInfo(const fs::path& path) 
     problem.message = error->message;
     return problem;
   }
-  SoundInfo& info = std::get<SoundInfo>(read);
-  if (info.frames == 0) {
+  if (std::get<SoundFile>(read).info().frames == 0) {
     problem.kind = ImportFileProblem::Kind::NoSamples;
     return problem;
   }
-  return std::move(info);
+  return std::move(std::get<SoundFile>(read));
+}
+
+std::variant<SoundInfo, ImportFileProblem> readImportInfo(const fs::path& path) {
+  auto opened = openImportFile(path);
+  if (auto* problem = std::get_if<ImportFileProblem>(&opened)) return std::move(*problem);
+  return std::get<SoundFile>(opened).info();
 }
 
 ImportOptions importOptionsFor(const SoundInfo& info, std::optional<RateChoice> rate,
@@ -149,7 +155,7 @@ namespace {
 // sample at the tone's rate is refused.
 std::variant<ImportEntry, ImportFileProblem> sizedEntry(const fs::path& path, SoundInfo info,
                                                         const ImportOptions& options) {
-  ImportEntry entry{path, std::move(info), options, {}, false};
+  ImportEntry entry{path, std::move(info), options, {}, false, nullptr};
   entry.sizing = sizeForImport(entry.info, options);
   if (entry.sizing.size == 0) {
     ImportFileProblem problem;
@@ -190,9 +196,13 @@ std::optional<Ending> chooseEntries(ImportQuestions& questions, ImportBudget& bu
   // that were not yet given; or the question the user gave up at.
   auto readEntry =
       [&](const fs::path& path) -> std::variant<ImportEntry, ImportFileProblem, ImportQuestion> {
-    auto info = readImportInfo(path);
-    if (auto* problem = std::get_if<ImportFileProblem>(&info)) return std::move(*problem);
-    SoundInfo& sound = std::get<SoundInfo>(info);
+    std::shared_ptr<SoundFile> file = questions.takeOpenedFile(path);
+    if (!file) {
+      auto opened = openImportFile(path);
+      if (auto* problem = std::get_if<ImportFileProblem>(&opened)) return std::move(*problem);
+      file = std::make_shared<SoundFile>(std::move(std::get<SoundFile>(opened)));
+    }
+    SoundInfo sound = file->info();
     if (!rate && !isToneRate(sound.sampleRate)) {
       rate = questions.chooseRate(path, sound);
       if (rate == RateChoice::Cancel) return ImportQuestion::Rate;
@@ -204,6 +214,7 @@ std::optional<Ending> chooseEntries(ImportQuestions& questions, ImportBudget& bu
     const ImportOptions options = importOptionsFor(sound, rate, channels, questions.rounding());
     auto sized = sizedEntry(path, std::move(sound), options);
     if (auto* problem = std::get_if<ImportFileProblem>(&sized)) return std::move(*problem);
+    std::get<ImportEntry>(sized).sound = std::move(file);
     return std::move(std::get<ImportEntry>(sized));
   };
 
@@ -289,6 +300,7 @@ std::vector<StreamedTone> placeTones(Volume& volume, int slot,
     std::optional<uint32_t> forwardLoop;
     if (record.loopMode == 0) forwardLoop = record.loop.get() - made.start;
     stream.emplace_back(entry.path, fileName, made.samples, forwardLoop, entry.options);
+    stream.back().opened = entry.sound;
     report.tones.push_back(std::move(made));
   }
   return stream;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,6 +29,9 @@ struct ImportEntry {
   ImportOptions options;  // how its samples become the tone's
   ImportSizing sizing;
   bool cut = false;  // sizing keeps only what fitted
+  // The file open at its first frame, which the writing of its samples
+  // takes; none for an entry only sized.
+  std::shared_ptr<SoundFile> sound;
 };
 
 // A file that cannot become a tone.
@@ -87,6 +91,13 @@ class ImportQuestions : public ImportProgress {
   // How resampled sound becomes 12-bit words, for every file of the import.
   // Not a question: the nearest word, unless the caller wants dither.
   virtual Rounding rounding() { return Rounding::Nearest; }
+  // The file at `path`, when the caller opened it already (to size it
+  // before the import), at its first frame: the import takes it and opens
+  // the file only where none is given.
+  virtual std::shared_ptr<SoundFile> takeOpenedFile(const std::filesystem::path& path) {
+    (void)path;
+    return nullptr;
+  }
 
   // The file of tone `index` was read and sized.
   virtual void fileSized(int index, const ImportEntry& entry) { (void)index, (void)entry; }
@@ -147,6 +158,8 @@ ImportReport importWaveFiles(Volume& volume, int slot, ImportQuestions& question
 // What a file is, as the import reads it before asking anything, or why it
 // cannot be imported.
 std::variant<SoundInfo, ImportFileProblem> readImportInfo(const std::filesystem::path& path);
+// The same, the file kept open at its first frame.
+std::variant<SoundFile, ImportFileProblem> openImportFile(const std::filesystem::path& path);
 
 // How a file would be imported with the given options: read and sized, or
 // why not.

@@ -5,13 +5,21 @@
 namespace tonarc {
 
 std::variant<uint64_t, ImportFileProblem> importedSize(const std::filesystem::path& file,
-                                                       RateChoice rate, ChannelChoice channels) {
-  auto info = readImportInfo(file);
-  if (auto* problem = std::get_if<ImportFileProblem>(&info)) return std::move(*problem);
-  const ImportOptions options = importOptionsFor(std::get<SoundInfo>(info), rate, channels);
-  auto entry = readImportEntry(file, options);
-  if (auto* problem = std::get_if<ImportFileProblem>(&entry)) return std::move(*problem);
-  return std::get<ImportEntry>(entry).sizing.size;
+                                                       RateChoice rate, ChannelChoice channels,
+                                                       std::shared_ptr<SoundFile>* opened) {
+  auto sound = openImportFile(file);
+  if (auto* problem = std::get_if<ImportFileProblem>(&sound)) return std::move(*problem);
+  SoundFile& open = std::get<SoundFile>(sound);
+  const ImportOptions options = importOptionsFor(open.info(), rate, channels);
+  const uint64_t size = sizeForImport(open.info(), options).size;
+  if (size == 0) {
+    ImportFileProblem problem;
+    problem.kind = ImportFileProblem::Kind::NoSamples;
+    problem.file = {file, FileProblem::Step::Open, {}};
+    return problem;
+  }
+  if (opened) *opened = std::make_shared<SoundFile>(std::move(open));
+  return size;
 }
 
 std::vector<ImportGroup> groupImport(const std::vector<std::filesystem::path>& files,

@@ -19,8 +19,11 @@
 namespace tonarc {
 
 // The PCM bytes a file takes as the import takes it; or why it cannot be.
+// Where `opened` is given, it takes the file, open at its first frame, for
+// the import to write from (ImportQuestions::takeOpenedFile).
 std::variant<uint64_t, ImportFileProblem> importedSize(const std::filesystem::path& file,
-                                                       RateChoice rate, ChannelChoice channels);
+                                                       RateChoice rate, ChannelChoice channels,
+                                                       std::shared_ptr<SoundFile>* opened = nullptr);
 
 // The files of one main tone: the first the main tone, the others its subtones.
 struct ImportGroup {

@@ -35,6 +35,9 @@ class FloppyBlocks final : public BlockSource {
   BlockStatus write(int first, int count, std::span<const uint8_t> in) override {
     return blocks_->write(first, count, in);
   }
+  BlockStatus writeUnnamed(int first, int count, std::span<const uint8_t> in) override {
+    return blocks_->writeUnnamed(first, count, in);
+  }
   BlockStatus flush() override { return blocks_->flush(); }
   void discard() override { blocks_->discard(); }
   void reset() override { blocks_->reset(); }
@@ -121,6 +124,20 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     // A FIFO or a socket is never read: it could hang, or swallow data.
     return failure(Kind::Unreadable, "not a regular file or block device");
   }
+  const auto size = static_cast<uint64_t>(st.st_size);
+  // A reader of a file of an image's size opens it once: the signature is
+  // read through the image's own descriptor, and only an HFE file (told by
+  // its signature, never its size) is opened again as one.
+  if (size == kDiskBytes && access == Access::Read) {
+    auto opened = ImageFile::open(path, ops, access, wait);
+    if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
+    ImageFile& image = std::get<ImageFile>(opened);
+    std::array<uint8_t, 8> magic{};
+    if (!image.readAt(0, magic) || !looksLikeHfe(magic)) {
+      return std::unique_ptr<BlockSource>(std::make_unique<ImageFile>(std::move(image)));
+    }
+    image.close();
+  }
   // An HFE image is told by its signature, not its name or size.
   if (startsLikeHfe(path)) {
     if (auto problem = journalNameProblem(path); problem && access == Access::Write) {
@@ -130,7 +147,6 @@ std::variant<std::unique_ptr<BlockSource>, OpenError> openBlockSource(
     if (auto* reason = std::get_if<std::string>(&opened)) return openFailure(*reason);
     return std::unique_ptr<BlockSource>(std::move(std::get<std::unique_ptr<HfeFile>>(opened)));
   }
-  const auto size = static_cast<uint64_t>(st.st_size);
   if (size != kDiskBytes) {
     const std::string full = groupedNumber(kDiskBytes);
     auto looks = startsLikeAnImage(path);

@@ -100,6 +100,8 @@ std::string_view aftermathWords(WriteAftermath aftermath) {
     case WriteAftermath::PutBack: return "; the image was put back as it was";
     case WriteAftermath::JournalKept:
       return "; a journal is kept beside it, and the next open puts the image back";
+    case WriteAftermath::UnnamedWritten:
+      return "; only free units of the image were written, and the disk reads as it did";
   }
   return "";
 }
@@ -138,13 +140,25 @@ SectorOutcome Volume::readSectors(int count, int firstSector, std::span<uint8_t>
 }
 
 SectorOutcome Volume::writeSectors(int count, int firstSector, std::span<const uint8_t> buffer) {
+  return writeThrough(count, firstSector, buffer, false);
+}
+
+SectorOutcome Volume::writeUnnamedSectors(int count, int firstSector,
+                                          std::span<const uint8_t> buffer) {
+  return writeThrough(count, firstSector, buffer, true);
+}
+
+SectorOutcome Volume::writeThrough(int count, int firstSector, std::span<const uint8_t> buffer,
+                                   bool unnamed) {
   prompts_->showDriveStatus(*this, DriveStatusText::Writing);
   writtenSinceFlush_ = true;
   SectorOutcome outcome(SectorOutcome::Failed, firstSector, diskstatus::kSectorNotFound, 0);
   if (validRequest(count, firstSector, buffer.size())) {
     auto run = buffer.first(static_cast<size_t>(count) * kSectorBytes);
-    outcome = transfer(*this, *prompts_, Direction::Write,
-                       [&] { return source_->write(firstSector, count, run); });
+    outcome = transfer(*this, *prompts_, Direction::Write, [&] {
+      return unnamed ? source_->writeUnnamed(firstSector, count, run)
+                     : source_->write(firstSector, count, run);
+    });
   }
   prompts_->showDriveStatus(*this, outcome.done() ? DriveStatusText::AllRight : DriveStatusText::Error);
   return outcome;

@@ -36,6 +36,8 @@ class Volume {
   // nothing read before, from this disk or another, passes for its content.
   SectorOutcome readSectors(int count, int firstSector, std::span<uint8_t> buffer);
   SectorOutcome writeSectors(int count, int firstSector, std::span<const uint8_t> buffer);
+  // The same for sectors no catalogue entry names yet (BlockSource::writeUnnamed).
+  SectorOutcome writeUnnamedSectors(int count, int firstSector, std::span<const uint8_t> buffer);
   // Everything written so far on the medium. Every operation that writes
   // ends with it before it reports success; an image holds the writes until
   // then and takes them all or none.
@@ -124,6 +126,8 @@ class Volume {
   MemoryCount memoryCount() const { return countUnits(toneDirectory); }
 
  private:
+  SectorOutcome writeThrough(int count, int firstSector, std::span<const uint8_t> buffer,
+                             bool unnamed);
   template <typename Record>
   static std::array<uint8_t, sizeof(Record)>& asByteArray(Record& record) {
     static_assert(alignof(Record) == 1 && std::is_trivially_copyable_v<Record>);

@@ -390,7 +390,11 @@ std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> 
     if (auto refused = state->reopen()) return *refused;
     info.frames = state->countFrames();
   }
-  if (auto refused = state->reopen()) return *refused;
+  // Back to the first frame; the header is parsed again only where the
+  // library cannot seek there.
+  if (state->sf.seek(state->file, 0, SEEK_SET) != 0) {
+    if (auto refused = state->reopen()) return *refused;
+  }
   return SoundFile(std::move(state));
 }
 

@@ -102,7 +102,9 @@ class BlockWriter {
     packBlock(workBuffer_, ioBuffer_);
     // A block beyond the disk is not written.
     if (sector_ + kSectorsPerBlock <= kDiskSectors) {
-      SectorOutcome written = io_.writeSectors(kSectorsPerBlock, sector_, ioBuffer_);
+      // The units are free: no catalogue entry names them until the
+      // import's catalogue is written, after them.
+      SectorOutcome written = io_.writeUnnamedSectors(kSectorsPerBlock, sector_, ioBuffer_);
       if (!written.done()) {
         if (failure_) *failure_ = written;
         return false;
@@ -142,7 +144,9 @@ StreamResult writeImportStream(Volume& io, std::span<const StreamedTone> tones, 
     // A file that is gone or no longer reads gives silence: the tone blocks
     // already promise its samples.
     std::optional<SoundSamples> samples;
-    auto opened = SoundFile::open(tone.path);
+    std::variant<SoundFile, SoundError> opened =
+        tone.opened ? std::variant<SoundFile, SoundError>(std::move(*tone.opened))
+                    : SoundFile::open(tone.path);
     if (auto* file = std::get_if<SoundFile>(&opened)) {
       auto ready = SoundSamples::open(std::move(*file), tone.options);
       if (auto* s = std::get_if<SoundSamples>(&ready)) samples.emplace(std::move(*s));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,6 +100,9 @@ struct StreamedTone {
   // forward: playback goes on from there after the extra slot.
   std::optional<uint32_t> forwardLoop;
   ImportOptions options;  // as the file was sized with
+  // The file open already, at its first frame, so that it is not opened and
+  // its header read again: the write takes it. Else it is opened by path.
+  std::shared_ptr<SoundFile> opened;
 };
 
 class ImportProgress {
@@ -111,6 +115,9 @@ enum class StreamResult : uint8_t { Written, Cancelled };
 
 // Writes the tones' samples one after another, each followed by its extra
 // slot, from the first sector of `firstUnit`; zeros fill up the last unit.
+// The units must be free: they are written as sectors no catalogue entry
+// names (Volume::writeUnnamedSectors), so the catalogue that names them is
+// to be written after them.
 // The extra slot holds the sample that playback reaches next: the one at
 // the loop point of a forward loop, else a repeat of the tone's last sample
 // (also when the loop begins at the extra slot itself), so that neither the

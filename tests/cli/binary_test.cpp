@@ -76,6 +76,16 @@ TEST(CliBinary, VersionAndHelp) {
                            "[file]"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
+  // Each subcommand, the only one whose options a run of it builds, is the
+  // one its name says.
+  for (const char* name : {"list", "show", "set", "export", "import", "copy", "delete", "patches",
+                           "memo", "songs", "song-out", "song-in", "new", "format", "dump", "read",
+                           "write", "convert", "catalogue", "recover", "stick", "play", "plot",
+                           "patch-out", "patch-in"}) {
+    Ran own = tonarc(dir, {name, "--help"});
+    EXPECT_EQ(own.status, 0) << name;
+    EXPECT_NE(own.out.find(std::string("tonarc ") + name + " "), std::string::npos) << own.out;
+  }
   EXPECT_EQ(tonarc(dir, {"-h"}).out, help.out);
   Ran list = tonarc(dir, {"list", "-h"});
   EXPECT_EQ(list.status, 0);

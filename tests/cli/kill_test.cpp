@@ -19,6 +19,8 @@
 #include "song/song_support.h"
 #include "support/disk_builder.h"
 #include "support/scratch_dir.h"
+#include "support/wave_bytes.h"
+#include "volume/tone_record.h"
 
 namespace tonarc::testing {
 namespace {
@@ -52,6 +54,17 @@ Ending run(const fs::path& dir, const std::vector<std::string>& args, int killAf
   return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// A 30 kHz mono WAVE file of noise.
+std::vector<uint8_t> noiseWave(size_t samples) {
+  std::vector<int16_t> noise(samples);
+  uint32_t x = 7;
+  for (int16_t& s : noise) {
+    x = x * 1664525u + 1013904223u;
+    s = static_cast<int16_t>(x >> 16);
+  }
+  return wave16(noise);
+}
+
 struct Writing {
   const char* what;
   const char* image;  // the file name: its format follows from it
@@ -64,11 +77,13 @@ TEST(KillAtEveryWrite, TheImageIsTheOldOrTheNewOne) {
   disk.tone(0, "KEEP", 0, 0, 2).memo({"OLD MEMO"}).noisySamples(4);
   blankSongArea(disk);
   dir.write("song.mid", smallSong());
+  dir.write("new.wav", noiseWave(30000));
   const std::vector<Writing> cases = {
       {"memo on a raw image", "disk.sdk", {"memo", "disk.sdk", "--set", "A", "B", "C", "D", "E"}},
       {"format of a raw image", "disk.sdk", {"format", "disk.sdk"}},
       {"song-in on a raw image", "disk.sdk", {"song-in", "disk.sdk", "song.mid"}},
       {"memo on an HFE image", "disk.hfe", {"memo", "disk.hfe", "--set", "A", "B", "C", "D", "E"}},
+      {"import on an HFE image", "disk.hfe", {"import", "disk.hfe", "new.wav"}},
   };
   for (const Writing& c : cases) {
     const std::vector<uint8_t> original =
@@ -106,6 +121,59 @@ TEST(KillAtEveryWrite, TheImageIsTheOldOrTheNewOne) {
     }
     EXPECT_GT(n, 2) << c.what << ": the command was never cut off";
   }
+}
+
+// An import into a raw image writes the samples into free units first,
+// past the journal, and journals only the catalogue: killed anywhere, the
+// image holds the old catalogue with its old tones' bytes as they were
+// (only free units may have changed) or the new catalogue whole, and the
+// journal left never holds the old bytes of the units written.
+TEST(KillAtEveryWrite, AnImportLeavesTheOldCatalogueAndTonesOrTheNewOne) {
+  ScratchDir dir;
+  DiskBuilder disk;
+  disk.tone(0, "KEEP", 0, 0, 2).noisySamples(4);
+  const std::vector<uint8_t> original = disk.bytes();
+  dir.write("new.wav", noiseWave(30000));  // three units
+  const std::vector<std::string> args = {"import", "disk.sdk", "new.wav"};
+  dir.write("disk.sdk", original);
+  ASSERT_EQ(run(dir.path(), args, 0).status, 0);
+  const std::vector<uint8_t> changed = ScratchDir::read(dir / "disk.sdk");
+  ASSERT_NE(changed, original);
+  // The free units of the old catalogue: those after KEEP's in bank A.
+  const size_t freeFrom = size_t{kSectorBytes} * firstSectorOfUnit(0, 2);
+  const size_t freeTo = size_t{kSectorBytes} * firstSectorOfUnit(0, kUnitsPerBank);
+
+  int n = 1;
+  bool samplesBeforeCatalogue = false;
+  for (;; ++n) {
+    ASSERT_LT(n, 100) << "the kills never end";
+    dir.write("disk.sdk", original);
+    Ending ending = run(dir.path(), args, n);
+    const fs::path journal = journalPathFor(dir / "disk.sdk");
+    if (fs::exists(journal)) {
+      EXPECT_LE(fs::file_size(journal), 8192u) << "kill " << n << ": free units journaled";
+    }
+    ASSERT_EQ(run(dir.path(), {"recover", "disk.sdk"}, 0).status, 0) << "kill " << n;
+    ASSERT_EQ(run(dir.path(), {"list", "disk.sdk"}, 0).status, 0) << "kill " << n;
+    const std::vector<uint8_t> now = ScratchDir::read(dir / "disk.sdk");
+    ASSERT_EQ(now.size(), original.size());
+    if (now != changed) {
+      bool oldOutsideFreeUnits = true, freeUnitsChanged = false;
+      for (size_t i = 0; i < now.size(); ++i) {
+        const bool free = i >= freeFrom && i < freeTo;
+        if (!free) oldOutsideFreeUnits &= now[i] == original[i];
+        freeUnitsChanged |= free && now[i] != original[i];
+      }
+      EXPECT_TRUE(oldOutsideFreeUnits) << "kill " << n << ": neither the old catalogue nor the new";
+      samplesBeforeCatalogue |= freeUnitsChanged && oldOutsideFreeUnits;
+    }
+    if (!ending.killed) {
+      EXPECT_EQ(now, changed);
+      break;
+    }
+  }
+  EXPECT_GT(n, 4) << "the import was never cut off";
+  EXPECT_TRUE(samplesBeforeCatalogue) << "no kill fell between the samples and the catalogue";
 }
 
 // The files of a folder by name, hidden ones left out.

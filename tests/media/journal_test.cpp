@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -298,6 +300,138 @@ TEST(Journal, AChangeItsJournalCouldNotPutBackIsRefusedUntouched) {
     EXPECT_EQ(failed->error, EINVAL) << c.what;
     EXPECT_EQ(ScratchDir::read(path), image) << c.what;
     EXPECT_FALSE(std::filesystem::exists(journalPathFor(path))) << c.what;
+  }
+}
+
+// Samples into free units (written as unnamed) and the catalogue that
+// names them, as an import writes them.
+void writeImport(ImageFile& file, std::vector<uint8_t>& expected) {
+  std::array<uint8_t, 9 * 512> block{};
+  for (int first : {144, 153, 162, 135, 143}) {
+    block.fill(static_cast<uint8_t>(first));
+    const bool samples = first >= 144;
+    const int count = samples ? 9 : 1;
+    ASSERT_TRUE((samples ? file.writeUnnamed(first, count, block) : file.write(first, count, block)).ok());
+    std::fill_n(expected.begin() + first * 512, count * 512, static_cast<uint8_t>(first));
+  }
+}
+
+// The old image's bytes outside the sectors written as unnamed: the old
+// catalogue with everything it names.
+bool oldOutsideUnnamed(const std::vector<uint8_t>& now) {
+  const std::vector<uint8_t> old = oldImage();
+  const size_t from = 144 * 512, to = 171 * 512;
+  return now.size() == old.size() && std::equal(now.begin(), now.begin() + from, old.begin()) &&
+         std::equal(now.begin() + to, now.end(), old.begin() + to);
+}
+
+int callsOfImportFlush() {
+  ScratchDir dir;
+  auto path = dir.write("COUNT.SDK", oldImage());
+  FaultyOps counting;
+  ImageFile file = openWith(path, counting);
+  std::vector<uint8_t> unused = oldImage();
+  writeImport(file, unused);
+  EXPECT_TRUE(file.flush().ok());
+  return counting.calls;
+}
+
+TEST(Journal, UnnamedSectorsGoFirstPastTheJournalWhichKeepsOnlyTheRest) {
+  ScratchDir dir;
+  auto path = dir.write("DISK.SDK", oldImage());
+  FaultyOps counting;
+  ImageFile file = openWith(path, counting);
+  std::vector<uint8_t> expected = oldImage();
+  writeImport(file, expected);
+  ASSERT_TRUE(file.flush().ok());
+  EXPECT_EQ(counting.syncs, 5);  // the samples', then the journal's four
+  EXPECT_EQ(ScratchDir::read(path), expected);
+
+  // Unnamed sectors alone: one write and one sync, no journal.
+  std::array<uint8_t, 9 * 512> block{};
+  block.fill(0x77);
+  counting.calls = counting.syncs = 0;
+  ASSERT_TRUE(file.writeUnnamed(200, 9, block).ok());
+  ASSERT_TRUE(file.flush().ok());
+  EXPECT_EQ(counting.calls, 2);
+  EXPECT_EQ(counting.syncs, 1);
+  // A sector written again as a named one goes through the journal.
+  ASSERT_TRUE(file.writeUnnamed(300, 1, block).ok());
+  ASSERT_TRUE(file.write(300, 1, block).ok());
+  counting.calls = counting.syncs = 0;
+  ASSERT_TRUE(file.flush().ok());
+  EXPECT_EQ(counting.syncs, 4);
+}
+
+TEST(Journal, ACrashDuringAnImportLeavesTheOldCatalogueOrTheNewImage) {
+  ScratchDir dir;
+  std::vector<uint8_t> expected = oldImage();
+  {
+    auto path = dir.write("X.SDK", oldImage());
+    ImageFile file = openWith(path, systemFileOps());
+    writeImport(file, expected);
+  }
+  const int total = callsOfImportFlush();
+  ASSERT_GT(total, 8);
+  bool samplesAlone = false;
+  for (int n = 1; n <= total; ++n) {
+    auto path = dir.write("DISK.SDK", oldImage());
+    {
+      FaultyOps crashing(FaultyOps::Mode::CrashAt, n);
+      ImageFile file = openWith(path, crashing);
+      std::vector<uint8_t> unused = oldImage();
+      writeImport(file, unused);
+      EXPECT_THROW(file.flush(), Crash) << "call " << n;
+    }
+    const auto journal = journalPathFor(path);
+    if (std::filesystem::exists(journal)) {
+      EXPECT_LT(std::filesystem::file_size(journal), 2048u) << "call " << n << ": samples journaled";
+    }
+    {
+      ImageFile reopened = openWith(path, systemFileOps());
+      EXPECT_TRUE(reopened.isOpen()) << "call " << n;
+    }
+    std::vector<uint8_t> now = ScratchDir::read(path);
+    EXPECT_TRUE(now == expected || oldOutsideUnnamed(now)) << "call " << n << ": a mix";
+    samplesAlone |= now != expected && now != oldImage();
+    EXPECT_FALSE(std::filesystem::exists(journal)) << "call " << n;
+  }
+  EXPECT_TRUE(samplesAlone) << "no crash fell between the samples and the catalogue";
+}
+
+TEST(Journal, AFailingCallDuringAnImportPutsTheSamplesBackToo) {
+  ScratchDir dir;
+  std::vector<uint8_t> expected = oldImage();
+  {
+    auto path = dir.write("X.SDK", oldImage());
+    ImageFile file = openWith(path, systemFileOps());
+    writeImport(file, expected);
+  }
+  const int total = callsOfImportFlush();
+  for (int error : {ENOSPC, EIO}) {
+    for (int n = 1; n <= total; ++n) {
+      auto path = dir.write("DISK.SDK", oldImage());
+      FaultyOps failing(FaultyOps::Mode::FailAt, n, error);
+      ImageFile file = openWith(path, failing);
+      std::vector<uint8_t> unused = oldImage();
+      writeImport(file, unused);
+      BlockStatus flushed = file.flush();
+      file.close();
+      std::vector<uint8_t> now = ScratchDir::read(path);
+      if (flushed.ok()) {
+        EXPECT_EQ(now, expected) << "call " << n;
+        continue;
+      }
+      EXPECT_EQ(flushed.error, error) << "call " << n;
+      if (flushed.aftermath == WriteAftermath::Unchanged ||
+          flushed.aftermath == WriteAftermath::PutBack) {
+        EXPECT_EQ(now, oldImage()) << "call " << n;
+      }
+      ImageFile reopened = openWith(path, systemFileOps());
+      EXPECT_TRUE(reopened.isOpen());
+      now = ScratchDir::read(path);
+      EXPECT_TRUE(now == expected || oldOutsideUnnamed(now)) << "call " << n;
+    }
   }
 }
 

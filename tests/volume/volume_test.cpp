@@ -380,6 +380,9 @@ TEST(SectorOutcome, AFailedFlushOfAnImageSaysWhatTheImageHoldsNow) {
       {WriteAftermath::PutBack, "No space left on device; the image was put back as it was"},
       {WriteAftermath::JournalKept,
        "No space left on device; a journal is kept beside it, and the next open puts the image back"},
+      {WriteAftermath::UnnamedWritten,
+       "No space left on device; only free units of the image were written, and the disk reads as "
+       "it did"},
   };
   for (const Case& c : cases) {
     SectorOutcome outcome{SectorOutcome::Failed, -1, diskstatus::kBadCrc, ENOSPC};
