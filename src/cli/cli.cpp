@@ -209,9 +209,11 @@ std::variant<int, StartFullScreen> runCommandLine(const std::vector<std::string>
       {"patch-in", makePatchInCommand}};
   std::string_view chosen;
   if (const size_t at = firstWord(args); at < args.size()) chosen = args[at];
-  const bool help = chosen == "help" || std::any_of(args.begin(), args.end(), [](const std::string& a) {
-    return a == "-h" || a == "--help" || a == "--help-all";
-  });
+  // Help and the completion scripts list every subcommand.
+  const bool help = chosen == "help" || (!args.empty() && args[0] == "--completions") ||
+                    std::any_of(args.begin(), args.end(), [](const std::string& a) {
+                      return a == "-h" || a == "--help" || a == "--help-all";
+                    });
   std::vector<std::unique_ptr<Command>> commands;
   for (const Maker& maker : kMakers) {
     if (help || maker.name == chosen) commands.push_back(maker.make());

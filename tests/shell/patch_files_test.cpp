@@ -16,6 +16,7 @@
 #include "terminal/cp437.h"
 #include "terminal/headless_console.h"
 #include "volume/disk_layout.h"
+#include "volume/tone_record.h"
 
 namespace tonarc::testing {
 namespace {
@@ -480,8 +481,17 @@ TEST(PatchFiles, AFileCallThatFailsDuringInsLeavesTheImageAsItWasOrWhole) {
     s.ops = FaultyOps(FaultyOps::Mode::FailAt, k, EIO);
     s.build();
     const std::vector<uint8_t> now = s.image();
-    ASSERT_TRUE(now == before || now == built) << what << ": the image is half written";
-    if (now == before) {
+    ASSERT_EQ(now.size(), before.size()) << what;
+    // The samples go into free units before the catalogue names them, so a
+    // failure may leave some of them there, unnamed: the catalogue and every
+    // other byte are as they were, or the whole change is in.
+    const size_t samplesFrom = size_t{kSectorBytes} * firstSectorOfUnit(0, 0);
+    bool asItWas = now != built;
+    for (size_t i = 0; i < now.size() && asItWas; ++i) {
+      asItWas = now[i] == before[i] || (i >= samplesFrom && now[i] == built[i]);
+    }
+    ASSERT_TRUE(now == built || asItWas) << what << ": the image is half written";
+    if (asItWas) {
       ++keptAsItWas;
       EXPECT_EQ(s.text(1, 41, 12), "            ")
           << what << ": the view shows no patch the image lacks";
