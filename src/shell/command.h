@@ -80,6 +80,10 @@ class StatusLine {
   static StatusLine writeFailure(const SectorOutcome& outcome) { return StatusLine(outcome); }
 
   bool empty() const { return std::holds_alternative<std::monostate>(what_); }
+  bool is(Message message) const {
+    const Said* said = std::get_if<Said>(&what_);
+    return said != nullptr && said->message == message;
+  }
   void show(Ui& ui, ScreenPrompts& prompts) const;
 
  private:

@@ -23,6 +23,15 @@ Reactions leavePatchView(CommandContext& context) {
           StatusLine::message(Message::KeyHint)};
 }
 
+// The idle line of this view is its own key hint, not the tone view's.
+void showInPatchView(CommandContext& context, const StatusLine& said) {
+  if (said.is(Message::KeyHint)) {
+    context.ui.showStatus(kPatchKeys);
+  } else {
+    said.show(context.ui, context.prompts);
+  }
+}
+
 }  // namespace
 
 Reactions showPatchView(CommandContext& context) {
@@ -51,7 +60,7 @@ Reactions showPatchView(CommandContext& context) {
         audition(context, patchAudition(*drive.volume, patch, kPatchAuditionKey));
       }
     } else if (key == 'p' || key == 'P') {
-      putPatchToPc(context).show(context.ui, context.prompts);
+      showInPatchView(context, putPatchToPc(context));
     } else if (key == keys::kTab) {
       screen.switchDrive();
     } else if (key == 'a' || key == 'A') {
@@ -71,7 +80,7 @@ Reactions showPatchView(CommandContext& context) {
         screen.showFreeMemory();
         screen.drawPatchLists();
         screen.markSelection(Colour::Selection);
-        said.show(context.ui, context.prompts);
+        showInPatchView(context, said);
         continue;
       }
       screen.markSelection(Colour::Name);

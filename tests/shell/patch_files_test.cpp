@@ -139,6 +139,7 @@ TEST(PatchFiles, PWritesThePatchAsSfzWithItsSamplesAndAsksBeforeReplacing) {
   // Again: Esc keeps what is there.
   h.view("p\x1b");
   EXPECT_EQ(fileText(folder / "SPLIT.sfz"), "mine");
+  EXPECT_EQ(h.row(23).substr(0, 10), " Patches: ") << "the view's own keys come back";
   // New name: a folder of its own beside it.
   h.view("p\r");
   EXPECT_EQ(folderState(h.instruments() / "SPLIT-2"), written);
