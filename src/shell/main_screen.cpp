@@ -211,7 +211,11 @@ void MainScreen::drawPatchZones() {
     constexpr size_t kLegendCells = 15;
     std::vector<int> tones;
     for (const Zone& zone : zones.zones) {
-      if (zone.layer != layer) continue;
+      // A key that names a free slot plays nothing (a blank disk's patches).
+      if (zone.layer != layer ||
+          isFreeSlot(drive.volume->toneDirectory[static_cast<size_t>(zone.tone)])) {
+        continue;
+      }
       const char mark = markOf(zone.tone);
       if (std::find(tones.begin(), tones.end(), zone.tone) == tones.end())
         tones.push_back(zone.tone);

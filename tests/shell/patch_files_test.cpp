@@ -109,6 +109,17 @@ TEST(PatchFiles, TheViewShowsTheKeyModeAndWhichKeysPlayWhichTone) {
   EXPECT_EQ(h.text(19, 40, 14), "SubTone Number");
 }
 
+// A blank disk's patches hold tone bytes 0, which name the free slot 1:
+// no key plays anything, and the picture says so.
+TEST(PatchFiles, KeysThatNameAFreeSlotKeepTheBarePicture) {
+  PatchScreen h{DiskBuilder()};
+  h.view("");
+  EXPECT_EQ(h.text(17, 20, 19), "Key mode: Normal   ");
+  EXPECT_EQ(h.text(18, 39, 40), "T1:                 T2:                 ");
+  EXPECT_EQ(h.text(20, 7, 6), " █ █ │");
+  EXPECT_EQ(h.text(21, 7, 6), " │ │ │");
+}
+
 TEST(PatchFiles, ManyTonesOnALayerAreCountedOnceTheLegendIsFull) {
   DiskBuilder disk = pureToneDisk();
   for (int slot = 2; slot < 8; ++slot) disk.tone(slot, "T", 0, 4 + slot, 1);
