@@ -234,7 +234,7 @@ StatusLine insertPatch(CommandContext& context) {
   if (otherRate > 0) {
     const std::string question =
         std::to_string(otherRate) + (otherRate == 1 ? " file is" : " files are") +
-        " at a rate no tone has - resample to a tone's rate, or keep the samples?";
+        " at a rate no tone has: resample, or keep the samples?";
     switch (runChoiceDialog(ui, Choice::ResampleOrKeep, fitToCells(question, kScreenCols - 1))) {
       case 1:
         options.rate = 30000;
@@ -283,9 +283,8 @@ StatusLine insertPatch(CommandContext& context) {
   std::vector<int> slots;
   for (const PlannedTone& tone : plan.tones) slots.push_back(tone.slot + 1);
   std::sort(slots.begin(), slots.end());
-  std::string text = patchText(volume, number) + ": " + std::to_string(slots.size()) +
-                     (slots.size() == 1 ? " tone, " : " tones, ");
-  for (size_t k = 0; k < slots.size(); ++k) text += (k ? " " : "") + std::to_string(slots[k]);
+  std::string text = patchText(volume, number) + (slots.size() == 1 ? ": built of tone " : ": built of tones ");
+  for (size_t k = 0; k < slots.size(); ++k) text += (k ? ", " : "") + std::to_string(slots[k]);
   if (plan.cutSeconds) text += "; cut to " + tenths(*plan.cutSeconds) + " s";
   return StatusLine::fitted(text + ".");
 }

@@ -296,7 +296,7 @@ TEST(PatchFiles, InsBuildsTheSelectedPatchFromSoundFilesNamedByNote) {
   BuildScreen h;
   h.build();
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(h.row(23), messageRow("Patch 1 (PIANO): 2 tones, 1 2."));
+  EXPECT_EQ(h.row(23), messageRow("Patch 1 (PIANO): built of tones 1, 2."));
   const PatchRecord& patch = h.record(0);
   EXPECT_EQ(std::string(patch.name.begin(), patch.name.begin() + 5), "PIANO");
   EXPECT_EQ(patch.keyMode, 0);
@@ -327,7 +327,7 @@ TEST(PatchFiles, InsTakesOneSfzFileWithItsKeyRanges) {
   h.console.extended(kIns);
   h.console.type("\r\r");
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(h.row(23), messageRow("Patch 1 (PAD): 2 tones, 1 2."));
+  EXPECT_EQ(h.row(23), messageRow("Patch 1 (PAD): built of tones 1, 2."));
   const PatchRecord& patch = h.record(0);
   EXPECT_EQ(patch.toneAt(0, 50), 0);
   EXPECT_EQ(patch.toneAt(0, 51), 1);
@@ -346,7 +346,7 @@ TEST(PatchFiles, InsAsksTheBankAndWhatBecomesOfAFileOfAnotherRate) {
   h.console.extended(kRight);  // To 15 kHz
   h.console.type("\r");
   EXPECT_FALSE(h.runScript());
-  EXPECT_EQ(h.row(23), messageRow("Patch 1 (PIANO): 2 tones, 1 2."));
+  EXPECT_EQ(h.row(23), messageRow("Patch 1 (PIANO): built of tones 1, 2."));
   for (int slot : {0, 1}) {
     EXPECT_EQ(h.entry(slot).bank, 1) << slot;
     EXPECT_EQ(h.entry(slot).rateCode, 1) << slot << ": 15 kHz";
