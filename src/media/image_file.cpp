@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -215,7 +216,17 @@ BlockStatus ImageFile::flush() {
       }
       if (error != 0) break;
     }
-    if (error == 0 && ops_->fdatasync(fd_) != 0) error = errno;
+    if (error == 0 && !changes.empty()) {
+      // Their flush waits until the journal is made, which reads the whole
+      // image: the medium takes them meanwhile. A hint only; the flush
+      // before the journal's file is made is what they are sure by.
+      const FileChange& last = direct.back();
+      ::sync_file_range(fd_, static_cast<off_t>(direct.front().offset),
+                        static_cast<off_t>(last.offset + last.bytes.size() - direct.front().offset),
+                        SYNC_FILE_RANGE_WRITE);
+    } else if (error == 0 && ops_->fdatasync(fd_) != 0) {
+      error = errno;
+    }
     if (error != 0) {
       BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, error);
       status.aftermath =
@@ -223,11 +234,27 @@ BlockStatus ImageFile::flush() {
       return status;
     }
   }
+  // The unnamed sectors reach the medium before the journal exists, so
+  // that it is made of the image as the medium has it.
+  int unnamedError = 0;
+  const std::function<bool()> flushUnnamed = [&] {
+    if (ops_->fdatasync(fd_) == 0) return true;
+    unnamedError = errno;
+    return false;
+  };
   // A failed commit has put the file back as it was: the writes since the
   // last flush are lost together, never in part.
   const std::optional<CommitFailure> failed =
-      changes.empty() ? std::nullopt : commitChanges(*ops_, fd_, journal_, changes);
+      changes.empty() ? std::nullopt
+                      : commitChanges(*ops_, fd_, journal_, changes,
+                                      direct.empty() ? std::function<bool()>() : flushUnnamed);
   if (!failed) return BlockStatus::done();
+  if (unnamedError != 0) {
+    BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, unnamedError);
+    status.aftermath =
+        putBack(direct, swapped) ? WriteAftermath::PutBack : WriteAftermath::UnnamedWritten;
+    return status;
+  }
   BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, failed->error);
   status.aftermath = failed->aftermath;
   if (direct.empty()) return status;

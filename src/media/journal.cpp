@@ -374,7 +374,8 @@ std::filesystem::path journalPathFor(const std::filesystem::path& file) {
 
 std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,
                                            const std::filesystem::path& journal,
-                                           std::span<const FileChange> changes) {
+                                           std::span<const FileChange> changes,
+                                           const std::function<bool()>& beforeJournal) {
   using Aftermath = WriteAftermath;
   if (changes.empty()) return std::nullopt;
   if (!journalable(changes)) {
@@ -402,6 +403,10 @@ std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,
     return commitFailure("cannot read the image; it is unchanged", errno, Aftermath::Unchanged);
   }
   const std::vector<uint8_t>& bytes = *made;
+  if (beforeJournal && !beforeJournal()) {
+    return commitFailure("the image could not be written; it is unchanged", errno,
+                         Aftermath::Unchanged);
+  }
 
   const std::filesystem::path dir = journal.parent_path();
   {
