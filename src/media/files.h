@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,9 +83,9 @@ class ImageFile final : public BlockSource {
   bool sameFileAs(const std::filesystem::path& other) const;
 
  private:
-  // Writes `old` (the runs' bytes one after another) back over the runs and
-  // syncs; false on any failure.
-  bool putBack(std::span<const FileChange> runs, std::span<const uint8_t> old);
+  // Writes the first `bytes` of the runs, which hold the old bytes by now,
+  // back over them and syncs; false on any failure.
+  bool putBack(std::span<const FileChange> runs, size_t bytes);
   ImageFile(int fd, std::filesystem::path path, std::filesystem::path journal, bool readOnly,
             FileOps& ops)
       : fd_(fd), path_(std::move(path)), journal_(std::move(journal)), readOnly_(readOnly),
@@ -96,8 +97,9 @@ class ImageFile final : public BlockSource {
   FileOps* ops_ = &systemFileOps();
   // The sectors written since the last flush, at their places in a copy
   // of the disk made at the first write: a bulk write costs one memcpy per
-  // run, and the flush finds its runs in order without sorting.
-  std::vector<uint8_t> pending_;
+  // run, and the flush finds its runs in order without sorting. Left
+  // uninitialised: only the pages of sectors written are ever touched.
+  std::unique_ptr<uint8_t[]> pending_;
   std::bitset<geometry::kSectors> dirty_;
   std::bitset<geometry::kSectors> unnamed_;  // of them, those written by writeUnnamed
 };

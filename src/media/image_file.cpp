@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -65,7 +68,7 @@ void ImageFile::close() {
   path_.clear();
   journal_.clear();
   readOnly_ = false;
-  pending_ = {};
+  pending_.reset();
   dirty_.reset();
   unnamed_.reset();
 }
@@ -77,6 +80,9 @@ uint64_t ImageFile::size() const {
 }
 
 namespace {
+
+// The old bytes of unnamed sectors are read this much at a time.
+constexpr size_t kSwapPiece = 64 << 10;
 
 bool validRun(int firstSector, int count, size_t bytes) {
   return firstSector >= 0 && count >= 1 && count <= geometry::kSectors &&
@@ -100,7 +106,7 @@ BlockStatus ImageFile::read(int firstSector, int count, std::span<uint8_t> out) 
       const auto sector = static_cast<size_t>(firstSector + k);
       if (!dirty_[sector]) continue;
       std::memcpy(out.data() + static_cast<size_t>(k) * kSectorBytes,
-                  pending_.data() + sector * kSectorBytes, kSectorBytes);
+                  pending_.get() + sector * kSectorBytes, kSectorBytes);
     }
   }
   return BlockStatus::done();
@@ -112,9 +118,11 @@ BlockStatus ImageFile::write(int firstSector, int count, std::span<const uint8_t
   }
   if (fd_ < 0) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, EBADF);
   if (readOnly_) return BlockStatus::failed(diskstatus::kWriteProtected, firstSector, EROFS);
-  if (pending_.empty()) pending_.resize(size_t{geometry::kSectors} * kSectorBytes);
+  if (!pending_) {
+    pending_ = std::make_unique_for_overwrite<uint8_t[]>(size_t{geometry::kSectors} * kSectorBytes);
+  }
   const auto first = static_cast<size_t>(firstSector);
-  std::memcpy(pending_.data() + first * kSectorBytes, in.data(),
+  std::memcpy(pending_.get() + first * kSectorBytes, in.data(),
               static_cast<size_t>(count) * kSectorBytes);
   for (int k = 0; k < count; ++k) {
     dirty_.set(first + static_cast<size_t>(k));
@@ -154,11 +162,12 @@ std::vector<FileChange> runsOf(const Sectors& which, std::span<const uint8_t> pe
 
 }  // namespace
 
-bool ImageFile::putBack(std::span<const FileChange> runs, std::span<const uint8_t> old) {
-  size_t at = 0;
+bool ImageFile::putBack(std::span<const FileChange> runs, size_t bytes) {
   for (const FileChange& run : runs) {
-    if (ops_->writeFully(fd_, old.subspan(at, run.bytes.size()), run.offset) != 0) return false;
-    at += run.bytes.size();
+    if (bytes == 0) break;
+    const size_t n = std::min(bytes, run.bytes.size());
+    if (ops_->writeFully(fd_, run.bytes.first(n), run.offset) != 0) return false;
+    bytes -= n;
   }
   return ops_->fdatasync(fd_) == 0;
 }
@@ -176,40 +185,76 @@ BlockStatus ImageFile::flush() {
   Sectors unnamed = unnamed_ & dirty_;
   const uint64_t fileSectors = size() / kSectorBytes;
   for (size_t sector = fileSectors; sector < unnamed.size(); ++sector) unnamed.reset(sector);
-  const std::vector<FileChange> direct = runsOf(unnamed, pending_);
-  const std::vector<FileChange> changes = runsOf(dirty_ & ~unnamed, pending_);
+  const std::span<const uint8_t> pending(pending_.get(), size_t{geometry::kSectors} * kSectorBytes);
+  const std::vector<FileChange> direct = runsOf(unnamed, pending);
+  const std::vector<FileChange> changes = runsOf(dirty_ & ~unnamed, pending);
   dirty_.reset();
   unnamed_.reset();
 
-  // Their old bytes, held to put back should the flush fail.
-  std::vector<uint8_t> old;
+  // Their old bytes, held to put back should the flush fail, take the new
+  // ones' places in the pending copy as each piece is written: read through
+  // one small buffer, not copied whole into fresh pages.
+  size_t swapped = 0;  // bytes of the runs, in order, whose old bytes are held
+  size_t unnamedBytes = 0;
   if (!direct.empty()) {
-    old.resize(unnamed.count() * kSectorBytes);
-    size_t at = 0;
-    for (const FileChange& run : direct) {
-      if (!readAt(run.offset, std::span(old).subspan(at, run.bytes.size()))) {
-        return BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
-      }
-      at += run.bytes.size();
-    }
+    unnamedBytes = unnamed.count() * kSectorBytes;
+    std::vector<uint8_t> piece(std::min<size_t>(unnamedBytes, kSwapPiece));
     int error = 0;
     for (const FileChange& run : direct) {
-      error = ops_->writeFully(fd_, run.bytes, run.offset);
+      for (size_t at = 0; at < run.bytes.size() && error == 0; at += piece.size()) {
+        const size_t n = std::min(piece.size(), run.bytes.size() - at);
+        const std::span<uint8_t> old = std::span(piece).first(n);
+        if (!readAt(run.offset + at, old)) {
+          // Nothing written yet: the file is as it was.
+          if (swapped == 0) return BlockStatus::failed(diskstatus::kBadCrc, -1, errno);
+          error = errno;
+          break;
+        }
+        error = ops_->writeFully(fd_, run.bytes.subspan(at, n), run.offset + at);
+        std::memcpy(pending_.get() + run.offset + at, old.data(), n);
+        swapped += n;
+      }
       if (error != 0) break;
     }
-    if (error == 0 && ops_->fdatasync(fd_) != 0) error = errno;
+    if (error == 0 && !changes.empty()) {
+      // Their flush waits until the journal is made, which reads the whole
+      // image: the medium takes them meanwhile. A hint only; the flush
+      // before the journal's file is made is what they are sure by.
+      const FileChange& last = direct.back();
+      ::sync_file_range(fd_, static_cast<off_t>(direct.front().offset),
+                        static_cast<off_t>(last.offset + last.bytes.size() - direct.front().offset),
+                        SYNC_FILE_RANGE_WRITE);
+    } else if (error == 0 && ops_->fdatasync(fd_) != 0) {
+      error = errno;
+    }
     if (error != 0) {
       BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, error);
       status.aftermath =
-          putBack(direct, old) ? WriteAftermath::PutBack : WriteAftermath::UnnamedWritten;
+          putBack(direct, swapped) ? WriteAftermath::PutBack : WriteAftermath::UnnamedWritten;
       return status;
     }
   }
+  // The unnamed sectors reach the medium before the journal exists, so
+  // that it is made of the image as the medium has it.
+  int unnamedError = 0;
+  const std::function<bool()> flushUnnamed = [&] {
+    if (ops_->fdatasync(fd_) == 0) return true;
+    unnamedError = errno;
+    return false;
+  };
   // A failed commit has put the file back as it was: the writes since the
   // last flush are lost together, never in part.
   const std::optional<CommitFailure> failed =
-      changes.empty() ? std::nullopt : commitChanges(*ops_, fd_, journal_, changes);
+      changes.empty() ? std::nullopt
+                      : commitChanges(*ops_, fd_, journal_, changes,
+                                      direct.empty() ? std::function<bool()>() : flushUnnamed);
   if (!failed) return BlockStatus::done();
+  if (unnamedError != 0) {
+    BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, unnamedError);
+    status.aftermath =
+        putBack(direct, swapped) ? WriteAftermath::PutBack : WriteAftermath::UnnamedWritten;
+    return status;
+  }
   BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, failed->error);
   status.aftermath = failed->aftermath;
   if (direct.empty()) return status;
@@ -218,7 +263,7 @@ BlockStatus ImageFile::flush() {
   // are, unnamed once it is rolled back.
   struct stat journal {};
   const bool journalLeft = ::lstat(journal_.c_str(), &journal) == 0 || errno != ENOENT;
-  if (journalLeft || !putBack(direct, old)) {
+  if (journalLeft || !putBack(direct, unnamedBytes)) {
     if (status.aftermath != WriteAftermath::JournalKept) {
       status.aftermath = WriteAftermath::UnnamedWritten;
     }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -88,20 +89,33 @@ constexpr uint64_t kFnvBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
 // FNV-1a over 64-bit words (the high half folded back after each multiply,
-// so that every bit reaches the whole sum), the tail byte by byte.
+// so that every bit reaches the whole sum), the tail byte by byte. Taken
+// piece by piece, every piece but the last of whole words, it is the sum
+// of them all at once.
+class Checksum {
+ public:
+  void add(std::span<const uint8_t> bytes) {
+    size_t i = 0;
+    for (; bytes.size() - i >= 8; i += 8) {
+      h_ ^= endian::le64(bytes.data() + i);
+      h_ *= kFnvPrime;
+      h_ ^= h_ >> 32;
+    }
+    for (; i < bytes.size(); ++i) {
+      h_ ^= bytes[i];
+      h_ *= kFnvPrime;
+    }
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = kFnvBasis;
+};
+
 uint64_t checksum(std::span<const uint8_t> bytes) {
-  uint64_t h = kFnvBasis;
-  size_t i = 0;
-  for (; bytes.size() - i >= 8; i += 8) {
-    h ^= endian::le64(bytes.data() + i);
-    h *= kFnvPrime;
-    h ^= h >> 32;
-  }
-  for (; i < bytes.size(); ++i) {
-    h ^= bytes[i];
-    h *= kFnvPrime;
-  }
-  return h;
+  Checksum sum;
+  sum.add(bytes);
+  return sum.value();
 }
 
 // The words, with errno left at the cause for the caller.
@@ -145,11 +159,27 @@ bool restore(FileOps& ops, int fd, uint64_t originalSize, const std::vector<OldR
   return ops.fdatasync(fd) == 0;
 }
 
-// The journal of the changes to an image whose bytes before them are
-// `before`; `old` points into the returned buffer.
-std::vector<uint8_t> makeJournal(const struct stat& image, std::span<const uint8_t> before,
-                                 std::span<const FileChange> changes, std::vector<OldRun>& old) {
-  const uint64_t originalSize = before.size();
+// The image's checksum, read a piece at a time: a buffer that stays in the
+// cache, not a copy of the whole image in fresh pages.
+bool imageChecksum(FileOps& ops, int fd, uint64_t size, uint64_t& sum) {
+  std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(size, 64 << 10)));
+  Checksum checksum;
+  for (uint64_t at = 0; at < size; at += piece.size()) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - at));
+    if (!readAll(ops, fd, piece.data(), n, at)) return false;
+    checksum.add(std::span<const uint8_t>(piece).first(n));
+  }
+  sum = checksum.value();
+  return true;
+}
+
+// The journal of the changes to an image of `originalSize` bytes whose
+// checksum is `imageSum`, the old bytes read from it; `old` points into the
+// returned buffer. None when the image cannot be read (errno set).
+std::optional<std::vector<uint8_t>> makeJournal(FileOps& ops, int fd, const struct stat& image,
+                                                uint64_t originalSize, uint64_t imageSum,
+                                                std::span<const FileChange> changes,
+                                                std::vector<OldRun>& old) {
   auto kept = [&](const FileChange& change) {
     return static_cast<size_t>(keptBytes(change.offset, change.bytes.size(), originalSize));
   };
@@ -166,7 +196,7 @@ std::vector<uint8_t> makeJournal(const struct stat& image, std::span<const uint8
     head.length.set(change.bytes.size());
     std::memcpy(journal.data() + at, &head, sizeof head);
     at += sizeof head;
-    if (keep > 0) std::memcpy(journal.data() + at, before.data() + change.offset, keep);
+    if (keep > 0 && !readAll(ops, fd, journal.data() + at, keep, change.offset)) return std::nullopt;
     old.push_back({change.offset, std::span<const uint8_t>(journal.data() + at, keep)});
     at += keep;
   }
@@ -175,7 +205,7 @@ std::vector<uint8_t> makeJournal(const struct stat& image, std::span<const uint8
   header.originalSize.set(originalSize);
   header.imageDevice.set(static_cast<uint64_t>(image.st_dev));
   header.imageInode.set(static_cast<uint64_t>(image.st_ino));
-  header.imageChecksum.set(checksum(before));
+  header.imageChecksum.set(imageSum);
   header.runs.set(static_cast<uint32_t>(changes.size()));
   header.bodyBytes.set(static_cast<uint32_t>(total - sizeof header));
   std::memcpy(journal.data(), &header, sizeof header);
@@ -344,7 +374,8 @@ std::filesystem::path journalPathFor(const std::filesystem::path& file) {
 
 std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,
                                            const std::filesystem::path& journal,
-                                           std::span<const FileChange> changes) {
+                                           std::span<const FileChange> changes,
+                                           const std::function<bool()>& beforeJournal) {
   using Aftermath = WriteAftermath;
   if (changes.empty()) return std::nullopt;
   if (!journalable(changes)) {
@@ -362,13 +393,20 @@ std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,
     return commitFailure("the file is larger than any disk image; it is unchanged", EFBIG,
                          Aftermath::Unchanged);
   }
-  std::vector<uint8_t> before(static_cast<size_t>(originalSize));
-  if (!readAll(ops, fd, before.data(), before.size(), 0)) {
+  uint64_t imageSum = 0;
+  std::vector<OldRun> old;
+  std::optional<std::vector<uint8_t>> made;
+  if (imageChecksum(ops, fd, originalSize, imageSum)) {
+    made = makeJournal(ops, fd, image, originalSize, imageSum, changes, old);
+  }
+  if (!made) {
     return commitFailure("cannot read the image; it is unchanged", errno, Aftermath::Unchanged);
   }
-  std::vector<OldRun> old;
-  const std::vector<uint8_t> bytes = makeJournal(image, before, changes, old);
-  before = {};
+  const std::vector<uint8_t>& bytes = *made;
+  if (beforeJournal && !beforeJournal()) {
+    return commitFailure("the image could not be written; it is unchanged", errno,
+                         Aftermath::Unchanged);
+  }
 
   const std::filesystem::path dir = journal.parent_path();
   {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,8 +70,13 @@ struct CommitFailure {
 // file there, a link included, stops the commit before anything is written;
 // so do runs that overlap, or that reach past kMaxJournaledFileBytes, whose
 // journal could not be put back.
+// `beforeJournal`, where given, runs once the journal is made in memory and
+// before its file is: bytes written to the file before the commit can be
+// flushed there while the journal was being made. Its false ends the commit,
+// the file as it was, with its errno.
 std::optional<CommitFailure> commitChanges(FileOps& ops, int fd, const std::filesystem::path& journal,
-                                           std::span<const FileChange> changes);
+                                           std::span<const FileChange> changes,
+                                           const std::function<bool()>& beforeJournal = {});
 
 // What lies at a file's journal name.
 struct JournalFinding {

@@ -179,6 +179,119 @@ std::variant<WaveCheck, SoundError> checkWave(ByteSource& source) {
   return check;
 }
 
+// A WAVE file plain enough to decode here, as the library would: one format
+// chunk of the standard size for integer or float samples in whole bytes,
+// ahead of one data chunk of whole frames; only chunks the library reads
+// without a say in the samples; and sizes that agree with the file to its
+// last byte. Anything else goes to the library, whose rules for odd files
+// are its own.
+struct PlainWave {
+  WaveInfo info;
+  std::optional<SampleLoop> loop;  // as the library gives it: a loop that plays
+};
+
+bool plainChunk(std::string_view tag) {
+  for (std::string_view known : {"fmt ", "data", "smpl", "LIST", "fact", "JUNK", "PAD ", "cue "}) {
+    if (tag == known) return true;
+  }
+  return false;
+}
+
+constexpr uint16_t kMostPlainChannels = 8;
+
+std::optional<PlainWave> plainWave(ByteSource& source) {
+  const uint64_t fileSize = source.size();
+  std::array<uint8_t, 12> riff{};
+  if (source.readAt(0, riff) < riff.size() || uint64_t{endian::le32(riff.data() + 4)} + 8 != fileSize) {
+    return std::nullopt;
+  }
+  int formats = 0, datas = 0, samplers = 0;
+  bool formatFirst = false, foreign = false;
+  uint32_t formatSize = 0;
+  uint64_t samplerBody = 0, end = 12;
+  uint32_t samplerSize = 0;
+  const bool isWave =
+      walkWaveChunks(source, [&](std::string_view tag, uint64_t body, uint32_t size) {
+        end = body + size + (size & 1u);
+        if (tag == "fmt ") {
+          ++formats;
+          formatSize = size;
+          formatFirst = datas == 0;
+        } else if (tag == "data") {
+          ++datas;
+        } else if (tag == "smpl") {
+          ++samplers;
+          samplerBody = body;
+          samplerSize = size;
+        } else if (!plainChunk(tag)) {
+          foreign = true;
+        }
+      });
+  if (!isWave || foreign || formats != 1 || datas != 1 || samplers > 1 || !formatFirst ||
+      end != fileSize) {
+    return std::nullopt;
+  }
+  WaveReadResult read = readWaveInfo(source);
+  const WaveInfo* info = std::get_if<WaveInfo>(&read);
+  if (info == nullptr) return std::nullopt;
+  const bool standardSize = info->formatTag == kWaveExtensible
+                                ? formatSize == 40
+                                : formatSize == 16 || formatSize == 18;
+  if (!standardSize || info->channels > kMostPlainChannels ||
+      info->bitsPerSample * info->channels != 8u * info->frameBytes ||
+      info->dataBytes == 0 || info->dataBytes % info->frameBytes != 0 ||
+      info->sampleRate < kMinRate || info->sampleRate > kMaxRate) {
+    return std::nullopt;
+  }
+  PlainWave plain{*info, std::nullopt};
+  if (samplers == 0) return plain;
+  // A sampler chunk that holds the loops it counts; the first, when it plays
+  // forward, back or back and forth. A start of all ones marks a slot not in use.
+  SamplerRecord sampler{};
+  SamplerLoopRecord first{};
+  if (samplerSize < sizeof sampler || !readRecord(source, samplerBody, sampler) ||
+      sampler.loopCount.get() > (samplerSize - sizeof sampler) / sizeof first) {
+    return std::nullopt;
+  }
+  if (sampler.loopCount.get() >= 1 && readRecord(source, samplerBody + sizeof sampler, first) &&
+      first.type.get() <= 2 && first.start.get() != 0xFFFFFFFF) {
+    plain.loop = SampleLoop{first.start.get(), first.end.get()};
+  }
+  return plain;
+}
+
+const char* encodingName(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::Unsigned8: return "8-bit unsigned";
+    case SampleEncoding::Signed16: return "16-bit integer";
+    case SampleEncoding::Signed24: return "24-bit integer";
+    case SampleEncoding::Signed32: return "32-bit integer";
+    case SampleEncoding::Float32: break;
+  }
+  return "32-bit float";
+}
+
+// One sample as the library decodes it, full scale at +-1.0: exact for
+// every integer width, as the scales are powers of two.
+double decodeSample(SampleEncoding encoding, const uint8_t* p) {
+  switch (encoding) {
+    case SampleEncoding::Unsigned8: return (int{p[0]} - 128) / 128.0;
+    case SampleEncoding::Signed16: return static_cast<int16_t>(endian::le16(p)) / 32768.0;
+    case SampleEncoding::Signed24: {
+      const auto top = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 |
+                                            static_cast<uint32_t>(p[1]) << 16 |
+                                            static_cast<uint32_t>(p[2]) << 24);
+      return top / 2147483648.0;
+    }
+    case SampleEncoding::Signed32: return static_cast<int32_t>(endian::le32(p)) / 2147483648.0;
+    case SampleEncoding::Float32: break;
+  }
+  float f = 0;
+  const uint32_t bits = endian::le32(p);
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
 struct FormatName {
   int code;
   const char* name;
@@ -229,7 +342,11 @@ SoundError libraryError(const SndfileCalls& sf, SNDFILE* file) {
 
 struct SoundFile::State {
   explicit State(const SndfileCalls& calls) : sf(calls) { setUpIo(); }
-  SndfileCalls sf;
+  // Decoded here: no library, no calls.
+  explicit State(const PlainWave& wave) : own(wave.info) {}
+  SndfileCalls sf{};
+  std::optional<WaveInfo> own;
+  std::vector<uint8_t> bytes;  // one piece of the own reading's frames
   std::unique_ptr<ByteSource> original;
   std::unique_ptr<ByteSource> rebuilt;
   bool fourByteSamples = false;
@@ -306,12 +423,35 @@ struct SoundFile::State {
   }
 };
 
+namespace {
+
+// An integer sample at the top of 32 bits, the low ones zero: what
+// readFrames gives times 2^31, exactly, with its 8-bit rule that a byte of
+// 0 is silence.
+int32_t topSample(SampleEncoding encoding, const uint8_t* p) {
+  switch (encoding) {
+    case SampleEncoding::Unsigned8:
+      return p[0] == 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(p[0] ^ 0x80) << 24);
+    case SampleEncoding::Signed16: return static_cast<int32_t>(uint32_t{endian::le16(p)} << 16);
+    case SampleEncoding::Signed24:
+      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 |
+                                  static_cast<uint32_t>(p[1]) << 16 |
+                                  static_cast<uint32_t>(p[2]) << 24);
+    case SampleEncoding::Signed32:
+    case SampleEncoding::Float32: break;
+  }
+  return static_cast<int32_t>(endian::le32(p));
+}
+
+}  // namespace
+
 SoundFile::SoundFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
 SoundFile::SoundFile(SoundFile&& other) noexcept = default;
 SoundFile& SoundFile::operator=(SoundFile&& other) noexcept = default;
 SoundFile::~SoundFile() = default;
 
 const SoundInfo& SoundFile::info() const { return state_->info; }
+bool SoundFile::decodedHere() const { return state_->own.has_value(); }
 
 std::variant<SoundFile, SoundError> SoundFile::open(const std::filesystem::path& path) {
   std::optional<PcFile> file = PcFile::openForReading(path);
@@ -319,7 +459,24 @@ std::variant<SoundFile, SoundError> SoundFile::open(const std::filesystem::path&
   return open(std::make_unique<PcFile>(std::move(*file)));
 }
 
-std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> source) {
+std::variant<SoundFile, SoundError> SoundFile::open(std::unique_ptr<ByteSource> source,
+                                                   WaveDecoding decoding) {
+  if (decoding == WaveDecoding::Own) {
+    if (std::optional<PlainWave> plain = plainWave(*source)) {
+      auto state = std::make_unique<State>(*plain);
+      state->original = std::move(source);
+      const WaveInfo& wave = plain->info;
+      SoundInfo& info = state->info;
+      info.format = std::string("WAVE ") + encodingName(wave.encoding);
+      info.bitsPerSample = wave.bitsPerSample;
+      info.sampleRate = wave.sampleRate;
+      info.channels = wave.channels;
+      info.frames = wave.frames;
+      info.loop = plain->loop;
+      state->unsignedBytes = wave.encoding == SampleEncoding::Unsigned8;
+      return SoundFile(std::move(state));
+    }
+  }
   auto calls = loadSndfile();
   if (auto* missing = std::get_if<std::string>(&calls)) {
     return SoundError{SoundError::Kind::Unsupported, *missing};
@@ -404,7 +561,16 @@ size_t SoundFile::readFrames(std::span<double> to) {
   const size_t want = std::min<uint64_t>(to.size() / channels, s.info.frames - s.delivered);
   if (want == 0) return 0;
   sf_count_t got = 0;
-  if (s.lowThreeOfFour) {
+  if (s.own) {
+    const WaveInfo& wave = *s.own;
+    s.bytes.resize(want * wave.frameBytes);
+    const size_t read = s.original->readAt(wave.dataOffset + s.delivered * wave.frameBytes, s.bytes);
+    const size_t width = wave.frameBytes / channels;
+    got = static_cast<sf_count_t>(read / wave.frameBytes);
+    for (size_t i = 0; i < static_cast<size_t>(got) * channels; ++i) {
+      to[i] = decodeSample(wave.encoding, &s.bytes[i * width]);
+    }
+  } else if (s.lowThreeOfFour) {
     s.words.resize(want * channels);
     got = s.sf.readfInt(s.file, s.words.data(), static_cast<sf_count_t>(want));
     for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * channels; ++i) {
@@ -421,6 +587,41 @@ size_t SoundFile::readFrames(std::span<double> to) {
     // silence, as 128 is.
     for (size_t i = 0; i < frames * channels; ++i) {
       if (to[i] == -1.0) to[i] = 0.0;
+    }
+  }
+  s.delivered += frames;
+  return frames;
+}
+
+bool SoundFile::canReadPcm16(bool mix) const {
+  const State& s = *state_;
+  return s.own && s.own->encoding != SampleEncoding::Float32 && (!mix || s.own->channels <= 2);
+}
+
+size_t SoundFile::readPcm16(std::span<int16_t> to, bool mix) {
+  State& s = *state_;
+  const WaveInfo& wave = *s.own;
+  const size_t channels = wave.channels;
+  const size_t want = std::min<uint64_t>(to.size(), s.info.frames - s.delivered);
+  if (want == 0) return 0;
+  s.bytes.resize(want * wave.frameBytes);
+  const size_t frames =
+      s.original->readAt(wave.dataOffset + s.delivered * wave.frameBytes, s.bytes) /
+      wave.frameBytes;
+  const size_t width = wave.frameBytes / channels;
+  const uint8_t* p = s.bytes.data();
+  // pcmFromUnit rounds down: an arithmetic shift. The mean of two is their
+  // sum halved, exact in double precision as here.
+  if (mix && channels == 2) {
+    for (size_t i = 0; i < frames; ++i, p += wave.frameBytes) {
+      const int64_t sum = int64_t{topSample(wave.encoding, p)} + topSample(wave.encoding, p + width);
+      to[i] = static_cast<int16_t>(sum >> 17);
+    }
+  } else if (wave.encoding == SampleEncoding::Signed16 && channels == 1) {
+    for (size_t i = 0; i < frames; ++i) to[i] = static_cast<int16_t>(endian::le16(p + 2 * i));
+  } else {
+    for (size_t i = 0; i < frames; ++i, p += wave.frameBytes) {
+      to[i] = static_cast<int16_t>(topSample(wave.encoding, p) >> 16);
     }
   }
   s.delivered += frames;

@@ -1,7 +1,9 @@
 #pragma once
 // Sound files of every everyday kind, decoded by libsndfile: WAVE in its
 // variants (integer, float, WAVE_FORMAT_EXTENSIBLE, mu-law, A-law, RF64),
-// AIFF and AIFC, FLAC, Ogg Vorbis and whatever else the library reads.
+// AIFF and AIFC, FLAC, Ogg Vorbis and whatever else the library reads. A
+// plain PCM or float WAVE file, the common case, is decoded here to the
+// same frames instead, so that the library and its codecs are not loaded.
 // The library reads through a ByteSource, so that memory serves as well as
 // a file. What it makes of a file is checked, not trusted: a WAVE file's
 // format is looked at first (the library misreads some), and the frames a
@@ -45,21 +47,37 @@ struct SoundError {
   std::string message;  // for the status line, with the library's reason
 };
 
+// Who decodes a plain WAVE file: this reader, or the library as every
+// other file. Both give the same info and frames; the library is there to
+// be compared with.
+enum class WaveDecoding : uint8_t { Own, Library };
+
 class SoundFile {
  public:
   static std::variant<SoundFile, SoundError> open(const std::filesystem::path& path);
   // Over any bytes: memory for tests and fuzzing.
-  static std::variant<SoundFile, SoundError> open(std::unique_ptr<ByteSource> source);
+  static std::variant<SoundFile, SoundError> open(std::unique_ptr<ByteSource> source,
+                                                  WaveDecoding decoding = WaveDecoding::Own);
 
   SoundFile(SoundFile&& other) noexcept;
   SoundFile& operator=(SoundFile&& other) noexcept;
   ~SoundFile();
 
   const SoundInfo& info() const;
+  // True when the frames come from this reader, not the library.
+  bool decodedHere() const;
   // Decodes the next frames, as many as fit in `to` (channels interleaved,
   // full scale at +-1.0), and returns how many; fewer only where the file
   // ends, and never more than info().frames in all.
   size_t readFrames(std::span<double> to);
+
+  // Whether readPcm16 can give this file's frames: integer samples decoded
+  // here, and for a mix no more than two channels, whose mean is exact.
+  bool canReadPcm16(bool mix) const;
+  // The next frames as 16-bit PCM, one sample a frame: the first channel's,
+  // or the mean of all channels, each as pcmFromUnit makes it of what
+  // readFrames gives, without the way through double precision.
+  size_t readPcm16(std::span<int16_t> to, bool mix);
 
  private:
   struct State;

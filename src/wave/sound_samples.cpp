@@ -92,6 +92,8 @@ struct SoundSamples::State {
   State& operator=(const State&) = delete;
 
   SoundFile file;
+  // Samples kept as they are, read as 16-bit PCM straight from the file.
+  bool pcm16 = false;
   std::optional<SoxrCalls> soxr;  // loaded only to resample
   ChannelUse channels = ChannelUse::First;
   soxr_t resampler = nullptr;
@@ -225,9 +227,13 @@ std::variant<SoundSamples, SoundError> SoundSamples::open(SoundFile file,
     state->loopStart = info.loop->start;
     state->loopFrames = layout.ratioFrames;
   }
-  state->frames.resize(kPieceFrames * info.channels);
-  state->mono.resize(kPieceFrames);
-  state->out.resize(kPieceFrames);
+  state->pcm16 = !resamples(info.sampleRate, options) &&
+                  state->file.canReadPcm16(options.channels == ChannelUse::Mix);
+  if (!state->pcm16) {
+    state->frames.resize(kPieceFrames * info.channels);
+    state->mono.resize(kPieceFrames);
+    state->out.resize(kPieceFrames);
+  }
   if (resamples(info.sampleRate, options)) {
     auto calls = loadSoxr();
     if (auto* missing = std::get_if<std::string>(&calls)) {
@@ -255,7 +261,12 @@ size_t SoundSamples::read(std::span<int16_t> to) {
   State& s = *state_;
   const size_t want = std::min<uint64_t>(to.size(), s.length - s.produced);
   size_t done = 0;
-  while (done < want) {
+  while (s.pcm16 && done < want) {
+    const size_t n = s.file.readPcm16(to.subspan(done, want - done), s.channels == ChannelUse::Mix);
+    if (n == 0) break;
+    done += n;
+  }
+  while (!s.pcm16 && done < want) {
     if (s.outBegin == s.outEnd && !s.refill()) break;
     const size_t n = std::min(want - done, s.outEnd - s.outBegin);
     for (size_t i = 0; i < n; ++i) to[done + i] = s.sample(s.out[s.outBegin + i]);
