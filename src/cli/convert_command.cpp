@@ -1,6 +1,8 @@
 // tonarc convert: a disk image from one file format into the other, raw
 // sectors and HFE.
 
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "cli/command.h"
@@ -65,9 +67,15 @@ class ConvertCommand final : public Command {
         return session.fail(in_, *problem);
       }
     }
-    auto bytes = imageFileBytes(imageFormatFor(out_), raw);
-    if (auto* error = std::get_if<std::string>(&bytes)) return session.fail(out_, *error);
-    if (auto error = writeOutputFile(out_, std::get<std::vector<uint8_t>>(bytes), overwrite())) {
+    // A raw image is written from the sectors as read, not from a copy.
+    const ImageFormat format = imageFormatFor(out_);
+    std::variant<std::vector<uint8_t>, std::string> encoded;
+    if (format != ImageFormat::Raw) encoded = imageFileBytes(format, raw);
+    if (auto* error = std::get_if<std::string>(&encoded)) return session.fail(out_, *error);
+    const std::span<const uint8_t> bytes =
+        format == ImageFormat::Raw ? std::span<const uint8_t>(raw)
+                                   : std::span<const uint8_t>(std::get<std::vector<uint8_t>>(encoded));
+    if (auto error = writeOutputFile(out_, bytes, overwrite())) {
       return session.fail(out_, *error);
     }
     session.note(out_, "written");
