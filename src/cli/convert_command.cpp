@@ -1,10 +1,13 @@
 // tonarc convert: a disk image from one file format into the other, raw
 // sectors and HFE.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/output_file.h"
+#include "media/hfe.h"
 #include "media/journal_name.h"
 #include "media/safe_file.h"
 #include "volume/open_volume.h"
@@ -65,11 +68,17 @@ class ConvertCommand final : public Command {
         return session.fail(in_, *problem);
       }
     }
-    auto bytes = imageFileBytes(imageFormatFor(out_), raw);
-    if (auto* error = std::get_if<std::string>(&bytes)) return session.fail(out_, *error);
-    if (auto error = writeOutputFile(out_, std::get<std::vector<uint8_t>>(bytes), overwrite())) {
-      return session.fail(out_, *error);
+    // A raw image is written from the sectors as read, an HFE file a
+    // cylinder at a time as it is encoded: no whole copy is made of either.
+    std::optional<std::string> error;
+    if (imageFormatFor(out_) == ImageFormat::Raw) {
+      error = writeOutputFile(out_, raw, overwrite());
+    } else {
+      error = writeOutputFile(out_, overwrite(), [&raw](const WritePart& write) {
+        hfe::encodeDiskParts(raw, write);
+      });
     }
+    if (error) return session.fail(out_, *error);
     session.note(out_, "written");
     return kSucceeded;
   }

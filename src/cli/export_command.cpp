@@ -184,9 +184,10 @@ class ExportCommand final : public Command {
     BatchExport questions(wholeArea_);
     for (int slot : slots) {
       // The staging folder's names are never kept: publish() flushes the
-      // folder the files take their names in, once for all of them.
+      // files' bytes, then the folder they take their names in, once for all
+      // of them.
       ExportReport report =
-          exportToneFiles(volume, slot, stage.path(), questions, FolderSync::ByCaller);
+          exportToneFiles(volume, slot, stage.path(), questions, FolderSync::Staged);
       using Status = ExportReport::Status;
       switch (report.status) {
         case Status::Exported:

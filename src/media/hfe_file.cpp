@@ -127,6 +127,29 @@ HfeFile::Cylinder* HfeFile::cylinder(int c, int& error) {
   if (slot) return slot.get();
   const hfe::CylinderExtent& extent = layout_.extents[static_cast<size_t>(c)];
   auto loaded = std::make_unique<Cylinder>();
+  if (readOnly()) {
+    // Nothing is written back to a file only read: the two sides' readers
+    // keep the cells, and one buffer takes each cylinder's bytes in turn
+    // (fresh memory for each would be faulted in page by page).
+    if (scratchSize_ < extent.storedBytes) {
+      scratch_ = std::make_unique_for_overwrite<uint8_t[]>(extent.storedBytes);
+      scratchSize_ = extent.storedBytes;
+    }
+    const std::span<uint8_t> stored(scratch_.get(), extent.storedBytes);
+    error = readAll(*ops_, fd_, extent.offset, stored);
+    if (error != 0) return nullptr;
+    for (int head = 0; head < geometry::kHeads; ++head) {
+      loaded->sides[size_t(head)].emplace(layout_.revision, stored, extent, c, head);
+    }
+    // Only the last few cylinders read are kept: the memory of the one let
+    // go is taken again by the next, not faulted in anew.
+    int& oldest = recentlyRead_[nextRecent_];
+    if (oldest >= 0) cylinders_[static_cast<size_t>(oldest)].reset();
+    oldest = c;
+    nextRecent_ = (nextRecent_ + 1) % recentlyRead_.size();
+    slot = std::move(loaded);
+    return slot.get();
+  }
   loaded->bytes = std::make_unique_for_overwrite<uint8_t[]>(extent.storedBytes);
   loaded->size = extent.storedBytes;
   error = readAll(*ops_, fd_, extent.offset, loaded->stored());

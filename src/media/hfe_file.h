@@ -83,7 +83,8 @@ class HfeFile final : public BlockSource {
  private:
   struct Cylinder {
     // The cylinder's bytes as the file holds them, or will after a flush
-    // (changed); filled by the read and so not zeroed before it.
+    // (changed); filled by the read and so not zeroed before it. None when
+    // the file is only read: its two readers are made at once.
     std::unique_ptr<uint8_t[]> bytes;
     size_t size = 0;
     bool changed = false;
@@ -107,6 +108,14 @@ class HfeFile final : public BlockSource {
   FileOps* ops_;
   hfe::Layout layout_;
   std::array<std::unique_ptr<Cylinder>, geometry::kCylinders> cylinders_;
+  // The bytes of the cylinder being read, when the file is only read (its
+  // cylinders then keep no bytes of their own).
+  std::unique_ptr<uint8_t[]> scratch_;
+  size_t scratchSize_ = 0;
+  // The cylinders kept when the file is only read, oldest at nextRecent_
+  // (-1: none there yet).
+  std::array<int, 4> recentlyRead_{-1, -1, -1, -1};
+  size_t nextRecent_ = 0;
 };
 
 }  // namespace tonarc

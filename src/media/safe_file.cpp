@@ -98,7 +98,9 @@ bool SafeFile::write(std::span<const uint8_t> bytes) {
 
 std::optional<std::string> SafeFile::commit(FolderSync folder) {
   if (fd_ < 0) return std::string("the file is already closed");
-  if (!failed() && ops_->fdatasync(fd_) != 0) error_ = reason(errno);
+  if (!failed() && folder != FolderSync::Staged && ops_->fdatasync(fd_) != 0) {
+    error_ = reason(errno);
+  }
   // On Linux the descriptor is gone after close() whatever it returns.
   if (::close(std::exchange(fd_, -1)) != 0 && !failed()) error_ = reason(errno);
   if (!failed() && ops_->rename(temporary_, target_) != 0) error_ = reason(errno);

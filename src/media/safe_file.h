@@ -20,8 +20,10 @@ namespace tonarc {
 // Who puts a committed file's new name on storage: commit() itself, or the
 // caller, that names several files in one folder and then flushes the folder
 // once (FileOps::syncDirectory). Until then a power cut may leave the old
-// file at the name; a kill never does.
-enum class FolderSync : uint8_t { Now, ByCaller };
+// file at the name; a kill never does. Staged: the file is committed into a
+// staging folder, whose publish() puts both its bytes and its final name on
+// storage; commit() flushes neither, so that one flush covers every file.
+enum class FolderSync : uint8_t { Now, ByCaller, Staged };
 
 class SafeFile {
  public:

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <span>
 #include <system_error>
+#include <utility>
 
 namespace tonarc {
 
@@ -94,6 +95,31 @@ std::optional<std::string> copyFile(FileOps& ops, const fs::path& from, const fs
   return failed;
 }
 
+// The bytes of the staged files on storage, before any of them takes a name.
+// Writeback of all of them is started first and each is flushed after, so
+// that one journal commit covers every file rather than one commit each (a
+// file already flushed costs little more). The failing file's index, and why.
+std::optional<std::pair<size_t, std::string>> flushStaged(FileOps& ops,
+                                                          const std::vector<fs::path>& files) {
+  std::vector<int> fds;
+  std::optional<std::pair<size_t, std::string>> failed;
+  for (size_t k = 0; k < files.size() && !failed; ++k) {
+    const int fd = ::open(files[k].c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      failed.emplace(k, reason(errno));
+      break;
+    }
+    // Only a hint to begin: the fdatasync below is what is relied on.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    fds.push_back(fd);
+  }
+  for (size_t k = 0; k < fds.size(); ++k) {
+    if (!failed && ops.fdatasync(fds[k]) != 0) failed.emplace(k, reason(errno));
+    ::close(fds[k]);
+  }
+  return failed;
+}
+
 }  // namespace
 
 std::string PublishFailure::outcome(std::string_view folder) const {
@@ -164,6 +190,17 @@ std::optional<PublishFailure> StagingFolder::publish(const std::vector<std::stri
       }
     }
     moves.push_back(std::move(move));
+  }
+  // Copies made elsewhere are flushed as they are made.
+  std::vector<fs::path> staged;
+  std::vector<size_t> stagedFor;
+  for (size_t k = 0; k < moves.size(); ++k) {
+    if (moves[k].from.parent_path() != path_) continue;
+    staged.push_back(moves[k].from);
+    stagedFor.push_back(k);
+  }
+  if (auto flushFailed = flushStaged(ops, staged)) {
+    return failed(stagedFor[flushFailed->first], std::move(flushFailed->second));
   }
 
   for (size_t k = 0; k < moves.size(); ++k) {

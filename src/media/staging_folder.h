@@ -60,7 +60,9 @@ class StagingFolder {
   // each file a target holds is first given a second name in a staging
   // folder, and when one move fails the moves before it are taken back, the
   // old files put back and the new ones removed. Between two moves a kill
-  // leaves each target with its old file or its new one, whole.
+  // leaves each target with its old file or its new one, whole. The staged
+  // files need not be on storage: every one is flushed before the first
+  // move, and the folder once after the last.
   std::optional<PublishFailure> publish(const std::vector<std::string>& names,
                                         const std::vector<std::filesystem::path>& targets,
                                         FileOps& ops);

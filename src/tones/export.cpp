@@ -73,6 +73,7 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   questions.writingWave(report.wavePath);
   report.plan = planExport(record, mode);
   std::vector<fs::path> named;  // the folders of the files given their names
+  const FolderSync eachFile = folder == FolderSync::Staged ? folder : FolderSync::ByCaller;
   auto created = SafeFile::create(report.wavePath);
   if (auto* reason = std::get_if<std::string>(&created)) {
     report.wave = FileProblem{report.wavePath, FileProblem::Step::Create, *reason};
@@ -87,7 +88,7 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
       return ended(std::move(report), Status::Cancelled, ExportQuestion::Disk);
     }
     // commit() gives the reason of a write that failed, too.
-    if (std::optional<std::string> failure = wave.commit(FolderSync::ByCaller)) {
+    if (std::optional<std::string> failure = wave.commit(eachFile)) {
       report.wave = FileProblem{report.wavePath, FileProblem::Step::Write, *failure};
     } else {
       named.push_back(wave.target().parent_path());
@@ -106,7 +107,7 @@ ExportReport exportToneFiles(Volume& volume, int slot, const fs::path& directory
   } else {
     SafeFile& file = std::get<SafeFile>(toneFile);
     file.write(makeToneFile(volume.tone(mainSlot)));
-    reason = file.commit(FolderSync::ByCaller);
+    reason = file.commit(eachFile);
     if (!reason) named.push_back(file.target().parent_path());
   }
   if (reason) report.toneFile = FileProblem{report.tonePath, FileProblem::Step::Write, *reason};

@@ -58,7 +58,8 @@ struct ExportReport {
 // (numberedName) after NewName. The WAVE file grows under a hidden name and
 // takes its name only when complete; when it fails, the tone file is still
 // written. The folder is flushed once, after both files (Now), or by the
-// caller that writes more of them into it (ByCaller).
+// caller that writes more of them into it (ByCaller), or, for a staging
+// folder, both files' bytes and names by its publish() (Staged).
 ExportReport exportToneFiles(Volume& volume, int slot, const std::filesystem::path& directory,
                              ExportQuestions& questions, FolderSync folder = FolderSync::Now);
 

@@ -332,6 +332,28 @@ TEST(HfeFile, AReadOnlyFileIsReadAndRefusesWrites) {
   EXPECT_EQ(readAll(disk.path), disk.original);
 }
 
+TEST(HfeFile, OpenedToReadEveryTrackReadsTheSameInAnyOrderAndAgain) {
+  ScratchDir dir;
+  const std::vector<uint8_t> disk = numberedSectors();
+  const fs::path path = dir.path() / "NUMBERED.HFE";
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HfeFile>>(HfeFile::create(path, disk)));
+  auto opened = HfeFile::open(path, systemFileOps(), Access::Read);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HfeFile>>(opened));
+  HfeFile& file = *std::get<std::unique_ptr<HfeFile>>(opened);
+  // Forwards, backwards and back and forth far apart: tracks let go of
+  // are read again whole.
+  std::vector<int> tracks;
+  for (int t = 0; t < 160; ++t) tracks.push_back(t);
+  for (int t = 159; t >= 0; --t) tracks.push_back(t);
+  for (int t = 0; t < 80; ++t) tracks.push_back(t % 2 == 0 ? t : 159 - t);
+  std::vector<uint8_t> buffer(9 * 512);
+  for (int t : tracks) {
+    ASSERT_TRUE(file.read(t * 9, 9, buffer).ok()) << "track " << t;
+    auto want = run(disk, t * 9, 9);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), buffer.begin())) << "track " << t;
+  }
+}
+
 TEST(HfeFile, CreateWritesANewFileBesideItAndRenamesItIntoPlace) {
   ScratchDir dir;
   auto raw = numberedSectors();

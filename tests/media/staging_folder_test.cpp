@@ -62,6 +62,14 @@ TEST(StagingFolder, PublishGivesEveryNameAndLeavesNoStagingBehind) {
   EXPECT_EQ(folderState(files.folder), want);
 }
 
+TEST(StagingFolder, PublishFlushesEveryStagedFileAndTheFolderOnce) {
+  ThreeFiles files;
+  FaultyOps counting;
+  ASSERT_FALSE(files.publish(counting).has_value());
+  // The staged files were written without a flush of their own.
+  EXPECT_EQ(counting.syncs, 3 + 1);
+}
+
 TEST(StagingFolder, AFailingCallTakesBackTheNamesGivenSoFar) {
   int calls = 0;
   {
