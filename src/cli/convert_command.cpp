@@ -1,13 +1,12 @@
 // tonarc convert: a disk image from one file format into the other, raw
 // sectors and HFE.
 
-#include <optional>
-#include <string>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/output_file.h"
-#include "media/hfe.h"
 #include "media/journal_name.h"
 #include "media/safe_file.h"
 #include "volume/open_volume.h"
@@ -68,17 +67,17 @@ class ConvertCommand final : public Command {
         return session.fail(in_, *problem);
       }
     }
-    // A raw image is written from the sectors as read, an HFE file a
-    // cylinder at a time as it is encoded: no whole copy is made of either.
-    std::optional<std::string> error;
-    if (imageFormatFor(out_) == ImageFormat::Raw) {
-      error = writeOutputFile(out_, raw, overwrite());
-    } else {
-      error = writeOutputFile(out_, overwrite(), [&raw](const WritePart& write) {
-        hfe::encodeDiskParts(raw, write);
-      });
+    // A raw image is written from the sectors as read, not from a copy.
+    const ImageFormat format = imageFormatFor(out_);
+    std::variant<std::vector<uint8_t>, std::string> encoded;
+    if (format != ImageFormat::Raw) encoded = imageFileBytes(format, raw);
+    if (auto* error = std::get_if<std::string>(&encoded)) return session.fail(out_, *error);
+    const std::span<const uint8_t> bytes =
+        format == ImageFormat::Raw ? std::span<const uint8_t>(raw)
+                                   : std::span<const uint8_t>(std::get<std::vector<uint8_t>>(encoded));
+    if (auto error = writeOutputFile(out_, bytes, overwrite())) {
+      return session.fail(out_, *error);
     }
-    if (error) return session.fail(out_, *error);
     session.note(out_, "written");
     return kSucceeded;
   }

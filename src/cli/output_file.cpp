@@ -35,17 +35,4 @@ std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
   return std::nullopt;
 }
 
-std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
-                                           Overwrite overwrite,
-                                           const std::function<void(const WritePart&)>& fill) {
-  if (auto problem = checkReplaceable(target, overwrite)) return problem;
-  auto created = SafeFile::create(target);
-  if (auto* error = std::get_if<std::string>(&created)) return "cannot create: " + *error;
-  SafeFile& file = std::get<SafeFile>(created);
-  fill([&file](std::span<const uint8_t> part) { return file.write(part); });
-  if (file.failed()) return "cannot write: " + file.error();
-  if (auto error = file.commit()) return "cannot write: " + *error;
-  return std::nullopt;
-}
-
 }  // namespace tonarc::cli

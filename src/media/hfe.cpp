@@ -866,8 +866,7 @@ std::variant<DecodedDisk, std::string> decodeDisk(std::span<const uint8_t> file)
   return disk;
 }
 
-bool encodeDiskParts(std::span<const uint8_t> raw,
-                     const std::function<bool(std::span<const uint8_t>)>& put) {
+std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw) {
   // The instrument's track length; 80 cylinders, as many as the disk has
   // (its own image has 82, the last two unformatted, which nothing reads).
   constexpr uint32_t kSideBytes = 12504;
@@ -875,8 +874,9 @@ bool encodeDiskParts(std::span<const uint8_t> raw,
   constexpr uint32_t kCylinderBlocks = (kLength + kBlockBytes - 1) / kBlockBytes;  // 49
   constexpr uint32_t kFirstBlock = 2;  // after the header and the track table
 
-  std::array<uint8_t, kFirstBlock * kBlockBytes> head{};
-  std::fill(head.begin(), head.end(), 0xFF);
+  std::vector<uint8_t> file(
+      (kFirstBlock + size_t{kCylinderBlocks} * geometry::kCylinders) * kBlockBytes, 0);
+  std::fill_n(file.begin(), 2 * kBlockBytes, 0xFF);
   Header h;
   std::memcpy(h.signature.data(), "HXCPICFE", 8);
   h.formatRevision = 0;
@@ -895,45 +895,30 @@ bool encodeDiskParts(std::span<const uint8_t> raw,
   h.track0Side0Encoding = 0xFF;
   h.track0Side1AltEncoding = 0xFF;
   h.track0Side1Encoding = 0xFF;
-  std::memcpy(head.data(), &h, sizeof h);
-  for (int c = 0; c < geometry::kCylinders; ++c) {
-    TrackEntry entry;
-    entry.block.set(static_cast<uint16_t>(kFirstBlock + kCylinderBlocks * static_cast<uint32_t>(c)));
-    entry.length.set(kLength);
-    std::memcpy(head.data() + kBlockBytes + size_t(c) * sizeof entry, &entry, sizeof entry);
-  }
-  if (!put(head)) return false;
+  std::memcpy(file.data(), &h, sizeof h);
 
-  // The filler after each side's last bytes is never written: zeros once
-  // for all cylinders.
-  std::vector<uint8_t> cylinderBytes(size_t{kCylinderBlocks} * kBlockBytes, 0);
-  CylinderExtent extent{0, kLength, sideByteOffset(1, kSideBytes - 1) + 1};
-  auto stored = std::span(cylinderBytes).first(extent.storedBytes);
   for (int c = 0; c < geometry::kCylinders; ++c) {
-    for (int side = 0; side < geometry::kHeads; ++side) {
-      SideSectors sectors;
-      sectors.state.fill(SectorState::Good);
+    uint32_t block = kFirstBlock + kCylinderBlocks * static_cast<uint32_t>(c);
+    TrackEntry entry;
+    entry.block.set(static_cast<uint16_t>(block));
+    entry.length.set(kLength);
+    std::memcpy(file.data() + kBlockBytes + size_t(c) * sizeof entry, &entry, sizeof entry);
+
+    CylinderExtent extent{uint64_t{block} * kBlockBytes, kLength, 0};
+    extent.storedBytes = sideByteOffset(1, kSideBytes - 1) + 1;
+    auto stored = std::span(file).subspan(extent.offset, extent.storedBytes);
+    for (int head = 0; head < geometry::kHeads; ++head) {
+      SideSectors side;
+      side.state.fill(SectorState::Good);
       for (int r = 0; r < kSectors; ++r) {
-        size_t from = size_t((c * geometry::kHeads + side) * kSectors + r) * kSectorBytes;
+        size_t from = size_t((c * geometry::kHeads + head) * kSectors + r) * kSectorBytes;
         if (from >= raw.size()) continue;
         size_t n = std::min<size_t>(kSectorBytes, raw.size() - from);
-        std::copy_n(raw.begin() + static_cast<ptrdiff_t>(from), n,
-                    sectors.data[size_t(r)].begin());
+        std::copy_n(raw.begin() + static_cast<ptrdiff_t>(from), n, side.data[size_t(r)].begin());
       }
-      encodeSide(Revision::V1, stored, extent, c, side, sectors);
+      encodeSide(Revision::V1, stored, extent, c, head, side);
     }
-    if (!put(cylinderBytes)) return false;
   }
-  return true;
-}
-
-std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw) {
-  std::vector<uint8_t> file;
-  file.reserve((2 + size_t{49} * geometry::kCylinders) * kBlockBytes);
-  encodeDiskParts(raw, [&file](std::span<const uint8_t> part) {
-    file.insert(file.end(), part.begin(), part.end());
-    return true;
-  });
   return file;
 }
 

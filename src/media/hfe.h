@@ -17,7 +17,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -172,11 +171,5 @@ std::variant<DecodedDisk, std::string> decodeDisk(std::span<const uint8_t> file)
 // disk has (the instrument's own image has 82, the last two unformatted and
 // read by nothing), in the instrument's track layout.
 std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw);
-// The same file a part at a time, in order: the header block and the track
-// table, then each cylinder's blocks, every part handed to `put` and valid
-// only during the call (one buffer takes each cylinder in turn). Stops at
-// the first put that says false, and says whether every put said true.
-bool encodeDiskParts(std::span<const uint8_t> raw,
-                     const std::function<bool(std::span<const uint8_t>)>& put);
 
 }  // namespace tonarc::hfe

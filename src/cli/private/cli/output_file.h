@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,11 +30,5 @@ std::optional<std::string> checkReplaceable(const std::filesystem::path& target,
 // checkReplaceable, then the whole of bytes as the file at target.
 std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
                                            std::span<const uint8_t> bytes, Overwrite overwrite);
-// The same, the bytes given by `fill` a part at a time through `write`
-// (which says false once a write failed): no whole copy of them is made.
-using WritePart = std::function<bool(std::span<const uint8_t>)>;
-std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
-                                           Overwrite overwrite,
-                                           const std::function<void(const WritePart&)>& fill);
 
 }  // namespace tonarc::cli
