@@ -141,7 +141,7 @@ TEST_F(SoundFontPlay, VelocitySwitchChangesTonesAtTheThreshold) {
 
 // The chunks as a SoundFont 2.01 file lays them out: sizes that add up, the
 // hydra's records with their terminal ones, each sample's 46 zero points.
-TEST_F(SoundFontPlay, TheFileIsLaidOutAsTheSpecificationSays) {
+TEST_F(SoundFontPlay, TheFileIsLaidOutAsTheSoundFontFormatSays) {
   const std::vector<uint8_t> bytes = ScratchDir::read(font_);
   ASSERT_GT(bytes.size(), 12u);
   auto tag = [&](size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 4); };
