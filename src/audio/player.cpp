@@ -1,9 +1,9 @@
 #include "audio/player.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <chrono>
+
+#include "media/shared_library.h"
 
 namespace tonarc {
 
@@ -42,32 +42,27 @@ struct AlsaCalls {
 // program says in one line what went wrong instead.
 void quiet(const char*, int, const char*, int, const char*, ...) {}
 
-template <typename Fn>
-bool resolve(void* library, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(dlsym(library, name));
-  return fn != nullptr;
-}
-
 // The library, loaded on the first call and kept: the loader counts its
 // loads, so a second dlopen costs nothing, and it is never unloaded, since
 // its plugins may keep threads of their own.
 std::optional<AlsaCalls> loadAlsa() {
-  void* library = dlopen(kAlsaLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  auto opened = SharedLibrary::open(kAlsaLibrary, "ALSA");
+  auto* library = std::get_if<SharedLibrary>(&opened);
   if (library == nullptr) return std::nullopt;
   AlsaCalls c{};
-  const bool all = resolve(library, "snd_pcm_open", c.pcmOpen) &&
-                   resolve(library, "snd_pcm_close", c.pcmClose) &&
-                   resolve(library, "snd_pcm_set_params", c.pcmSetParams) &&
-                   resolve(library, "snd_pcm_nonblock", c.pcmNonblock) &&
-                   resolve(library, "snd_pcm_writei", c.pcmWritei) &&
-                   resolve(library, "snd_pcm_recover", c.pcmRecover) &&
-                   resolve(library, "snd_pcm_wait", c.pcmWait) &&
-                   resolve(library, "snd_pcm_drain", c.pcmDrain) &&
-                   resolve(library, "snd_pcm_drop", c.pcmDrop) &&
-                   resolve(library, "snd_pcm_state", c.pcmState) &&
-                   resolve(library, "snd_strerror", c.strerror) &&
-                   resolve(library, "snd_lib_error_set_handler", c.setErrorHandler);
-  if (!all) return std::nullopt;
+  library->resolve("snd_pcm_open", c.pcmOpen);
+  library->resolve("snd_pcm_close", c.pcmClose);
+  library->resolve("snd_pcm_set_params", c.pcmSetParams);
+  library->resolve("snd_pcm_nonblock", c.pcmNonblock);
+  library->resolve("snd_pcm_writei", c.pcmWritei);
+  library->resolve("snd_pcm_recover", c.pcmRecover);
+  library->resolve("snd_pcm_wait", c.pcmWait);
+  library->resolve("snd_pcm_drain", c.pcmDrain);
+  library->resolve("snd_pcm_drop", c.pcmDrop);
+  library->resolve("snd_pcm_state", c.pcmState);
+  library->resolve("snd_strerror", c.strerror);
+  library->resolve("snd_lib_error_set_handler", c.setErrorHandler);
+  if (!library->missing.empty()) return std::nullopt;
   c.setErrorHandler(quiet);
   return c;
 }

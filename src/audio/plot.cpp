@@ -1,7 +1,5 @@
 #include "audio/plot.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "audio/loop_analysis.h"
 #include "media/safe_file.h"
+#include "media/shared_library.h"
 
 namespace tonarc {
 
@@ -64,42 +63,39 @@ struct CairoCalls {
   void (*fontconfigFini)();
 };
 
-template <typename Fn>
-bool resolve(void* library, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(dlsym(library, name));
-  return fn != nullptr;
-}
-
 std::optional<CairoCalls> loadCairo() {
-  void* library = dlopen(kCairoLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  auto opened = SharedLibrary::open(kCairoLibrary, "cairo");
+  auto* library = std::get_if<SharedLibrary>(&opened);
   if (library == nullptr) return std::nullopt;
   CairoCalls c{};
-  const bool all =
-      resolve(library, "cairo_image_surface_create", c.imageSurfaceCreate) &&
-      resolve(library, "cairo_svg_surface_create_for_stream", c.svgSurfaceCreateForStream) &&
-      resolve(library, "cairo_surface_write_to_png_stream", c.surfaceWriteToPngStream) &&
-      resolve(library, "cairo_surface_finish", c.surfaceFinish) &&
-      resolve(library, "cairo_surface_destroy", c.surfaceDestroy) &&
-      resolve(library, "cairo_surface_status", c.surfaceStatus) &&
-      resolve(library, "cairo_create", c.create) && resolve(library, "cairo_destroy", c.destroy) &&
-      resolve(library, "cairo_status", c.status) &&
-      resolve(library, "cairo_status_to_string", c.statusToString) &&
-      resolve(library, "cairo_set_source_rgb", c.setSourceRgb) &&
-      resolve(library, "cairo_set_line_width", c.setLineWidth) &&
-      resolve(library, "cairo_set_antialias", c.setAntialias) &&
-      resolve(library, "cairo_set_dash", c.setDash) && resolve(library, "cairo_move_to", c.moveTo) &&
-      resolve(library, "cairo_line_to", c.lineTo) &&
-      resolve(library, "cairo_rectangle", c.rectangle) &&
-      resolve(library, "cairo_stroke", c.stroke) && resolve(library, "cairo_fill", c.fill) &&
-      resolve(library, "cairo_paint", c.paint) &&
-      resolve(library, "cairo_select_font_face", c.selectFontFace) &&
-      resolve(library, "cairo_set_font_size", c.setFontSize) &&
-      resolve(library, "cairo_show_text", c.showText) &&
-      resolve(library, "cairo_text_extents", c.textExtents);
-  if (!all) return std::nullopt;
+  library->resolve("cairo_image_surface_create", c.imageSurfaceCreate);
+  library->resolve("cairo_svg_surface_create_for_stream", c.svgSurfaceCreateForStream);
+  library->resolve("cairo_surface_write_to_png_stream", c.surfaceWriteToPngStream);
+  library->resolve("cairo_surface_finish", c.surfaceFinish);
+  library->resolve("cairo_surface_destroy", c.surfaceDestroy);
+  library->resolve("cairo_surface_status", c.surfaceStatus);
+  library->resolve("cairo_create", c.create);
+  library->resolve("cairo_destroy", c.destroy);
+  library->resolve("cairo_status", c.status);
+  library->resolve("cairo_status_to_string", c.statusToString);
+  library->resolve("cairo_set_source_rgb", c.setSourceRgb);
+  library->resolve("cairo_set_line_width", c.setLineWidth);
+  library->resolve("cairo_set_antialias", c.setAntialias);
+  library->resolve("cairo_set_dash", c.setDash);
+  library->resolve("cairo_move_to", c.moveTo);
+  library->resolve("cairo_line_to", c.lineTo);
+  library->resolve("cairo_rectangle", c.rectangle);
+  library->resolve("cairo_stroke", c.stroke);
+  library->resolve("cairo_fill", c.fill);
+  library->resolve("cairo_paint", c.paint);
+  library->resolve("cairo_select_font_face", c.selectFontFace);
+  library->resolve("cairo_set_font_size", c.setFontSize);
+  library->resolve("cairo_show_text", c.showText);
+  library->resolve("cairo_text_extents", c.textExtents);
+  if (!library->missing.empty()) return std::nullopt;
   // A handle's dlsym looks through the libraries it loaded, fontconfig too.
-  resolve(library, "cairo_debug_reset_static_data", c.resetStaticData);
-  resolve(library, "FcFini", c.fontconfigFini);
+  library->resolveOptional("cairo_debug_reset_static_data", c.resetStaticData);
+  library->resolveOptional("FcFini", c.fontconfigFini);
   return c;
 }
 

@@ -1,44 +1,21 @@
 #include "wave/sound_libraries.h"
 
-#include <dlfcn.h>
+#include "media/shared_library.h"
 
 namespace tonarc {
 
 namespace {
 
-struct Library {
-  void* handle = nullptr;
-  std::string missing;  // the first call not found
-
-  template <typename Fn>
-  void resolve(const char* name, Fn& fn) {
-    fn = reinterpret_cast<Fn>(dlsym(handle, name));
-    if (fn == nullptr && missing.empty()) missing = name;
-  }
-};
-
-// Never unloaded (RTLD_NODELETE): a second dlopen only counts a load, and
-// a pointer looked up once stays good whatever closes.
-std::variant<Library, std::string> openLibrary(const char* name, const char* what) {
-  Library library;
-  library.handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (library.handle == nullptr) {
-    const char* why = dlerror();
-    return std::string("cannot load ") + what + ": " + (why ? why : name);
-  }
-  return library;
-}
-
-std::string missingCall(const char* what, const Library& library) {
+std::string missingCall(const char* what, const SharedLibrary& library) {
   return std::string("cannot load ") + what + ": it has no " + library.missing;
 }
 
 }  // namespace
 
 std::variant<SndfileCalls, std::string> loadSndfile(const char* name) {
-  auto opened = openLibrary(name, "libsndfile");
+  auto opened = SharedLibrary::open(name, "libsndfile");
   if (auto* refused = std::get_if<std::string>(&opened)) return *refused;
-  Library& library = std::get<Library>(opened);
+  SharedLibrary& library = std::get<SharedLibrary>(opened);
   SndfileCalls c{};
   library.resolve("sf_open_virtual", c.openVirtual);
   library.resolve("sf_open", c.open);
@@ -54,9 +31,9 @@ std::variant<SndfileCalls, std::string> loadSndfile(const char* name) {
 }
 
 std::variant<SoxrCalls, std::string> loadSoxr(const char* name) {
-  auto opened = openLibrary(name, "libsoxr");
+  auto opened = SharedLibrary::open(name, "libsoxr");
   if (auto* refused = std::get_if<std::string>(&opened)) return *refused;
-  Library& library = std::get<Library>(opened);
+  SharedLibrary& library = std::get<SharedLibrary>(opened);
   SoxrCalls c{};
   library.resolve("soxr_create", c.create);
   library.resolve("soxr_delete", c.destroy);
