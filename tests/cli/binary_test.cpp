@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/disk_builder.h"
+#include "support/run_binary.h"
 #include "support/scratch_dir.h"
 #include "support/wave_bytes.h"
 
@@ -21,44 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs tonarc with these arguments, stdin from /dev/null (or stdinFrom),
 // both streams to files; in dir where asked.
 Ran tonarc(const ScratchDir& dir, const std::vector<std::string>& args, bool inDir = false,
            const char* stdoutTo = nullptr, const char* stdinFrom = nullptr) {
-  const fs::path out = stdoutTo != nullptr ? fs::path(stdoutTo) : dir / ".out";
-  const fs::path err = dir / ".err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = ::open(stdinFrom != nullptr ? stdinFrom : "/dev/null", O_RDONLY);
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, STDIN_FILENO);
-    dup2(o, STDOUT_FILENO);
-    dup2(e, STDERR_FILENO);
-    if (inDir && ::chdir(dir.path().c_str()) != 0) _exit(126);
-    std::vector<char*> argv = {const_cast<char*>(TONARC_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TONARC_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Ran r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto text = [](const fs::path& p) {
-    auto bytes = ScratchDir::read(p);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  r.out = text(out);
-  r.err = text(err);
-  return r;
+  BinaryRun how;
+  how.inDir = inDir;
+  how.stdoutTo = stdoutTo;
+  if (stdinFrom != nullptr) how.stdinFrom = stdinFrom;
+  return runBinary(dir, args, how);
 }
 
 TEST(CliBinary, VersionAndHelp) {

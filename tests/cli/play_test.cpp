@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "cli_support.h"
+#include "support/run_binary.h"
 #include "support/scratch_dir.h"
 #include "support/sounding_disk.h"
 #include "support/wave_bytes.h"
@@ -67,43 +68,12 @@ bool haveAlsa() {
   return true;
 }
 
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // The binary with these arguments and these variables set.
 Ran tonarc(const ScratchDir& dir, const std::vector<std::string>& args,
            const std::vector<std::pair<std::string, std::string>>& env) {
-  const fs::path out = dir / ".out";
-  const fs::path err = dir / ".err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, STDIN_FILENO);
-    dup2(o, STDOUT_FILENO);
-    dup2(e, STDERR_FILENO);
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(TONARC_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TONARC_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Ran r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto text = [](const fs::path& p) {
-    auto bytes = ScratchDir::read(p);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  r.out = text(out);
-  r.err = text(err);
-  return r;
+  BinaryRun how;
+  how.env = env;
+  return runBinary(dir, args, how);
 }
 
 // A WAVE file's format and 16-bit samples.
