@@ -181,14 +181,7 @@ struct FaultyPatchScreen {
     console.type("d\r");
     run();
   }
-  bool run() {
-    try {
-      app.commandLoop();
-      return true;
-    } catch (const KeyScriptExhausted&) {
-      return false;
-    }
-  }
+  bool run() { return runScript(app); }
   std::string status() const { return console.screen().rowText(23); }
   HeadlessConsole console;
   FakeDiskette floppy;
@@ -449,14 +442,7 @@ struct ImageBuildScreen {
     console.type("\r\x1b");
     run();
   }
-  bool run() {
-    try {
-      app.commandLoop();
-      return true;
-    } catch (const KeyScriptExhausted&) {
-      return false;
-    }
-  }
+  bool run() { return runScript(app); }
   std::vector<uint8_t> image() const { return ScratchDir::read(home.path() / "D_IMAGES/LIB.sdk"); }
   std::string text(int row, int col, int width) const {
     std::string bytes;

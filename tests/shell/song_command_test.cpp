@@ -447,12 +447,7 @@ struct FaultyImageG {
     app.openAtStart(image);
     app.startUp();
   }
-  void runUntilDry() {
-    try {
-      app.commandLoop();
-    } catch (const KeyScriptExhausted&) {
-    }
-  }
+  void runUntilDry() { runScript(app); }
   // The songs the image file lists now.
   int songsOnImage() const {
     ScriptedPrompts prompts;

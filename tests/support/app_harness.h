@@ -19,6 +19,17 @@ std::string screenDiff(const CellScreen& got, const CellScreen& want);
 // Row 23 as a status message leaves it: a blank, the text, blanks to the end.
 std::string messageRow(std::string_view text);
 
+// Runs the command loop over everything scripted so far. True when the
+// program ended through Quit!, false when the script ran dry first.
+inline bool runScript(App& app) {
+  try {
+    app.commandLoop();
+    return true;
+  } catch (const KeyScriptExhausted&) {
+    return false;
+  }
+}
+
 struct AppHarness {
   HeadlessConsole console;
   FakeDiskette floppy;
@@ -34,16 +45,7 @@ struct AppHarness {
     if (start) app.startUp();
   }
 
-  // Runs the command loop over everything scripted so far. True when the
-  // program ended through Quit!, false when the script ran dry first.
-  bool runScript() {
-    try {
-      app.commandLoop();
-      return true;
-    } catch (const KeyScriptExhausted&) {
-      return false;
-    }
-  }
+  bool runScript() { return testing::runScript(app); }
 
   std::string row(int r) const { return console.screen().rowText(r); }
   // Columns [col, col + width) of a row as text.
