@@ -1,6 +1,7 @@
 // tonarc convert: a disk image from one file format into the other, raw
 // sectors and HFE.
 
+#include <array>
 #include <span>
 #include <variant>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "cli/output_file.h"
 #include "media/journal_name.h"
 #include "media/safe_file.h"
+#include "volume/new_image_file.h"
 #include "volume/open_volume.h"
 
 namespace tonarc::cli {
@@ -52,32 +54,36 @@ class ConvertCommand final : public Command {
     if (image->volume().source().isFile(out_)) {
       return session.fail(out_, "OUT is the image being read");
     }
-    std::vector<uint8_t> raw(kDiskBytes);
-    for (int first = 0; first < kDiskSectors; first += kSectorsPerTrack) {
-      auto track = std::span(raw).subspan(static_cast<size_t>(first) * kSectorBytes);
-      SectorOutcome read = image->volume().readSectors(kSectorsPerTrack, first, track);
-      if (read == SectorOutcome::BadSectorIgnored) {
-        // Only the bad sectors go as zeros, not the whole track.
-        for (int s = first; s < first + kSectorsPerTrack; ++s) {
-          auto sector = track.subspan(static_cast<size_t>(s - first) * kSectorBytes, kSectorBytes);
-          SectorOutcome one = image->volume().readSectors(1, s, sector);
-          if (auto problem = image->readProblem(one)) return session.fail(in_, *problem);
+    auto created = NewImageFile::create(out_);
+    if (auto* error = std::get_if<std::string>(&created)) {
+      return session.fail(out_, "cannot create: " + *error);
+    }
+    NewImageFile& out = std::get<NewImageFile>(created);
+    // A cylinder at a time, each written as soon as read: the output is on
+    // its way to the disk while the rest is decoded.
+    std::array<uint8_t, kCylinderBytes> cylinder;
+    for (int first = 0; first < kDiskSectors; first += 2 * kSectorsPerTrack) {
+      for (int track = first; track < first + 2 * kSectorsPerTrack; track += kSectorsPerTrack) {
+        auto sectors = std::span(cylinder).subspan(static_cast<size_t>(track - first) * kSectorBytes,
+                                                   size_t{kSectorsPerTrack} * kSectorBytes);
+        SectorOutcome read = image->volume().readSectors(kSectorsPerTrack, track, sectors);
+        if (read == SectorOutcome::BadSectorIgnored) {
+          // Only the bad sectors go as zeros, not the whole track.
+          for (int s = track; s < track + kSectorsPerTrack; ++s) {
+            auto sector =
+                sectors.subspan(static_cast<size_t>(s - track) * kSectorBytes, kSectorBytes);
+            SectorOutcome one = image->volume().readSectors(1, s, sector);
+            if (auto problem = image->readProblem(one)) return session.fail(in_, *problem);
+          }
+        } else if (auto problem = image->readProblem(read)) {
+          return session.fail(in_, *problem);
         }
-      } else if (auto problem = image->readProblem(read)) {
-        return session.fail(in_, *problem);
       }
+      if (!out.write(cylinder)) return session.fail(out_, "cannot write: " + out.error());
     }
-    // A raw image is written from the sectors as read, not from a copy.
-    const ImageFormat format = imageFormatFor(out_);
-    std::variant<std::vector<uint8_t>, std::string> encoded;
-    if (format != ImageFormat::Raw) encoded = imageFileBytes(format, raw);
-    if (auto* error = std::get_if<std::string>(&encoded)) return session.fail(out_, *error);
-    const std::span<const uint8_t> bytes =
-        format == ImageFormat::Raw ? std::span<const uint8_t>(raw)
-                                   : std::span<const uint8_t>(std::get<std::vector<uint8_t>>(encoded));
-    if (auto error = writeOutputFile(out_, bytes, overwrite())) {
-      return session.fail(out_, *error);
-    }
+    // Asked again at the end, as another program may have opened it since.
+    if (auto problem = checkReplaceable(out_, overwrite())) return session.fail(out_, *problem);
+    if (auto error = out.commit()) return session.fail(out_, "cannot write: " + *error);
     session.note(out_, "written");
     return kSucceeded;
   }

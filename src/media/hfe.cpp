@@ -398,95 +398,6 @@ int sectorInSlot(int cylinder, int head, int slot) {
   return order[static_cast<size_t>(((slot + 8 - track) % kSectors + kSectors) % kSectors)];
 }
 
-// Writes MFM bytes as cells into a side of `cells` cells, first in time in
-// bit 0. The first `dropped` cells written go before the index and are
-// left out, and so is everything past the end.
-class CellWriter {
- public:
-  CellWriter(std::vector<uint8_t>& out, uint32_t cells, uint32_t dropped)
-      : out_(out), cells_(cells), dropped_(dropped) {
-    out_.assign((cells + 7) / 8 + kSlack, 0);
-  }
-  ~CellWriter() { out_.resize((cells_ + 7) / 8); }
-  CellWriter(const CellWriter&) = delete;
-  CellWriter& operator=(const CellWriter&) = delete;
-
-  bool full() const { return at_ >= cells_; }
-
-  void byte(uint8_t b) {
-    put(kTables.encode[lastBit_][b]);
-    lastBit_ = b & 1;
-  }
-  void bytes(uint8_t b, int count) {
-    run(static_cast<size_t>(count), [b](size_t) { return b; });
-  }
-  void bytes(std::span<const uint8_t> data) {
-    run(data.size(), [data](size_t i) { return data[i]; });
-  }
-  void sync() {
-    put(kSync);
-    lastBit_ = 1;  // A1 ends in a 1
-  }
-
- private:
-  static constexpr size_t kSlack = 3;
-
-  // `count` bytes, byte(k) the k-th: four bytes' 64 cells at once while
-  // they fall whole inside the side, the rest one by one.
-  template <typename Byte>
-  void run(size_t count, Byte byteAt) {
-    size_t i = 0;
-    if (dropped_ == 0) {
-      for (; i + 4 <= count && at_ + 64 <= cells_; i += 4) {
-        uint64_t word = 0;
-        for (unsigned k = 0; k < 4; ++k) {
-          const uint8_t b = byteAt(i + k);
-          word |= uint64_t{kTables.encode[lastBit_][b]} << (16 * k);
-          lastBit_ = b & 1;
-        }
-        put64(word);
-      }
-    }
-    for (; i < count; ++i) byte(byteAt(i));
-  }
-
-  // 64 cells at a bit offset span nine bytes: the last one is inside the
-  // side, since at_ + 64 <= cells_.
-  void put64(uint64_t word) {
-    const unsigned shift = at_ % 8;
-    uint8_t* p = out_.data() + at_ / 8;
-    const uint64_t low = (endian::le32(p) | (uint64_t{endian::le32(p + 4)} << 32)) | (word << shift);
-    endian::putLe32(p, static_cast<uint32_t>(low));
-    endian::putLe32(p + 4, static_cast<uint32_t>(low >> 32));
-    if (shift != 0) p[8] = static_cast<uint8_t>(p[8] | (word >> (64 - shift)));
-    at_ += 64;
-  }
-
-  void put(uint32_t word) {
-    uint32_t count = 16;
-    if (dropped_ > 0) {
-      uint32_t drop = std::min(dropped_, count);
-      word >>= drop;
-      count -= drop;
-      dropped_ -= drop;
-    }
-    count = std::min(count, cells_ - std::min(at_, cells_));
-    if (count == 0) return;
-    uint32_t bits = (word & ((1u << count) - 1)) << (at_ % 8);
-    uint8_t* p = out_.data() + at_ / 8;
-    p[0] = static_cast<uint8_t>(p[0] | bits);
-    p[1] = static_cast<uint8_t>(p[1] | (bits >> 8));
-    p[2] = static_cast<uint8_t>(p[2] | (bits >> 16));
-    at_ += count;
-  }
-
-  std::vector<uint8_t>& out_;
-  uint32_t cells_;
-  uint32_t dropped_;
-  uint32_t at_ = 0;
-  int lastBit_ = 0;
-};
-
 // A field's CRC after its sync, four bytes a step.
 uint16_t fieldCrc(std::span<const uint8_t> field) {
   uint16_t crc = kCrcAfterSync;
@@ -499,49 +410,107 @@ uint16_t fieldCrc(std::span<const uint8_t> field) {
   return crcOf(field.subspan(i), crc);
 }
 
-void writeField(CellWriter& w, std::span<const uint8_t> field, bool spoilCrc) {
-  w.bytes(0x00, kSyncZeros);
-  w.sync();
-  w.sync();
-  w.sync();
-  w.bytes(field);
-  uint16_t crc = fieldCrc(field);
-  if (spoilCrc) crc = static_cast<uint16_t>(~crc);
-  w.byte(static_cast<uint8_t>(crc >> 8));
-  w.byte(static_cast<uint8_t>(crc));
-}
+// MFM bytes as cells, first in time in bit 0 of the first byte, 32 cells a
+// store. Kept as a local of the one function that lays out a side, so that
+// its state stays in registers rather than being reloaded after each store.
+struct CellSink {
+  uint8_t* p;
+  uint64_t pending = 0;  // cells not yet stored, the first in bit 0
+  unsigned count = 0;    // how many: fewer than 32 between calls
+  int lastBit = 0;       // the last data bit, which the next clock depends on
 
-// The cells of a side in the instrument's layout.
-void writeLayout(CellWriter& w, int cylinder, int head, const SideSectors& sides) {
-  w.byte(kGapByte);  // its last cells are the track's first
-  w.bytes(kGapByte, kGap1Bytes);
+  void cells(uint32_t word, unsigned n) {
+    pending |= uint64_t{word} << count;
+    count += n;
+    if (count >= 32) {
+      endian::putLe32(p, static_cast<uint32_t>(pending));
+      p += 4;
+      pending >>= 32;
+      count -= 32;
+    }
+  }
+  void byte(uint8_t b) {
+    cells(kTables.encode[lastBit][b], 16);
+    lastBit = b & 1;
+  }
+  void bytes(std::span<const uint8_t> data) {
+    size_t i = 0;
+    for (; i + 2 <= data.size(); i += 2) {
+      const uint8_t a = data[i], b = data[i + 1];
+      cells(kTables.encode[lastBit][a] | uint32_t{kTables.encode[a & 1][b]} << 16, 32);
+      lastBit = b & 1;
+    }
+    if (i < data.size()) byte(data[i]);
+  }
+  void repeat(uint8_t b, int n) {
+    if (n <= 0) return;
+    byte(b);
+    const uint32_t again = kTables.encode[b & 1][b];
+    int i = 1;
+    for (; i + 2 <= n; i += 2) cells(again | again << 16, 32);
+    if (i < n) cells(again, 16);
+  }
+  void sync() {
+    cells(kSync, 16);
+    lastBit = 1;  // A1 ends in a 1
+  }
+  void field(std::span<const uint8_t> field, bool spoilCrc) {
+    repeat(0x00, kSyncZeros);
+    sync();
+    sync();
+    sync();
+    bytes(field);
+    uint16_t crc = fieldCrc(field);
+    if (spoilCrc) crc = static_cast<uint16_t>(~crc);
+    byte(static_cast<uint8_t>(crc >> 8));
+    byte(static_cast<uint8_t>(crc));
+  }
+  // Stores what is pending: up to four bytes past the cells.
+  void flush() { endian::putLe32(p, static_cast<uint32_t>(pending)); }
+};
+
+// The side's cells in the instrument's layout, `cells` of them, into out,
+// which has room for (cells + 7) / 8 + kCellSlack bytes: gap 4 fills what is
+// left after the layout, and the cells past the end in the last byte are 0.
+constexpr size_t kCellSlack = 8;
+
+void layoutCells(uint32_t cells, int cylinder, int head, const SideSectors& sides,
+                 std::span<uint8_t> out) {
+  CellSink w{out.data()};
+  // The grid starts with the last cells of a gap byte begun before the index.
+  w.cells(kTables.encode[0][kGapByte] >> (16 - kLeadCells), kLeadCells);
+  w.lastBit = kGapByte & 1;
+  w.repeat(kGapByte, kGap1Bytes);
   for (int slot = 0; slot < kSectors; ++slot) {
     int r = sectorInSlot(cylinder, head, slot);
     SectorState state = sides.state[static_cast<size_t>(r - 1)];
     if (state == SectorState::Missing) {
-      w.bytes(kGapByte, kSlotBytes);
+      w.repeat(kGapByte, kSlotBytes);
       continue;
     }
     std::array<uint8_t, 5> id = {kIdMark, static_cast<uint8_t>(cylinder),
                                  static_cast<uint8_t>(head), static_cast<uint8_t>(r), 2};
-    writeField(w, id, false);
-    w.bytes(kGapByte, kGap2Bytes);
+    w.field(id, false);
+    w.repeat(kGapByte, kGap2Bytes);
     std::array<uint8_t, 1 + kSectorBytes> data;
     data[0] = kDataMark;
     const auto& bytes = sides.data[static_cast<size_t>(r - 1)];
     std::copy(bytes.begin(), bytes.end(), data.begin() + 1);
-    writeField(w, data, state == SectorState::BadCrc);
-    w.bytes(kGapByte, kGap3Bytes);
+    w.field(data, state == SectorState::BadCrc);
+    w.repeat(kGapByte, kGap3Bytes);
   }
-  while (!w.full()) w.byte(kGapByte);
+  // kShortestSide leaves at least one gap byte here.
+  w.repeat(kGapByte, static_cast<int>((cells - kLayoutCells + 15) / 16));
+  w.flush();
+  if (unsigned odd = cells % 8; odd != 0) {
+    out[cells / 8] = static_cast<uint8_t>(out[cells / 8] & ((1u << odd) - 1));
+  }
 }
 
 std::vector<uint8_t> layoutCells(uint32_t cells, int cylinder, int head, const SideSectors& sides) {
-  std::vector<uint8_t> out;
-  {
-    CellWriter w(out, cells, 16 - kLeadCells);
-    writeLayout(w, cylinder, head, sides);
-  }
+  std::vector<uint8_t> out((cells + 7) / 8 + kCellSlack);
+  layoutCells(cells, cylinder, head, sides, out);
+  out.resize((cells + 7) / 8);
   return out;
 }
 
@@ -866,17 +835,19 @@ std::variant<DecodedDisk, std::string> decodeDisk(std::span<const uint8_t> file)
   return disk;
 }
 
-std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw) {
-  // The instrument's track length; 80 cylinders, as many as the disk has
-  // (its own image has 82, the last two unformatted, which nothing reads).
-  constexpr uint32_t kSideBytes = 12504;
-  constexpr uint32_t kLength = kSideBytes * 2;
-  constexpr uint32_t kCylinderBlocks = (kLength + kBlockBytes - 1) / kBlockBytes;  // 49
-  constexpr uint32_t kFirstBlock = 2;  // after the header and the track table
+namespace {
 
-  std::vector<uint8_t> file(
-      (kFirstBlock + size_t{kCylinderBlocks} * geometry::kCylinders) * kBlockBytes, 0);
-  std::fill_n(file.begin(), 2 * kBlockBytes, 0xFF);
+// The instrument's track length; 80 cylinders, as many as the disk has
+// (its own image has 82, the last two unformatted, which nothing reads).
+constexpr uint32_t kNewSideBytes = 12504;
+constexpr uint32_t kNewLength = kNewSideBytes * 2;
+static_assert(kNewCylinderBytes == (kNewLength + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
+constexpr uint32_t kNewFirstBlock = kNewHeadBytes / kBlockBytes;  // after the header and the track table
+
+}  // namespace
+
+void newFileHead(std::span<uint8_t, kNewHeadBytes> out) {
+  std::fill(out.begin(), out.end(), 0xFF);
   Header h;
   std::memcpy(h.signature.data(), "HXCPICFE", 8);
   h.formatRevision = 0;
@@ -895,29 +866,43 @@ std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw) {
   h.track0Side0Encoding = 0xFF;
   h.track0Side1AltEncoding = 0xFF;
   h.track0Side1Encoding = 0xFF;
-  std::memcpy(file.data(), &h, sizeof h);
-
+  std::memcpy(out.data(), &h, sizeof h);
   for (int c = 0; c < geometry::kCylinders; ++c) {
-    uint32_t block = kFirstBlock + kCylinderBlocks * static_cast<uint32_t>(c);
     TrackEntry entry;
-    entry.block.set(static_cast<uint16_t>(block));
-    entry.length.set(kLength);
-    std::memcpy(file.data() + kBlockBytes + size_t(c) * sizeof entry, &entry, sizeof entry);
+    entry.block.set(static_cast<uint16_t>(kNewFirstBlock + kNewCylinderBytes / kBlockBytes * c));
+    entry.length.set(kNewLength);
+    std::memcpy(out.data() + kBlockBytes + size_t(c) * sizeof entry, &entry, sizeof entry);
+  }
+}
 
-    CylinderExtent extent{uint64_t{block} * kBlockBytes, kLength, 0};
-    extent.storedBytes = sideByteOffset(1, kSideBytes - 1) + 1;
-    auto stored = std::span(file).subspan(extent.offset, extent.storedBytes);
-    for (int head = 0; head < geometry::kHeads; ++head) {
-      SideSectors side;
-      side.state.fill(SectorState::Good);
-      for (int r = 0; r < kSectors; ++r) {
-        size_t from = size_t((c * geometry::kHeads + head) * kSectors + r) * kSectorBytes;
-        if (from >= raw.size()) continue;
-        size_t n = std::min<size_t>(kSectorBytes, raw.size() - from);
-        std::copy_n(raw.begin() + static_cast<ptrdiff_t>(from), n, side.data[size_t(r)].begin());
-      }
-      encodeSide(Revision::V1, stored, extent, c, head, side);
+void encodeNewCylinder(int cylinder, std::span<const uint8_t> sectors,
+                       std::span<uint8_t, kNewCylinderBytes> out) {
+  std::fill(out.begin(), out.end(), 0);
+  CylinderExtent extent{0, kNewLength, 0};
+  extent.storedBytes = sideByteOffset(1, kNewSideBytes - 1) + 1;
+  auto stored = std::span<uint8_t>(out).first(extent.storedBytes);
+  for (int head = 0; head < geometry::kHeads; ++head) {
+    SideSectors side;
+    side.state.fill(SectorState::Good);
+    for (int r = 0; r < kSectors; ++r) {
+      size_t from = size_t(head * kSectors + r) * kSectorBytes;
+      if (from >= sectors.size()) continue;
+      size_t n = std::min<size_t>(kSectorBytes, sectors.size() - from);
+      std::copy_n(sectors.begin() + static_cast<ptrdiff_t>(from), n, side.data[size_t(r)].begin());
     }
+    encodeSide(Revision::V1, stored, extent, cylinder, head, side);
+  }
+}
+
+std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw) {
+  std::vector<uint8_t> file(kNewHeadBytes + kNewCylinderBytes * geometry::kCylinders);
+  newFileHead(std::span(file).first<kNewHeadBytes>());
+  constexpr size_t kCylinderSectorBytes = size_t{geometry::kHeads} * kSectors * kSectorBytes;
+  for (int c = 0; c < geometry::kCylinders; ++c) {
+    const size_t from = std::min(raw.size(), size_t(c) * kCylinderSectorBytes);
+    encodeNewCylinder(c, raw.subspan(from, std::min(kCylinderSectorBytes, raw.size() - from)),
+                      std::span(file).subspan(kNewHeadBytes + size_t(c) * kNewCylinderBytes)
+                          .first<kNewCylinderBytes>());
   }
   return file;
 }

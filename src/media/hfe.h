@@ -172,4 +172,13 @@ std::variant<DecodedDisk, std::string> decodeDisk(std::span<const uint8_t> file)
 // read by nothing), in the instrument's track layout.
 std::vector<uint8_t> encodeDisk(std::span<const uint8_t> raw);
 
+// encodeDisk's file in pieces, for a writer that has the disk a cylinder at
+// a time: the header and track table, then each cylinder's blocks in order.
+constexpr size_t kNewHeadBytes = 2 * kBlockBytes;
+constexpr size_t kNewCylinderBytes = 49 * kBlockBytes;
+void newFileHead(std::span<uint8_t, kNewHeadBytes> out);
+// sectors: the cylinder's 18, side 0's nine first; any not given are zeros.
+void encodeNewCylinder(int cylinder, std::span<const uint8_t> sectors,
+                       std::span<uint8_t, kNewCylinderBytes> out);
+
 }  // namespace tonarc::hfe

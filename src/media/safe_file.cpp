@@ -36,6 +36,7 @@ std::string temporaryName(const fs::path& target, std::minstd_rand& random) {
 SafeFile::SafeFile(SafeFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       written_(other.written_),
+      writebackFrom_(other.writebackFrom_),
       temporary_(std::exchange(other.temporary_, {})),
       target_(std::move(other.target_)),
       ops_(other.ops_),
@@ -46,6 +47,7 @@ SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
     abandon();
     fd_ = std::exchange(other.fd_, -1);
     written_ = other.written_;
+    writebackFrom_ = other.writebackFrom_;
     temporary_ = std::exchange(other.temporary_, {});
     target_ = std::move(other.target_);
     ops_ = other.ops_;
@@ -94,6 +96,13 @@ bool SafeFile::write(std::span<const uint8_t> bytes) {
   }
   written_ += bytes.size();
   return true;
+}
+
+void SafeFile::startWriteback() {
+  if (fd_ < 0 || failed() || written_ == writebackFrom_) return;
+  (void)::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
+                          static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = written_;
 }
 
 std::optional<std::string> SafeFile::commit(FolderSync folder) {

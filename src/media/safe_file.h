@@ -43,6 +43,10 @@ class SafeFile {
   // Appends all of bytes. Once a write failed, every later one fails too,
   // and commit() gives the reason.
   bool write(std::span<const uint8_t> bytes);
+  // Starts putting what was written since the last call on storage, and
+  // does not wait: a long file written so as it grows leaves commit() little
+  // to wait for. Only a hint; commit() still flushes.
+  void startWriteback();
   bool failed() const { return !error_.empty(); }
   // Why the first failed write failed; empty while none has.
   const std::string& error() const { return error_; }
@@ -65,6 +69,7 @@ class SafeFile {
       : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), ops_(&ops) {}
   int fd_ = -1;
   uint64_t written_ = 0;
+  uint64_t writebackFrom_ = 0;
   std::filesystem::path temporary_;
   std::filesystem::path target_;
   FileOps* ops_ = &systemFileOps();

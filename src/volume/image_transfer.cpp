@@ -5,8 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "media/hfe_file.h"
-#include "media/safe_file.h"
+#include "volume/new_image_file.h"
 #include "volume/open_volume.h"
 
 namespace tonarc {
@@ -14,7 +13,6 @@ namespace tonarc {
 namespace {
 
 constexpr int kSectorsPerCylinder = kSectorsPerTrack * geometry::kHeads;
-constexpr size_t kCylinderBytes = size_t{kSectorsPerCylinder} * kSectorBytes;
 
 CopyResult fileFailed(std::string error) { return {CopyEnd::FileFailed, std::move(error), {}, 0}; }
 
@@ -26,15 +24,13 @@ std::string_view imageExtension(std::span<const uint8_t, kSectorBytes> header) {
 
 CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target,
                              TransferProgress& progress) {
-  auto created = SafeFile::create(target);
+  auto created = NewImageFile::create(target);
   if (auto* error = std::get_if<std::string>(&created)) {
     return fileFailed("Cannot create image file: " + *error);
   }
-  SafeFile& file = std::get<SafeFile>(created);
+  NewImageFile& file = std::get<NewImageFile>(created);
 
   CopyResult result;
-  const bool hfe = imageFormatFor(target) == ImageFormat::Hfe;
-  std::vector<uint8_t> raw;
   std::array<uint8_t, kCylinderBytes> cylinder{};
   for (int first = 0; first < kDiskSectors; first += kSectorsPerCylinder) {
     // A cylinder at a time; one that fails is read again sector by sector
@@ -53,21 +49,10 @@ CopyResult copyFloppyToImage(Volume& floppy, const std::filesystem::path& target
     }
     for (int slot = 0; slot < kSectorsPerCylinder; ++slot) progress.sectorCopied(first + slot);
     // Straight into the new file: it takes its name only once it is whole,
-    // so it needs no journal. An HFE image is encoded from the whole disk.
-    if (hfe) {
-      raw.insert(raw.end(), cylinder.begin(), cylinder.end());
-    } else if (!file.write(cylinder)) {
-      return fileFailed("Cannot write image file: " + file.error());
-    }
+    // so it needs no journal.
+    if (!file.write(cylinder)) return fileFailed("Cannot write image file: " + file.error());
   }
   floppy.flush();
-  if (hfe) {
-    auto encoded = hfeFromRaw(raw);
-    if (auto* error = std::get_if<std::string>(&encoded)) return fileFailed(*error);
-    if (!file.write(std::get<std::vector<uint8_t>>(encoded))) {
-      return fileFailed("Cannot write image file: " + file.error());
-    }
-  }
   if (auto error = file.commit()) return fileFailed("Cannot save image file: " + *error);
   return result;
 }
