@@ -217,9 +217,8 @@ BlockStatus ImageFile::flush() {
       if (error != 0) break;
     }
     if (error == 0 && !changes.empty()) {
-      // Their flush waits until the journal is made, which reads the whole
-      // image: the medium takes them meanwhile. A hint only; the flush
-      // before the journal's file is made is what they are sure by.
+      // Their flush is the image's after the journal, which leaves them out
+      // of its check: the medium takes them meanwhile. A hint only.
       const FileChange& last = direct.back();
       ::sync_file_range(fd_, static_cast<off_t>(direct.front().offset),
                         static_cast<off_t>(last.offset + last.bytes.size() - direct.front().offset),
@@ -234,33 +233,17 @@ BlockStatus ImageFile::flush() {
       return status;
     }
   }
-  // The unnamed sectors reach the medium before the journal exists, so
-  // that it is made of the image as the medium has it.
-  int unnamedError = 0;
-  const std::function<bool()> flushUnnamed = [&] {
-    if (ops_->fdatasync(fd_) == 0) return true;
-    unnamedError = errno;
-    return false;
-  };
   // A failed commit has put the file back as it was: the writes since the
   // last flush are lost together, never in part.
   const std::optional<CommitFailure> failed =
-      changes.empty() ? std::nullopt
-                      : commitChanges(*ops_, fd_, journal_, changes,
-                                      direct.empty() ? std::function<bool()>() : flushUnnamed);
+      changes.empty() ? std::nullopt : commitChanges(*ops_, fd_, journal_, changes, direct);
   if (!failed) return BlockStatus::done();
-  if (unnamedError != 0) {
-    BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, unnamedError);
-    status.aftermath =
-        putBack(direct, swapped) ? WriteAftermath::PutBack : WriteAftermath::UnnamedWritten;
-    return status;
-  }
   BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, failed->error);
   status.aftermath = failed->aftermath;
   if (direct.empty()) return status;
-  // A journal left behind (one that could not be removed, too) is checked
-  // against the file as it is now: the unnamed sectors then stay as they
-  // are, unnamed once it is rolled back.
+  // A journal left behind (one that could not be removed, too) rolls back
+  // the rest at the next open; the unnamed sectors stay as they are then,
+  // unnamed once it is.
   struct stat journal {};
   const bool journalLeft = ::lstat(journal_.c_str(), &journal) == 0 || errno != ENOENT;
   if (journalLeft || !putBack(direct, unnamedBytes)) {

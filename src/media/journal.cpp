@@ -23,12 +23,15 @@ namespace tonarc {
 
 namespace {
 
-// The journal: a header naming the image, then per run its offset and
-// length and the old bytes of the part of it that lay inside the image. The checksum covers every byte after it, so a journal cut
-// short by a crash before it was flushed is told from a whole one. Journals
-// of the older kinds (magic ...1 and ...2) name no image: they are never
-// applied.
-constexpr std::array<uint8_t, 8> kMagic = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '3'};
+// The journal: a header naming the image, then the runs written without
+// their old bytes (see FreeRuns), then per run its offset and length and the
+// old bytes of the part of it that lay inside the image. The checksum covers
+// every byte after it, so a journal cut short by a crash before it was
+// flushed is told from a whole one. Journals of the kind before (magic ...3)
+// have no free runs and are applied as ever; those of the older kinds (...1
+// and ...2) name no image: they are never applied.
+constexpr std::array<uint8_t, 8> kMagic = {'T', 'O', 'N', 'J', 'R', 'N', 'L', '4'};
+constexpr uint8_t kNoFreeRunsKind = '3';
 constexpr std::array<uint8_t, 7> kFamily = {'T', 'O', 'N', 'J', 'R', 'N', 'L'};
 
 struct JournalHeader {
@@ -50,6 +53,32 @@ struct RunHeader {
 };
 static_assert(sizeof(RunHeader) == 16);
 
+// Runs of the image written straight, old bytes not kept, since nothing the
+// image names lies there (a tone's new samples in free memory): a rollback
+// leaves them as they are. The image's checksum takes their bytes as zeros,
+// so the journal matches the image whatever of them reached the medium.
+// That many RunHeaders follow, each inside the image as it was.
+struct FreeRuns {
+  endian::Le32 count;
+  endian::Le32 reserved;  // 0
+};
+static_assert(sizeof(FreeRuns) == 8);
+
+struct Range {
+  uint64_t offset;
+  uint64_t length;
+};
+
+// Zeros over the parts of `piece`, the image's bytes from `at`, that free
+// runs cover.
+void blankFreeRuns(std::span<uint8_t> piece, uint64_t at, std::span<const Range> free) {
+  for (const Range& run : free) {
+    const uint64_t from = std::max(run.offset, at);
+    const uint64_t to = std::min(run.offset + run.length, at + piece.size());
+    if (from < to) std::fill_n(piece.begin() + static_cast<ptrdiff_t>(from - at), to - from, 0);
+  }
+}
+
 // The old bytes a run of the change keeps: the part of it that lay inside
 // the image as it was.
 uint64_t keptBytes(uint64_t offset, uint64_t length, uint64_t originalSize) {
@@ -65,10 +94,17 @@ constexpr uint32_t kMaxRuns = 1 << 16;
 // file journaled, and none over another (old bytes kept twice make a journal
 // larger than any of the image's). A change cut off with a journal that is
 // refused could never be put back.
-bool journalable(std::span<const FileChange> changes) {
-  if (changes.size() > kMaxRuns) return false;
+bool journalable(std::span<const FileChange> changes, std::span<const Range> free,
+                 uint64_t originalSize) {
+  if (changes.size() > kMaxRuns || free.size() > kMaxRuns) return false;
   std::vector<std::pair<uint64_t, uint64_t>> runs;  // [offset, end) of each
-  runs.reserve(changes.size());
+  runs.reserve(changes.size() + free.size());
+  for (const Range& run : free) {
+    // Past the old end a run's bytes would be cut off by a rollback, which
+    // the journal would then have to keep.
+    if (run.offset > originalSize || run.length > originalSize - run.offset) return false;
+    if (run.length > 0) runs.emplace_back(run.offset, run.offset + run.length);
+  }
   for (const FileChange& change : changes) {
     if (change.offset > kMaxJournaledFileBytes ||
         change.bytes.size() > kMaxJournaledFileBytes - change.offset) {
@@ -89,31 +125,54 @@ constexpr uint64_t kFnvBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
 // FNV-1a over 64-bit words (the high half folded back after each multiply,
-// so that every bit reaches the whole sum), the tail byte by byte. Taken
-// piece by piece, every piece but the last of whole words, it is the sum
-// of them all at once.
+// so that every bit reaches the whole sum), the tail byte by byte: in the
+// journals of the kind before, one sum over all the bytes. Now four sums
+// over groups of 32 bytes, word k of each group into sum k, which are
+// folded into one like four words before the bytes after the last whole
+// group are summed: the four multiplies do not wait on each other, so the
+// sum of an image takes a fraction of the time. Taken piece by piece, every
+// piece but the last of whole groups, it is the sum of them all at once.
 class Checksum {
  public:
+  // lanes false: the sum of the journals of the kind before.
+  explicit Checksum(bool lanes = true) : lanes_(lanes) { h_.fill(kFnvBasis); }
   void add(std::span<const uint8_t> bytes) {
+    if (!lanes_) return sequential(h_[0], bytes);
     size_t i = 0;
-    for (; bytes.size() - i >= 8; i += 8) {
-      h_ ^= endian::le64(bytes.data() + i);
-      h_ *= kFnvPrime;
-      h_ ^= h_ >> 32;
+    for (; bytes.size() - i >= 32; i += 32) {
+      for (size_t k = 0; k < h_.size(); ++k) mix(h_[k], endian::le64(bytes.data() + i + 8 * k));
     }
-    for (; i < bytes.size(); ++i) {
-      h_ ^= bytes[i];
-      h_ *= kFnvPrime;
-    }
+    tail_.insert(tail_.end(), bytes.begin() + static_cast<ptrdiff_t>(i), bytes.end());
   }
-  uint64_t value() const { return h_; }
+  uint64_t value() const {
+    if (!lanes_) return h_[0];
+    uint64_t h = kFnvBasis;
+    for (uint64_t lane : h_) mix(h, lane);
+    sequential(h, tail_);
+    return h;
+  }
 
  private:
-  uint64_t h_ = kFnvBasis;
+  static void mix(uint64_t& h, uint64_t word) {
+    h ^= word;
+    h *= kFnvPrime;
+    h ^= h >> 32;
+  }
+  static void sequential(uint64_t& h, std::span<const uint8_t> bytes) {
+    size_t i = 0;
+    for (; bytes.size() - i >= 8; i += 8) mix(h, endian::le64(bytes.data() + i));
+    for (; i < bytes.size(); ++i) {
+      h ^= bytes[i];
+      h *= kFnvPrime;
+    }
+  }
+  bool lanes_;
+  std::array<uint64_t, 4> h_;
+  std::vector<uint8_t> tail_;  // after the last whole group
 };
 
-uint64_t checksum(std::span<const uint8_t> bytes) {
-  Checksum sum;
+uint64_t checksum(std::span<const uint8_t> bytes, bool lanes = true) {
+  Checksum sum(lanes);
   sum.add(bytes);
   return sum.value();
 }
@@ -161,12 +220,14 @@ bool restore(FileOps& ops, int fd, uint64_t originalSize, const std::vector<OldR
 
 // The image's checksum, read a piece at a time: a buffer that stays in the
 // cache, not a copy of the whole image in fresh pages.
-bool imageChecksum(FileOps& ops, int fd, uint64_t size, uint64_t& sum) {
+bool imageChecksum(FileOps& ops, int fd, uint64_t size, std::span<const Range> free,
+                   uint64_t& sum) {
   std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(size, 64 << 10)));
   Checksum checksum;
   for (uint64_t at = 0; at < size; at += piece.size()) {
     const auto n = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - at));
     if (!readAll(ops, fd, piece.data(), n, at)) return false;
+    blankFreeRuns(std::span(piece).first(n), at, free);
     checksum.add(std::span<const uint8_t>(piece).first(n));
   }
   sum = checksum.value();
@@ -179,14 +240,26 @@ bool imageChecksum(FileOps& ops, int fd, uint64_t size, uint64_t& sum) {
 std::optional<std::vector<uint8_t>> makeJournal(FileOps& ops, int fd, const struct stat& image,
                                                 uint64_t originalSize, uint64_t imageSum,
                                                 std::span<const FileChange> changes,
+                                                std::span<const Range> free,
                                                 std::vector<OldRun>& old) {
   auto kept = [&](const FileChange& change) {
     return static_cast<size_t>(keptBytes(change.offset, change.bytes.size(), originalSize));
   };
-  size_t total = sizeof(JournalHeader);
+  size_t total = sizeof(JournalHeader) + sizeof(FreeRuns) + free.size() * sizeof(RunHeader);
   for (const FileChange& change : changes) total += sizeof(RunHeader) + kept(change);
   std::vector<uint8_t> journal(total);
   size_t at = sizeof(JournalHeader);
+  FreeRuns freeHead{};
+  freeHead.count.set(static_cast<uint32_t>(free.size()));
+  std::memcpy(journal.data() + at, &freeHead, sizeof freeHead);
+  at += sizeof freeHead;
+  for (const Range& run : free) {
+    RunHeader head{};
+    head.offset.set(run.offset);
+    head.length.set(run.length);
+    std::memcpy(journal.data() + at, &head, sizeof head);
+    at += sizeof head;
+  }
   old.clear();
   old.reserve(changes.size());
   for (const FileChange& change : changes) {
@@ -277,7 +350,8 @@ Examined examine(FileOps& ops, int imageFd, const std::filesystem::path& journal
   const bool family = headBytes >= kFamily.size() &&
                       std::equal(kFamily.begin(), kFamily.end(), head.begin());
   if (!family) return foreign(journal, "is not a journal of tonarc's");
-  if (headBytes < kMagic.size() || head[7] != kMagic[7]) {
+  const bool freeRunsKind = headBytes >= kMagic.size() && head[7] == kMagic[7];
+  if (headBytes < kMagic.size() || (!freeRunsKind && head[7] != kNoFreeRunsKind)) {
     if (headBytes >= kMagic.size() && (head[7] == '1' || head[7] == '2')) {
       return foreign(journal, "is a journal of an older tonarc, which does not name its image");
     }
@@ -294,7 +368,10 @@ Examined examine(FileOps& ops, int imageFd, const std::filesystem::path& journal
   const uint64_t originalSize = header.originalSize.get();
   const uint64_t runs = header.runs.get();
   const uint64_t bodyBytes = header.bodyBytes.get();
-  const uint64_t bound = runs * sizeof(RunHeader) + std::min(originalSize, imageSize);
+  // A free run's header per sector at most, each of the image as it was.
+  const uint64_t freeBound =
+      freeRunsKind ? sizeof(FreeRuns) + originalSize / kSectorBytes * sizeof(RunHeader) : 0;
+  const uint64_t bound = freeBound + runs * sizeof(RunHeader) + std::min(originalSize, imageSize);
   if (originalSize > imageSize || originalSize > kMaxJournaledFileBytes || runs > kMaxRuns ||
       bodyBytes > bound) {
     return foreign(journal, "claims more than the image holds");
@@ -314,12 +391,33 @@ Examined examine(FileOps& ops, int imageFd, const std::filesystem::path& journal
                sizeof header)) {
     return foreign(journal, std::string("cannot be read (") + std::strerror(errno) + ")");
   }
-  if (checksum(std::span<const uint8_t>(own.bytes).subspan(kCheckedFrom)) != header.checksum.get()) {
+  if (checksum(std::span<const uint8_t>(own.bytes).subspan(kCheckedFrom), freeRunsKind) !=
+      header.checksum.get()) {
     return {{Kind::Unfinished, journalName(journal) + " was never finished"}, {}};
   }
 
   const auto body = std::span<const uint8_t>(own.bytes).subspan(sizeof header);
   size_t at = 0;
+  std::vector<Range> free;
+  if (freeRunsKind) {
+    FreeRuns freeHead{};
+    if (body.size() < sizeof freeHead) return foreign(journal, "is damaged");
+    std::memcpy(&freeHead, body.data(), sizeof freeHead);
+    at += sizeof freeHead;
+    const uint64_t count = freeHead.count.get();
+    if (count > (body.size() - at) / sizeof(RunHeader)) return foreign(journal, "is damaged");
+    for (uint64_t i = 0; i < count; ++i) {
+      RunHeader run{};
+      std::memcpy(&run, body.data() + at, sizeof run);
+      at += sizeof run;
+      const uint64_t offset = run.offset.get();
+      const uint64_t length = run.length.get();
+      if (offset > originalSize || length > originalSize - offset) {
+        return foreign(journal, "claims bytes outside the image");
+      }
+      free.push_back({offset, length});
+    }
+  }
   uint64_t reach = originalSize;  // how large the change could have made the image
   for (uint64_t i = 0; i < runs; ++i) {
     RunHeader run{};
@@ -349,11 +447,12 @@ Examined examine(FileOps& ops, int imageFd, const std::filesystem::path& journal
     return foreign(journal, std::string("cannot be checked: the image cannot be read (") +
                                 std::strerror(errno) + ")");
   }
+  blankFreeRuns(before, 0, free);
   for (const OldRun& run : own.runs) {
     std::copy(run.kept.begin(), run.kept.end(),
               before.begin() + static_cast<ptrdiff_t>(run.offset));
   }
-  if (checksum(before) != header.imageChecksum.get()) {
+  if (checksum(before, freeRunsKind) != header.imageChecksum.get()) {
     const bool sameFile = header.imageDevice.get() == static_cast<uint64_t>(image.st_dev) &&
                           header.imageInode.get() == static_cast<uint64_t>(image.st_ino);
     return foreign(journal, sameFile ? "does not match the image: it was made of an older state of it"
@@ -375,20 +474,23 @@ std::filesystem::path journalPathFor(const std::filesystem::path& file) {
 std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,
                                            const std::filesystem::path& journal,
                                            std::span<const FileChange> changes,
-                                           const std::function<bool()>& beforeJournal) {
+                                           std::span<const FileChange> writtenFree) {
   using Aftermath = WriteAftermath;
   if (changes.empty()) return std::nullopt;
-  if (!journalable(changes)) {
-    return commitFailure(
-        "the change overlaps itself or reaches past any disk image; the image is unchanged",
-        EINVAL, Aftermath::Unchanged);
-  }
   struct stat image {};
   if (::fstat(fd, &image) != 0) {
     return commitFailure("cannot read the image's size; the image is unchanged", errno,
                          Aftermath::Unchanged);
   }
   const auto originalSize = static_cast<uint64_t>(image.st_size);
+  std::vector<Range> free;
+  free.reserve(writtenFree.size());
+  for (const FileChange& run : writtenFree) free.push_back({run.offset, run.bytes.size()});
+  if (!journalable(changes, free, originalSize)) {
+    return commitFailure(
+        "the change overlaps itself or reaches past any disk image; the image is unchanged",
+        EINVAL, Aftermath::Unchanged);
+  }
   if (originalSize > kMaxJournaledFileBytes) {
     return commitFailure("the file is larger than any disk image; it is unchanged", EFBIG,
                          Aftermath::Unchanged);
@@ -396,17 +498,13 @@ std::optional<CommitFailure> commitChanges(FileOps& ops, int fd,
   uint64_t imageSum = 0;
   std::vector<OldRun> old;
   std::optional<std::vector<uint8_t>> made;
-  if (imageChecksum(ops, fd, originalSize, imageSum)) {
-    made = makeJournal(ops, fd, image, originalSize, imageSum, changes, old);
+  if (imageChecksum(ops, fd, originalSize, free, imageSum)) {
+    made = makeJournal(ops, fd, image, originalSize, imageSum, changes, free, old);
   }
   if (!made) {
     return commitFailure("cannot read the image; it is unchanged", errno, Aftermath::Unchanged);
   }
   const std::vector<uint8_t>& bytes = *made;
-  if (beforeJournal && !beforeJournal()) {
-    return commitFailure("the image could not be written; it is unchanged", errno,
-                         Aftermath::Unchanged);
-  }
 
   const std::filesystem::path dir = journal.parent_path();
   {

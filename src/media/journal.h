@@ -70,13 +70,15 @@ struct CommitFailure {
 // file there, a link included, stops the commit before anything is written;
 // so do runs that overlap, or that reach past kMaxJournaledFileBytes, whose
 // journal could not be put back.
-// `beforeJournal`, where given, runs once the journal is made in memory and
-// before its file is: bytes written to the file before the commit can be
-// flushed there while the journal was being made. Its false ends the commit,
-// the file as it was, with its errno.
+// `writtenFree`: runs the caller has written into the file already, without
+// keeping their old bytes, as nothing the file names lies there (new samples
+// in free memory). They are not flushed first: the journal leaves them out
+// of its check of the image, a rollback leaves them as they are, and the
+// file's one flush takes them with the changes. They must lie inside the
+// file and not overlap the changes.
 std::optional<CommitFailure> commitChanges(FileOps& ops, int fd, const std::filesystem::path& journal,
                                            std::span<const FileChange> changes,
-                                           const std::function<bool()>& beforeJournal = {});
+                                           std::span<const FileChange> writtenFree = {});
 
 // What lies at a file's journal name.
 struct JournalFinding {

@@ -1,17 +1,24 @@
 #include "wave/sample_conversion.h"
 
+#include "media/endian.h"
 #include "volume/tone_record.h"
 
 namespace tonarc {
 
 void packBlock(ConstPcmBlock pcm, PackedBlock packed) {
-  for (int p = 0; p < kBlockBytes / 3; ++p) {
-    const uint8_t* a = &pcm[4 * p];  // low byte, high byte of sample 2p
-    const uint8_t* b = a + 2;
-    uint8_t* out = &packed[3 * p];
-    out[0] = a[1];
-    out[1] = static_cast<uint8_t>((a[0] & 0xF0) | (b[0] >> 4));
-    out[2] = b[1];
+  // Four samples a step, from one load: each pair's two 16-bit words (low
+  // byte first) become three bytes, the high bytes either side of the top
+  // nibbles of the low ones.
+  static_assert(kPcmBlockBytes % 8 == 0 && kBlockBytes % 6 == 0);
+  for (size_t p = 0; p < kPcmBlockBytes / 8; ++p) {
+    const uint64_t four = endian::le64(&pcm[8 * p]);
+    uint8_t* out = &packed[6 * p];
+    for (int k = 0; k < 2; ++k) {
+      const auto pair = static_cast<uint32_t>(four >> (32 * k));
+      out[3 * k] = static_cast<uint8_t>(pair >> 8);
+      out[3 * k + 1] = static_cast<uint8_t>((pair & 0xF0) | ((pair >> 20) & 0x0F));
+      out[3 * k + 2] = static_cast<uint8_t>(pair >> 24);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -344,7 +345,7 @@ TEST(Journal, UnnamedSectorsGoFirstPastTheJournalWhichKeepsOnlyTheRest) {
   std::vector<uint8_t> expected = oldImage();
   writeImport(file, expected);
   ASSERT_TRUE(file.flush().ok());
-  EXPECT_EQ(counting.syncs, 5);  // the samples', then the journal's four
+  EXPECT_EQ(counting.syncs, 4);  // the journal's, which takes the samples with the image
   EXPECT_EQ(ScratchDir::read(path), expected);
 
   // Unnamed sectors alone: one write and one sync, no journal.
@@ -386,6 +387,12 @@ TEST(Journal, ACrashDuringAnImportLeavesTheOldCatalogueOrTheNewImage) {
     const auto journal = journalPathFor(path);
     if (std::filesystem::exists(journal)) {
       EXPECT_LT(std::filesystem::file_size(journal), 2048u) << "call " << n << ": samples journaled";
+      // A power cut may keep any part of the samples, which are not flushed
+      // before the journal: it is applied all the same.
+      std::fstream image(path, std::ios::in | std::ios::out | std::ios::binary);
+      image.seekp(150 * 512);
+      const std::vector<char> lost(6 * 512, '\xCD');
+      image.write(lost.data(), static_cast<std::streamsize>(lost.size()));
     }
     {
       ImageFile reopened = openWith(path, systemFileOps());

@@ -11,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,24 +38,40 @@ std::vector<uint8_t> imageBytes(uint8_t seed) {
   return bytes;
 }
 
-// The journal's checksum, as the format defines it: FNV-1a over
+// The journal's checksums, as the format defines them: FNV-1a over
 // little-endian 64-bit words with the high half folded back, the tail
-// bytewise.
-uint64_t checksum(std::span<const uint8_t> bytes) {
-  uint64_t h = 14695981039346656037ull;
+// bytewise. The kind before sums all the bytes in one; the kind with free
+// runs sums each 32-byte group's four words into four sums, folds those in
+// as four words, then sums the bytes after the last whole group.
+void fnvWords(uint64_t& h, uint64_t w) {
+  h ^= w;
+  h *= 1099511628211ull;
+  h ^= h >> 32;
+}
+uint64_t word(std::span<const uint8_t> bytes, size_t i) {
+  uint64_t w = 0;
+  for (int k = 7; k >= 0; --k) w = (w << 8) | bytes[i + static_cast<size_t>(k)];
+  return w;
+}
+uint64_t checksumFrom(uint64_t h, std::span<const uint8_t> bytes) {
   size_t i = 0;
-  for (; bytes.size() - i >= 8; i += 8) {
-    uint64_t w = 0;
-    for (int k = 7; k >= 0; --k) w = (w << 8) | bytes[i + static_cast<size_t>(k)];
-    h ^= w;
-    h *= 1099511628211ull;
-    h ^= h >> 32;
-  }
+  for (; bytes.size() - i >= 8; i += 8) fnvWords(h, word(bytes, i));
   for (; i < bytes.size(); ++i) {
     h ^= bytes[i];
     h *= 1099511628211ull;
   }
   return h;
+}
+constexpr uint64_t kBasis = 14695981039346656037ull;
+uint64_t checksum(std::span<const uint8_t> bytes) { return checksumFrom(kBasis, bytes); }
+uint64_t checksumInLanes(std::span<const uint8_t> bytes) {
+  std::array<uint64_t, 4> lanes;
+  lanes.fill(kBasis);
+  const size_t whole = bytes.size() / 32 * 32;
+  for (size_t i = 0; i < whole; i += 8) fnvWords(lanes[i / 8 % 4], word(bytes, i));
+  uint64_t h = kBasis;
+  for (uint64_t lane : lanes) fnvWords(h, lane);
+  return checksumFrom(h, bytes.subspan(whole));
 }
 
 void put(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes) {
@@ -67,13 +85,30 @@ constexpr size_t kChecksum = 8, kOriginalSize = 16, kImageChecksum = 40, kRuns =
 // A whole journal of the runs (offset, old bytes) as a tonarc would write it
 // for an image whose bytes before the change were `before`, then `edit`ed and
 // sealed with a checksum that holds: a forger's best.
-std::vector<uint8_t> forgedJournal(const std::vector<uint8_t>& before,
-                                   const std::vector<std::pair<uint64_t, std::vector<uint8_t>>>& runs,
-                                   const std::function<void(std::vector<uint8_t>&)>& edit = {}) {
+// Free runs (offset, length) make a journal of the newer kind, whose
+// checksum of the image takes their bytes as zeros; without, it is of the
+// kind before, which has none.
+using Runs = std::vector<std::pair<uint64_t, std::vector<uint8_t>>>;
+using FreeRuns = std::vector<std::pair<uint64_t, uint64_t>>;
+std::vector<uint8_t> forgedJournal(const std::vector<uint8_t>& before, const Runs& runs,
+                                   const std::function<void(std::vector<uint8_t>&)>& edit = {},
+                                   const std::optional<FreeRuns>& free = std::nullopt) {
   std::vector<uint8_t> j(kHeader);
-  std::memcpy(j.data(), "TONJRNL3", 8);
+  std::memcpy(j.data(), free ? "TONJRNL4" : "TONJRNL3", 8);
   put(j, kOriginalSize, before.size(), 8);
-  put(j, kImageChecksum, checksum(before), 8);
+  std::vector<uint8_t> checked = before;
+  if (free) {
+    j.resize(kHeader + 8 + 16 * free->size());
+    put(j, kHeader, free->size(), 4);
+    for (size_t i = 0; i < free->size(); ++i) {
+      const auto [offset, length] = (*free)[i];
+      put(j, kHeader + 8 + 16 * i, offset, 8);
+      put(j, kHeader + 16 + 16 * i, length, 8);
+      const uint64_t end = std::min<uint64_t>(offset + length, checked.size());
+      if (offset < end) std::fill(checked.begin() + offset, checked.begin() + end, 0);
+    }
+  }
+  put(j, kImageChecksum, free ? checksumInLanes(checked) : checksum(checked), 8);
   put(j, kRuns, runs.size(), 4);
   for (const auto& [offset, kept] : runs) {
     const size_t at = j.size();
@@ -84,7 +119,8 @@ std::vector<uint8_t> forgedJournal(const std::vector<uint8_t>& before,
   }
   put(j, kBody, j.size() - kHeader, 4);
   if (edit) edit(j);
-  put(j, kChecksum, checksum(std::span<const uint8_t>(j).subspan(kOriginalSize)), 8);
+  const auto sealed = std::span<const uint8_t>(j).subspan(kOriginalSize);
+  put(j, kChecksum, free ? checksumInLanes(sealed) : checksum(sealed), 8);
   return j;
 }
 
@@ -148,6 +184,17 @@ TEST(JournalTrust, NothingButTheImagesOwnJournalIsEverApplied) {
          writeFile(j, forgedJournal(now, {{0x7fffffffffffff00ull, std::vector<uint8_t>(16, 1)}}));
        },
        "claims bytes outside the image"},
+      {"free runs that reach past the image",
+       [&](const ScratchDir&, const fs::path& j, const std::vector<uint8_t>& now) {
+         writeFile(j, forgedJournal(now, {}, {}, FreeRuns{{now.size() - 512, 1024}}));
+       },
+       "claims bytes outside the image"},
+      {"more free runs than the journal holds",
+       [&](const ScratchDir&, const fs::path& j, const std::vector<uint8_t>& now) {
+         writeFile(j, forgedJournal(now, {}, [](std::vector<uint8_t>& b) { put(b, kHeader, 1000, 4); },
+                                    FreeRuns{{0, 512}}));
+       },
+       "is damaged"},
       {"a journal of the second kind",
        [&](const ScratchDir&, const fs::path& j, const std::vector<uint8_t>& now) {
          std::vector<uint8_t> b = forgedJournal(now, {});
@@ -211,6 +258,34 @@ TEST(JournalTrust, NothingButTheImagesOwnJournalIsEverApplied) {
       EXPECT_EQ(ScratchDir::read(journal), journalBytes) << c.what;
     }
     EXPECT_FALSE(fs::exists(dir / "target")) << c.what;
+  }
+}
+
+// The old bytes go back; what lies in free runs stays as it is, whatever of
+// it reached the medium. A journal of the kind before, left by an older
+// tonarc, is rolled back as it always was.
+TEST(JournalTrust, AnOwnJournalOfEitherKindIsRolledBackAndLeavesFreeRunsAlone) {
+  for (bool withFree : {false, true}) {
+    ScratchDir dir;
+    const std::vector<uint8_t> before = imageBytes(3);
+    std::vector<uint8_t> now = before;
+    std::fill_n(now.begin() + 3 * 512, 512, 0xEE);  // the change, cut off
+    if (withFree) std::fill_n(now.begin() + 10 * 512, 1024, 0xCD);  // samples, in part
+    const auto path = dir.write("DISK.SDK", now);
+    std::vector<uint8_t> old(before.begin() + 3 * 512, before.begin() + 4 * 512);
+    const auto journal = withFree ? forgedJournal(before, {{3 * 512, old}}, {},
+                                                  FreeRuns{{10 * 512, 4 * 512}})
+                                  : forgedJournal(before, {{3 * 512, old}});
+    dir.write("DISK.SDK-journal", journal);
+    {
+      auto opened = ImageFile::open(path, systemFileOps(), Access::Write);
+      ASSERT_TRUE(std::holds_alternative<ImageFile>(opened))
+          << (withFree ? "free runs: " : "kind before: ") << std::get<std::string>(opened);
+    }
+    std::vector<uint8_t> expected = before;
+    if (withFree) std::fill_n(expected.begin() + 10 * 512, 1024, 0xCD);
+    EXPECT_EQ(ScratchDir::read(path), expected) << withFree;
+    EXPECT_FALSE(fs::exists(dir / "DISK.SDK-journal")) << withFree;
   }
 }
 
