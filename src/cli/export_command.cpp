@@ -51,11 +51,6 @@ class BatchExport final : public ExportQuestions {
   bool wholeArea_;
 };
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 class ExportCommand final : public Command {
  public:
   CLI::App* define(CLI::App& program) override {

@@ -1,5 +1,6 @@
 #include "cli/output_file.h"
 
+#include <cctype>
 #include <system_error>
 
 #include "media/safe_file.h"
@@ -22,6 +23,11 @@ std::optional<std::string> checkReplaceable(const std::filesystem::path& target,
     return error->message;
   }
   return std::nullopt;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::optional<std::string> writeOutputFile(const std::filesystem::path& target,

@@ -44,11 +44,6 @@ the disk are left out, and said on stderr.
   tonarc patch-out strings.img 3 PIANO -o piano.sf2
 )";
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Reads that gave up on bad sectors stop the files before they take their names.
 class CliSfzProgress final : public SfzFolderProgress {
  public:

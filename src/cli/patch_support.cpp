@@ -7,7 +7,7 @@ namespace tonarc::cli {
 
 namespace {
 
-std::string folded(std::string_view text) {
+std::string foldedName(std::string_view text) {
   std::string out(text);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -36,7 +36,7 @@ PatchLookup findPatch(const Volume& volume, std::string_view query) {
   }
   std::vector<int> found;
   for (int p = 0; p < kPatchCount; ++p) {
-    if (folded(shownPatchName(volume.patchArea[p])) == folded(query)) found.push_back(p);
+    if (foldedName(shownPatchName(volume.patchArea[p])) == foldedName(query)) found.push_back(p);
   }
   if (found.size() == 1) return {found.front(), {}};
   if (found.empty()) return {std::nullopt, "no patch is named \"" + std::string(query) + "\""};

@@ -102,10 +102,10 @@ uint32_t unrolledLoopEnd(const SampleSpan& loop) {
   return loop.end + (loop.end - loop.start >= 3 ? loop.end - loop.start - 2 : 0);
 }
 
-std::variant<ToneSamples, SectorOutcome> readToneSamples(Volume& volume, int slot) {
+std::variant<TonePoints, SectorOutcome> readTonePoints(Volume& volume, int slot) {
   const ToneRecord& record = volume.tone(slot);
   const ExportPlan plan = planExport(record, ExportMode::OwnRange);
-  ToneSamples samples;
+  TonePoints samples;
   samples.sampleRate = plan.sampleRate;
   samples.points.resize(plan.count);
   std::array<uint8_t, kBlockBytes> packed{};
@@ -133,7 +133,7 @@ std::variant<ToneSamples, SectorOutcome> readToneSamples(Volume& volume, int slo
   return samples;
 }
 
-PreparedSample prepareSample(const ToneSamples& samples, ToneLoop mode, AlternateLoops alternate,
+PreparedSample prepareSample(const TonePoints& samples, ToneLoop mode, AlternateLoops alternate,
                              bool reverseInFile) {
   PreparedSample out;
   out.points = samples.points;
@@ -320,7 +320,7 @@ PatchOutReport writeSfzExport(Volume& volume, const SfzExportPlan& plan, const f
   };
   for (const SfzExportPlan::Wave& wave : plan.waves) {
     progress.readingTone(wave.slot);
-    auto read = readToneSamples(volume, wave.slot);
+    auto read = readTonePoints(volume, wave.slot);
     if (auto* failed = std::get_if<SectorOutcome>(&read)) {
       report.status = PatchOutReport::Status::ReadFailed;
       report.slot = wave.slot;
@@ -329,7 +329,7 @@ PatchOutReport writeSfzExport(Volume& volume, const SfzExportPlan& plan, const f
     }
     const ToneVoice voice = voiceOf(volume.tone(wave.slot));
     const PreparedSample sample =
-        prepareSample(std::get<ToneSamples>(read), voice.loop, plan.alternate, false);
+        prepareSample(std::get<TonePoints>(read), voice.loop, plan.alternate, false);
     if (!save(wave.fileName, waveFileBytes(sample, voice.rootKey))) return report;
   }
   for (const SfzExportPlan::Instrument& instrument : plan.instruments) {
@@ -352,7 +352,7 @@ std::variant<SoundFont, PatchOutReport> soundFontOf(Volume& volume,
   std::map<int, bool> looped;
   for (int slot : slotsPlayed(instruments)) {
     progress.readingTone(slot);
-    auto read = readToneSamples(volume, slot);
+    auto read = readTonePoints(volume, slot);
     if (auto* failed = std::get_if<SectorOutcome>(&read)) {
       PatchOutReport report;
       report.status = PatchOutReport::Status::ReadFailed;
@@ -362,7 +362,7 @@ std::variant<SoundFont, PatchOutReport> soundFontOf(Volume& volume,
     }
     const ToneVoice voice = voiceOf(volume.tone(slot));
     const PreparedSample prepared =
-        prepareSample(std::get<ToneSamples>(read), voice.loop, AlternateLoops::Unroll, true);
+        prepareSample(std::get<TonePoints>(read), voice.loop, AlternateLoops::Unroll, true);
     SoundFontSample sample;
     sample.name = asciiName(toneName(volume, slot));
     sample.points = prepared.points;

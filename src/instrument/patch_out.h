@@ -25,14 +25,14 @@ struct SampleSpan {
 };
 
 // A tone's samples as the disk holds them, from its start to its end.
-struct ToneSamples {
+struct TonePoints {
   std::vector<int16_t> points;
   uint32_t sampleRate = 30000;
   std::optional<SampleSpan> loop;  // a forward or alternate loop's span
 };
 
 // Reads them; the outcome of the first read that failed, if one did.
-std::variant<ToneSamples, SectorOutcome> readToneSamples(Volume& volume, int slot);
+std::variant<TonePoints, SectorOutcome> readTonePoints(Volume& volume, int slot);
 
 enum class AlternateLoops : uint8_t { Unroll, Keep };
 
@@ -48,7 +48,7 @@ struct PreparedSample {
 // Where an unrolled alternate loop ends: its way forward and back, less the
 // two turning points that both ways share.
 uint32_t unrolledLoopEnd(const SampleSpan& loop);
-PreparedSample prepareSample(const ToneSamples& samples, ToneLoop mode, AlternateLoops alternate,
+PreparedSample prepareSample(const TonePoints& samples, ToneLoop mode, AlternateLoops alternate,
                              bool reverseInFile);
 
 // A 16-bit mono WAVE file of the samples, with a sampler chunk that gives

@@ -421,7 +421,7 @@ TEST(PatchOut, ADiskWithoutPatchesInUseGivesAnInstrumentForEachMainTone) {
 }
 
 TEST(PatchOut, LoopModesAsTheFilesPlayThem) {
-  ToneSamples samples;
+  TonePoints samples;
   samples.points = {0, 1, 2, 3, 4, 5, 6, 7};
   samples.loop = SampleSpan{2, 8};
   struct Case {

@@ -27,6 +27,10 @@ enum class Overwrite : uint8_t { Refuse, Replace };
 std::optional<std::string> checkReplaceable(const std::filesystem::path& target,
                                             Overwrite overwrite);
 
+// A name or extension in lower case, to compare as a case-blind file system
+// (the stick's FAT) does: two names that differ only in case are one file.
+std::string lowered(std::string text);
+
 // checkReplaceable, then the whole of bytes as the file at target.
 std::optional<std::string> writeOutputFile(const std::filesystem::path& target,
                                            std::span<const uint8_t> bytes, Overwrite overwrite);
