@@ -226,8 +226,23 @@ bool imageChecksum(FileOps& ops, int fd, uint64_t size, std::span<const Range> f
   Checksum checksum;
   for (uint64_t at = 0; at < size; at += piece.size()) {
     const auto n = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - at));
-    if (!readAll(ops, fd, piece.data(), n, at)) return false;
-    blankFreeRuns(std::span(piece).first(n), at, free);
+    // Only what lies outside the free runs is read: they count as zeros.
+    std::fill_n(piece.begin(), n, 0);
+    uint64_t from = at;
+    const uint64_t end = at + n;
+    while (from < end) {
+      uint64_t to = end;
+      for (const Range& run : free) {
+        if (run.offset <= from && from < run.offset + run.length) {
+          from = std::min(end, run.offset + run.length);  // inside a free run: skip it
+          to = from;
+          break;
+        }
+        if (run.offset > from) to = std::min(to, run.offset);
+      }
+      if (to > from && !readAll(ops, fd, piece.data() + (from - at), to - from, from)) return false;
+      from = std::max(from, to);
+    }
     checksum.add(std::span<const uint8_t>(piece).first(n));
   }
   sum = checksum.value();

@@ -346,7 +346,8 @@ struct SoundFile::State {
   explicit State(const PlainWave& wave) : own(wave.info) {}
   SndfileCalls sf{};
   std::optional<WaveInfo> own;
-  std::vector<uint8_t> bytes;  // one piece of the own reading's frames
+  std::vector<uint8_t> bytes;  // the own reading's frames read ahead, from the file's byte bytesAt
+  uint64_t bytesAt = 0;
   std::unique_ptr<ByteSource> original;
   std::unique_ptr<ByteSource> rebuilt;
   bool fourByteSamples = false;
@@ -363,6 +364,26 @@ struct SoundFile::State {
   std::vector<int32_t> words;  // for the 24-in-32 reading
 
   ByteSource& source() { return rebuilt ? *rebuilt : *original; }
+
+  // The bytes of up to `frames` frames from the next one to deliver (fewer
+  // at the end or after a short read), read ahead some 64 KB at a time: a
+  // caller takes a block of a tone, a few KB, and a read each costs more
+  // than the copying.
+  std::span<const uint8_t> nextOwnFrames(size_t frames) {
+    constexpr uint64_t kReadAhead = 64 << 10;
+    const WaveInfo& wave = *own;
+    const uint64_t at = wave.dataOffset + delivered * wave.frameBytes;
+    const uint64_t need = uint64_t{frames} * wave.frameBytes;
+    if (at < bytesAt || at + need > bytesAt + bytes.size()) {
+      const uint64_t left = (info.frames - delivered) * wave.frameBytes;
+      bytes.resize(static_cast<size_t>(std::min(left, std::max(need, kReadAhead))));
+      bytes.resize(original->readAt(at, bytes));
+      bytesAt = at;
+    }
+    const auto from = static_cast<size_t>(at - bytesAt);
+    const size_t whole = std::min<uint64_t>(need, bytes.size() - from) / wave.frameBytes;
+    return std::span<const uint8_t>(bytes).subspan(from, whole * wave.frameBytes);
+  }
 
   void setUpIo() {
     io.get_filelen = [](void* self) -> sf_count_t {
@@ -563,12 +584,11 @@ size_t SoundFile::readFrames(std::span<double> to) {
   sf_count_t got = 0;
   if (s.own) {
     const WaveInfo& wave = *s.own;
-    s.bytes.resize(want * wave.frameBytes);
-    const size_t read = s.original->readAt(wave.dataOffset + s.delivered * wave.frameBytes, s.bytes);
+    const std::span<const uint8_t> bytes = s.nextOwnFrames(want);
     const size_t width = wave.frameBytes / channels;
-    got = static_cast<sf_count_t>(read / wave.frameBytes);
+    got = static_cast<sf_count_t>(bytes.size() / wave.frameBytes);
     for (size_t i = 0; i < static_cast<size_t>(got) * channels; ++i) {
-      to[i] = decodeSample(wave.encoding, &s.bytes[i * width]);
+      to[i] = decodeSample(wave.encoding, &bytes[i * width]);
     }
   } else if (s.lowThreeOfFour) {
     s.words.resize(want * channels);
@@ -604,12 +624,10 @@ size_t SoundFile::readPcm16(std::span<int16_t> to, bool mix) {
   const size_t channels = wave.channels;
   const size_t want = std::min<uint64_t>(to.size(), s.info.frames - s.delivered);
   if (want == 0) return 0;
-  s.bytes.resize(want * wave.frameBytes);
-  const size_t frames =
-      s.original->readAt(wave.dataOffset + s.delivered * wave.frameBytes, s.bytes) /
-      wave.frameBytes;
+  const std::span<const uint8_t> bytes = s.nextOwnFrames(want);
+  const size_t frames = bytes.size() / wave.frameBytes;
   const size_t width = wave.frameBytes / channels;
-  const uint8_t* p = s.bytes.data();
+  const uint8_t* p = bytes.data();
   // pcmFromUnit rounds down: an arithmetic shift. The mean of two is their
   // sum halved, exact in double precision as here.
   if (mix && channels == 2) {
