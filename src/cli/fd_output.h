@@ -52,7 +52,9 @@ class FdOutputBuffer final : public std::streambuf {
 
   int fd_;
   int error_ = 0;
-  std::array<char, 65536> buffer_{};
+  // Not cleared: only the part written to is touched, so a command that
+  // prints a line does not fault in 64 KB of stack first.
+  std::array<char, 65536> buffer_;
 };
 
 }  // namespace tonarc::cli
