@@ -9,9 +9,10 @@
 // header read and sized (readSoundInfo, sizeForImport), the tone's block
 // made, the samples written (writeImportStream), the tone areas written and
 // the volume flushed, the one flush that puts it all on the disk: the
-// samples into the free units first, synced, then the catalogue through the
-// journal. The image is opened over FileOps that count the calls that
-// flush, and a full-bank import must make at most 5 of them.
+// samples into the free units first, then the catalogue through the
+// journal, whose flush of the image takes the samples too. The image is
+// opened over FileOps that count the calls that flush, and a full-bank
+// import must make at most 4 of them.
 //
 // Bytes per second are those of the bank on the disk (221,184 samples of 12
 // bits packed in 331,776 bytes), whatever the depth of the WAVE file, so
@@ -408,8 +409,8 @@ int main(int argc, char** argv) {
     auto f = reporter.find(std::string("BM_ImportFullBank/") + depth);
     if (!f) continue;
     const double calls = f->counter("sync_calls");
-    std::printf("%-40s %3.0f calls (at most 5)%s  %6.1f ms   copy %6.1f ms\n", depth, calls,
-                calls <= 5 ? "" : " OVER", f->counter("sync_ms"), f->counter("copy_sync_ms"));
+    std::printf("%-40s %3.0f calls (at most 4)%s  %6.1f ms   copy %6.1f ms\n", depth, calls,
+                calls <= 4 ? "" : " OVER", f->counter("sync_ms"), f->counter("copy_sync_ms"));
   }
   benchmark::Shutdown();
   return 0;
