@@ -56,6 +56,18 @@ inline void writeWhole(const std::filesystem::path& path, std::span<const uint8_
   if (!whole) throw std::runtime_error("cannot write " + path.string());
 }
 
+// writeWhole, then on the disk before it returns: for a file that is to
+// stand for one that has long been there. A file left unflushed is written
+// out by the next journal commit of the file system, whoever makes it: a
+// program timed after the write would pay for its reference's file too.
+inline void writeWholeOnDisk(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  writeWhole(path, bytes);
+  int fd = openOrThrow(path, O_RDONLY);
+  const bool flushed = ::fdatasync(fd) == 0;
+  ::close(fd);
+  if (!flushed) throw std::runtime_error("cannot flush " + path.string());
+}
+
 namespace detail {
 inline void put16(std::vector<uint8_t>& v, uint32_t x) {
   v.push_back(static_cast<uint8_t>(x));

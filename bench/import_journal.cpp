@@ -4,8 +4,9 @@
 // same change (bench/reference/journal_change.c: the old bytes of the
 // catalogue and the bank to a journal, flushed, and the folder; the new
 // bytes, flushed; the journal removed and the folder flushed). Each turn
-// starts from the blank image, written before the clock starts. Below the
-// table, the median of the turns' ratios.
+// starts from the blank image, written and flushed before the clock
+// starts, as an image that has been on the disk a while. Below the table,
+// the median of the turns' ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -42,8 +43,8 @@ void BM_ImportFullBank(benchmark::State& state) {
   std::vector<double> ours, theirs, ratios;
   for (auto _ : state) {
     state.PauseTiming();
-    bench::writeWhole(image, blank);
-    bench::writeWhole(reference, blank);
+    bench::writeWholeOnDisk(image, blank);
+    bench::writeWholeOnDisk(reference, blank);
     state.ResumeTiming();
     auto a = bench::runProcess({TONARC_BINARY, "import", image.string(), wave.string()});
     auto b = bench::runProcess({TONARC_JOURNAL_REFERENCE, reference.string(),
