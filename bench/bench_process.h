@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,12 +59,20 @@ inline double medianOf(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// beforeTurn, where given, runs before each turn with the clock stopped:
+// to put back what the last turn changed.
 template <typename State>
 std::optional<ByTurns> runByTurns(State& state, const std::vector<std::string>& program,
-                                  const std::vector<std::string>& reference) {
+                                  const std::vector<std::string>& reference,
+                                  const std::function<void()>& beforeTurn = {}) {
   std::vector<double> ours, theirs, ratios;
   ByTurns t;
   for (auto _ : state) {
+    if (beforeTurn) {
+      state.PauseTiming();
+      beforeTurn();
+      state.ResumeTiming();
+    }
     auto a = runProcess(program);
     auto b = runProcess(reference);
     if (!a || !b) {

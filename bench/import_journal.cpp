@@ -40,27 +40,15 @@ void BM_ImportFullBank(benchmark::State& state) {
   const fs::path wave = dir.path() / "BANK.WAV";
   const std::vector<uint8_t> blank = bench::blankDisk();
   bench::writeWhole(wave, bench::waveFile(kBankSamples - 1, 1, 16));
-  std::vector<double> ours, theirs, ratios;
-  for (auto _ : state) {
-    state.PauseTiming();
-    bench::writeWholeOnDisk(image, blank);
-    bench::writeWholeOnDisk(reference, blank);
-    state.ResumeTiming();
-    auto a = bench::runProcess({TONARC_BINARY, "import", image.string(), wave.string()});
-    auto b = bench::runProcess({TONARC_JOURNAL_REFERENCE, reference.string(),
-                                std::to_string(kChangeOffset), std::to_string(kChangeBytes)});
-    if (!a || !b) {
-      state.SkipWithError(a ? "journal_change failed" : "tonarc import failed");
-      return;
-    }
-    ours.push_back(a->seconds);
-    theirs.push_back(b->seconds);
-    ratios.push_back(a->seconds / b->seconds);
-  }
-  state.counters["program_ms"] = bench::medianOf(ours) * 1e3;
-  state.counters["reference_ms"] = bench::medianOf(theirs) * 1e3;
-  state.counters["ratio"] = bench::medianOf(ratios);
-  ratio = bench::medianOf(ratios);
+  auto t = bench::runByTurns(
+      state, {TONARC_BINARY, "import", image.string(), wave.string()},
+      {TONARC_JOURNAL_REFERENCE, reference.string(), std::to_string(kChangeOffset),
+       std::to_string(kChangeBytes)},
+      [&] {
+        bench::writeWholeOnDisk(image, blank);
+        bench::writeWholeOnDisk(reference, blank);
+      });
+  if (t) ratio = t->ratio;
 }
 BENCHMARK(BM_ImportFullBank)->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -69,6 +69,24 @@ struct Range {
   uint64_t length;
 };
 
+// A run's header into `journal` at `at`, `at` moved past it.
+void putRun(std::vector<uint8_t>& journal, size_t& at, uint64_t offset, uint64_t length) {
+  RunHeader head{};
+  head.offset.set(offset);
+  head.length.set(length);
+  std::memcpy(journal.data() + at, &head, sizeof head);
+  at += sizeof head;
+}
+
+// The run header at `at` in body, `at` moved past it; none where body ends first.
+std::optional<Range> nextRun(std::span<const uint8_t> body, size_t& at) {
+  RunHeader head{};
+  if (body.size() - at < sizeof head) return std::nullopt;
+  std::memcpy(&head, body.data() + at, sizeof head);
+  at += sizeof head;
+  return Range{head.offset.get(), head.length.get()};
+}
+
 // Zeros over the parts of `piece`, the image's bytes from `at`, that free
 // runs cover.
 void blankFreeRuns(std::span<uint8_t> piece, uint64_t at, std::span<const Range> free) {
@@ -226,23 +244,8 @@ bool imageChecksum(FileOps& ops, int fd, uint64_t size, std::span<const Range> f
   Checksum checksum;
   for (uint64_t at = 0; at < size; at += piece.size()) {
     const auto n = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - at));
-    // Only what lies outside the free runs is read: they count as zeros.
-    std::fill_n(piece.begin(), n, 0);
-    uint64_t from = at;
-    const uint64_t end = at + n;
-    while (from < end) {
-      uint64_t to = end;
-      for (const Range& run : free) {
-        if (run.offset <= from && from < run.offset + run.length) {
-          from = std::min(end, run.offset + run.length);  // inside a free run: skip it
-          to = from;
-          break;
-        }
-        if (run.offset > from) to = std::min(to, run.offset);
-      }
-      if (to > from && !readAll(ops, fd, piece.data() + (from - at), to - from, from)) return false;
-      from = std::max(from, to);
-    }
+    if (!readAll(ops, fd, piece.data(), n, at)) return false;
+    blankFreeRuns(std::span(piece).first(n), at, free);
     checksum.add(std::span<const uint8_t>(piece).first(n));
   }
   sum = checksum.value();
@@ -268,22 +271,12 @@ std::optional<std::vector<uint8_t>> makeJournal(FileOps& ops, int fd, const stru
   freeHead.count.set(static_cast<uint32_t>(free.size()));
   std::memcpy(journal.data() + at, &freeHead, sizeof freeHead);
   at += sizeof freeHead;
-  for (const Range& run : free) {
-    RunHeader head{};
-    head.offset.set(run.offset);
-    head.length.set(run.length);
-    std::memcpy(journal.data() + at, &head, sizeof head);
-    at += sizeof head;
-  }
+  for (const Range& run : free) putRun(journal, at, run.offset, run.length);
   old.clear();
   old.reserve(changes.size());
   for (const FileChange& change : changes) {
     const size_t keep = kept(change);
-    RunHeader head{};
-    head.offset.set(change.offset);
-    head.length.set(change.bytes.size());
-    std::memcpy(journal.data() + at, &head, sizeof head);
-    at += sizeof head;
+    putRun(journal, at, change.offset, change.bytes.size());
     if (keep > 0 && !readAll(ops, fd, journal.data() + at, keep, change.offset)) return std::nullopt;
     old.push_back({change.offset, std::span<const uint8_t>(journal.data() + at, keep)});
     at += keep;
@@ -419,28 +412,21 @@ Examined examine(FileOps& ops, int imageFd, const std::filesystem::path& journal
     if (body.size() < sizeof freeHead) return foreign(journal, "is damaged");
     std::memcpy(&freeHead, body.data(), sizeof freeHead);
     at += sizeof freeHead;
-    const uint64_t count = freeHead.count.get();
-    if (count > (body.size() - at) / sizeof(RunHeader)) return foreign(journal, "is damaged");
-    for (uint64_t i = 0; i < count; ++i) {
-      RunHeader run{};
-      std::memcpy(&run, body.data() + at, sizeof run);
-      at += sizeof run;
-      const uint64_t offset = run.offset.get();
-      const uint64_t length = run.length.get();
-      if (offset > originalSize || length > originalSize - offset) {
+    for (uint64_t i = 0; i < freeHead.count.get(); ++i) {
+      const std::optional<Range> run = nextRun(body, at);
+      if (!run) return foreign(journal, "is damaged");
+      if (run->offset > originalSize || run->length > originalSize - run->offset) {
         return foreign(journal, "claims bytes outside the image");
       }
-      free.push_back({offset, length});
+      free.push_back(*run);
     }
   }
   uint64_t reach = originalSize;  // how large the change could have made the image
   for (uint64_t i = 0; i < runs; ++i) {
-    RunHeader run{};
-    if (body.size() - at < sizeof run) return foreign(journal, "is damaged");
-    std::memcpy(&run, body.data() + at, sizeof run);
-    at += sizeof run;
-    const uint64_t offset = run.offset.get();
-    const uint64_t length = run.length.get();
+    const std::optional<Range> run = nextRun(body, at);
+    if (!run) return foreign(journal, "is damaged");
+    const uint64_t offset = run->offset;
+    const uint64_t length = run->length;
     if (offset > kMaxJournaledFileBytes || length > kMaxJournaledFileBytes - offset) {
       return foreign(journal, "claims bytes outside the image");
     }

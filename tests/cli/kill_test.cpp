@@ -3,10 +3,7 @@
 // content or its new content, never a mix, and opens it without a question;
 // a reader before it changes nothing.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include "media/journal.h"
 #include "song/song_support.h"
 #include "support/disk_builder.h"
+#include "support/run_binary.h"
 #include "support/scratch_dir.h"
 #include "support/wave_bytes.h"
 #include "volume/tone_record.h"
@@ -33,25 +31,12 @@ struct Ending {
   int status = -1;
 };
 
-Ending run(const fs::path& dir, const std::vector<std::string>& args, int killAfter) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    if (::chdir(dir.c_str()) != 0) _exit(126);
-    if (killAfter > 0) ::setenv("TONARC_KILL_AFTER_WRITES", std::to_string(killAfter).c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(TONARC_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TONARC_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return {WTERMSIG(status) == SIGKILL, -1};
-  return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+Ending run(const ScratchDir& dir, const std::vector<std::string>& args, int killAfter) {
+  BinaryRun how;
+  how.inDir = true;
+  if (killAfter > 0) how.env = {{"TONARC_KILL_AFTER_WRITES", std::to_string(killAfter)}};
+  const Ran ran = runBinary(dir, args, how);
+  return {ran.signal == SIGKILL, ran.status};
 }
 
 // A 30 kHz mono WAVE file of noise.
@@ -91,7 +76,7 @@ TEST(KillAtEveryWrite, TheImageIsTheOldOrTheNewOne) {
                                                 : disk.bytes();
     // The state a whole run leaves.
     dir.write(c.image, original);
-    ASSERT_EQ(run(dir.path(), c.args, 0).status, 0) << c.what;
+    ASSERT_EQ(run(dir, c.args, 0).status, 0) << c.what;
     const std::vector<uint8_t> changed = ScratchDir::read(dir / c.image);
     ASSERT_NE(changed, original) << c.what;
 
@@ -99,18 +84,18 @@ TEST(KillAtEveryWrite, TheImageIsTheOldOrTheNewOne) {
     for (;; ++n) {
       ASSERT_LT(n, 200) << c.what << ": the kills never end";
       dir.write(c.image, original);
-      Ending ending = run(dir.path(), c.args, n);
+      Ending ending = run(dir, c.args, n);
       // A reader changes nothing of what the kill left: it reads the image
       // or says that it needs putting back.
       const std::vector<uint8_t> left = ScratchDir::read(dir / c.image);
       const bool journalLeft = fs::exists(journalPathFor(dir / c.image));
-      const int listed = run(dir.path(), {"list", c.image}, 0).status;
+      const int listed = run(dir, {"list", c.image}, 0).status;
       EXPECT_TRUE(listed == 0 || (listed == 1 && journalLeft)) << c.what << ", kill " << n;
       EXPECT_EQ(ScratchDir::read(dir / c.image), left) << c.what << ", kill " << n;
       EXPECT_EQ(fs::exists(journalPathFor(dir / c.image)), journalLeft) << c.what << ", kill " << n;
       // The next writer rolls back what the kill left; then the image reads.
-      ASSERT_EQ(run(dir.path(), {"recover", c.image}, 0).status, 0) << c.what << ", kill " << n;
-      ASSERT_EQ(run(dir.path(), {"list", c.image}, 0).status, 0) << c.what << ", kill " << n;
+      ASSERT_EQ(run(dir, {"recover", c.image}, 0).status, 0) << c.what << ", kill " << n;
+      ASSERT_EQ(run(dir, {"list", c.image}, 0).status, 0) << c.what << ", kill " << n;
       const std::vector<uint8_t> now = ScratchDir::read(dir / c.image);
       EXPECT_TRUE(now == original || now == changed) << c.what << ", kill " << n << ": a mix";
       EXPECT_FALSE(fs::exists(journalPathFor(dir / c.image))) << c.what << ", kill " << n;
@@ -136,7 +121,7 @@ TEST(KillAtEveryWrite, AnImportLeavesTheOldCatalogueAndTonesOrTheNewOne) {
   dir.write("new.wav", noiseWave(30000));  // three units
   const std::vector<std::string> args = {"import", "disk.sdk", "new.wav"};
   dir.write("disk.sdk", original);
-  ASSERT_EQ(run(dir.path(), args, 0).status, 0);
+  ASSERT_EQ(run(dir, args, 0).status, 0);
   const std::vector<uint8_t> changed = ScratchDir::read(dir / "disk.sdk");
   ASSERT_NE(changed, original);
   // The free units of the old catalogue: those after KEEP's in bank A.
@@ -148,13 +133,13 @@ TEST(KillAtEveryWrite, AnImportLeavesTheOldCatalogueAndTonesOrTheNewOne) {
   for (;; ++n) {
     ASSERT_LT(n, 100) << "the kills never end";
     dir.write("disk.sdk", original);
-    Ending ending = run(dir.path(), args, n);
+    Ending ending = run(dir, args, n);
     const fs::path journal = journalPathFor(dir / "disk.sdk");
     if (fs::exists(journal)) {
       EXPECT_LE(fs::file_size(journal), 8192u) << "kill " << n << ": free units journaled";
     }
-    ASSERT_EQ(run(dir.path(), {"recover", "disk.sdk"}, 0).status, 0) << "kill " << n;
-    ASSERT_EQ(run(dir.path(), {"list", "disk.sdk"}, 0).status, 0) << "kill " << n;
+    ASSERT_EQ(run(dir, {"recover", "disk.sdk"}, 0).status, 0) << "kill " << n;
+    ASSERT_EQ(run(dir, {"list", "disk.sdk"}, 0).status, 0) << "kill " << n;
     const std::vector<uint8_t> now = ScratchDir::read(dir / "disk.sdk");
     ASSERT_EQ(now.size(), original.size());
     if (now != changed) {
@@ -195,7 +180,7 @@ TEST(KillAtEveryWrite, AnExportLeavesEachFileOldOrNew) {
   disk.noisySamples(5).tone(0, "KICK", 0, 0, 1).tone(1, "SNARE", 0, 1, 1).tone(2, "HAT", 1, 0, 1);
   dir.write("disk.sdk", disk.bytes());
   const std::vector<std::string> args = {"export", "disk.sdk", "-o", "out", "--force"};
-  ASSERT_EQ(run(dir.path(), args, 0).status, 0);
+  ASSERT_EQ(run(dir, args, 0).status, 0);
   const auto fresh = visibleFiles(dir / "out");
   ASSERT_EQ(fresh.size(), 6u);
   std::map<std::string, std::vector<uint8_t>> old;
@@ -211,7 +196,7 @@ TEST(KillAtEveryWrite, AnExportLeavesEachFileOldOrNew) {
     fs::remove_all(dir / "out");
     fs::create_directory(dir / "out");
     for (const auto& [name, bytes] : old) dir.write("out/" + name, bytes);
-    Ending ending = run(dir.path(), args, n);
+    Ending ending = run(dir, args, n);
     const auto now = visibleFiles(dir / "out");
     ASSERT_EQ(now.size(), 6u) << "kill " << n;
     int renewed = 0;
@@ -226,7 +211,7 @@ TEST(KillAtEveryWrite, AnExportLeavesEachFileOldOrNew) {
       break;
     }
     // What the kill left (a hidden staging folder among it) stops nothing.
-    ASSERT_EQ(run(dir.path(), args, 0).status, 0) << "kill " << n;
+    ASSERT_EQ(run(dir, args, 0).status, 0) << "kill " << n;
     EXPECT_TRUE(visibleFiles(dir / "out") == fresh) << "kill " << n;
   }
   EXPECT_GT(n, 6) << "the export was never cut off between its renames";

@@ -54,6 +54,69 @@ ImageFile openWith(const std::filesystem::path& path, FileOps& ops) {
   return std::move(std::get<ImageFile>(opened));
 }
 
+// Samples into free units (written as unnamed) and the catalogue that
+// names them, as an import writes them.
+void writeImport(ImageFile& file, std::vector<uint8_t>& expected) {
+  std::array<uint8_t, 9 * 512> block{};
+  for (int first : {144, 153, 162, 135, 143}) {
+    block.fill(static_cast<uint8_t>(first));
+    const bool samples = first >= 144;
+    const int count = samples ? 9 : 1;
+    ASSERT_TRUE((samples ? file.writeUnnamed(first, count, block) : file.write(first, count, block)).ok());
+    std::fill_n(expected.begin() + first * 512, count * 512, static_cast<uint8_t>(first));
+  }
+}
+
+
+// Writes into an image, each recording in `expected` what it wrote.
+using Writes = void (*)(ImageFile&, std::vector<uint8_t>&);
+
+// The old image with the writes in it, and the calls that change a file
+// that flushing them makes.
+struct Flushed {
+  std::vector<uint8_t> image = oldImage();
+  int calls = 0;
+};
+Flushed flushOf(Writes write) {
+  ScratchDir dir;
+  auto path = dir.write("COUNT.SDK", oldImage());
+  FaultyOps counting;
+  Flushed f;
+  ImageFile file = openWith(path, counting);
+  write(file, f.image);
+  EXPECT_TRUE(file.flush().ok());
+  f.calls = counting.calls;
+  return f;
+}
+
+// A flush of the writes whose n-th call that changes a file fails with
+// `error`: what it said, the image then, and the image once opened again
+// for writing, which rolls back what a journal kept.
+struct FailedFlush {
+  BlockStatus status;
+  std::vector<uint8_t> now;
+  std::vector<uint8_t> reopened;
+};
+FailedFlush flushFailingAt(Writes write, int n, int error) {
+  ScratchDir dir;
+  auto path = dir.write("DISK.SDK", oldImage());
+  FailedFlush f;
+  {
+    FaultyOps failing(FaultyOps::Mode::FailAt, n, error);
+    ImageFile file = openWith(path, failing);
+    std::vector<uint8_t> unused = oldImage();
+    write(file, unused);
+    f.status = file.flush();
+  }
+  f.now = ScratchDir::read(path);
+  {
+    ImageFile reopened = openWith(path, systemFileOps());
+    EXPECT_TRUE(reopened.isOpen()) << "call " << n;
+  }
+  f.reopened = ScratchDir::read(path);
+  return f;
+}
+
 TEST(Journal, AFlushTakesTwoDataSyncsAndTwoDirectorySyncsWhateverItWrites) {
   ScratchDir dir;
   auto path = dir.write("DISK.SDK", oldImage());
@@ -70,16 +133,9 @@ TEST(Journal, AFlushTakesTwoDataSyncsAndTwoDirectorySyncsWhateverItWrites) {
 
 TEST(Journal, ACrashAfterAnyCallLeavesTheOldOrTheNewImage) {
   ScratchDir dir;
-  std::vector<uint8_t> expected = oldImage();
-  int total = 0;
-  {
-    auto path = dir.write("COUNT.SDK", oldImage());
-    FaultyOps counting;
-    ImageFile file = openWith(path, counting);
-    writeChanges(file, expected);
-    ASSERT_TRUE(file.flush().ok());
-    total = counting.calls;
-  }
+  const Flushed flushed = flushOf(writeChanges);
+  const std::vector<uint8_t>& expected = flushed.image;
+  const int total = flushed.calls;
   ASSERT_GT(total, 8);
   for (int n = 1; n <= total; ++n) {
     auto path = dir.write("DISK.SDK", oldImage());
@@ -107,43 +163,16 @@ TEST(Journal, ACrashAfterAnyCallLeavesTheOldOrTheNewImage) {
 }
 
 TEST(Journal, AFailingCallPutsTheImageBackAndSaysSo) {
-  ScratchDir dir;
-  int total = 0;
-  {
-    auto path = dir.write("COUNT.SDK", oldImage());
-    FaultyOps counting;
-    ImageFile file = openWith(path, counting);
-    std::vector<uint8_t> unused = oldImage();
-    writeChanges(file, unused);
-    ASSERT_TRUE(file.flush().ok());
-    total = counting.calls;
-  }
-  std::vector<uint8_t> expected = oldImage();
-  {
-    std::vector<uint8_t> scratch = oldImage();
-    auto path = dir.write("X.SDK", oldImage());
-    ImageFile file = openWith(path, systemFileOps());
-    writeChanges(file, expected);
-  }
+  const Flushed flushed = flushOf(writeChanges);
   for (int error : {ENOSPC, EIO}) {
-    for (int n = 1; n <= total; ++n) {
-      auto path = dir.write("DISK.SDK", oldImage());
-      FaultyOps failing(FaultyOps::Mode::FailAt, n, error);
-      ImageFile file = openWith(path, failing);
-      std::vector<uint8_t> unused = oldImage();
-      writeChanges(file, unused);
-      BlockStatus flushed = file.flush();
-      file.close();
-      std::vector<uint8_t> now = ScratchDir::read(path);
-      if (flushed.ok()) {
+    for (int n = 1; n <= flushed.calls; ++n) {
+      const FailedFlush f = flushFailingAt(writeChanges, n, error);
+      if (f.status.ok()) {
         // Only a call after the change was whole can fail without undoing it.
-        EXPECT_EQ(now, expected) << "call " << n;
+        EXPECT_EQ(f.now, flushed.image) << "call " << n;
       } else {
-        EXPECT_EQ(flushed.error, error) << "call " << n;
-        ImageFile reopened = openWith(path, systemFileOps());
-        EXPECT_TRUE(reopened.isOpen());
-        now = ScratchDir::read(path);
-        EXPECT_TRUE(now == oldImage() || now == expected) << "call " << n;
+        EXPECT_EQ(f.status.error, error) << "call " << n;
+        EXPECT_TRUE(f.reopened == oldImage() || f.reopened == flushed.image) << "call " << n;
       }
     }
   }
@@ -304,19 +333,6 @@ TEST(Journal, AChangeItsJournalCouldNotPutBackIsRefusedUntouched) {
   }
 }
 
-// Samples into free units (written as unnamed) and the catalogue that
-// names them, as an import writes them.
-void writeImport(ImageFile& file, std::vector<uint8_t>& expected) {
-  std::array<uint8_t, 9 * 512> block{};
-  for (int first : {144, 153, 162, 135, 143}) {
-    block.fill(static_cast<uint8_t>(first));
-    const bool samples = first >= 144;
-    const int count = samples ? 9 : 1;
-    ASSERT_TRUE((samples ? file.writeUnnamed(first, count, block) : file.write(first, count, block)).ok());
-    std::fill_n(expected.begin() + first * 512, count * 512, static_cast<uint8_t>(first));
-  }
-}
-
 // The old image's bytes outside the sectors written as unnamed: the old
 // catalogue with everything it names.
 bool oldOutsideUnnamed(const std::vector<uint8_t>& now) {
@@ -324,17 +340,6 @@ bool oldOutsideUnnamed(const std::vector<uint8_t>& now) {
   const size_t from = 144 * 512, to = 171 * 512;
   return now.size() == old.size() && std::equal(now.begin(), now.begin() + from, old.begin()) &&
          std::equal(now.begin() + to, now.end(), old.begin() + to);
-}
-
-int callsOfImportFlush() {
-  ScratchDir dir;
-  auto path = dir.write("COUNT.SDK", oldImage());
-  FaultyOps counting;
-  ImageFile file = openWith(path, counting);
-  std::vector<uint8_t> unused = oldImage();
-  writeImport(file, unused);
-  EXPECT_TRUE(file.flush().ok());
-  return counting.calls;
 }
 
 TEST(Journal, UnnamedSectorsGoFirstPastTheJournalWhichKeepsOnlyTheRest) {
@@ -366,13 +371,9 @@ TEST(Journal, UnnamedSectorsGoFirstPastTheJournalWhichKeepsOnlyTheRest) {
 
 TEST(Journal, ACrashDuringAnImportLeavesTheOldCatalogueOrTheNewImage) {
   ScratchDir dir;
-  std::vector<uint8_t> expected = oldImage();
-  {
-    auto path = dir.write("X.SDK", oldImage());
-    ImageFile file = openWith(path, systemFileOps());
-    writeImport(file, expected);
-  }
-  const int total = callsOfImportFlush();
+  const Flushed flushed = flushOf(writeImport);
+  const std::vector<uint8_t>& expected = flushed.image;
+  const int total = flushed.calls;
   ASSERT_GT(total, 8);
   bool samplesAlone = false;
   for (int n = 1; n <= total; ++n) {
@@ -407,37 +408,20 @@ TEST(Journal, ACrashDuringAnImportLeavesTheOldCatalogueOrTheNewImage) {
 }
 
 TEST(Journal, AFailingCallDuringAnImportPutsTheSamplesBackToo) {
-  ScratchDir dir;
-  std::vector<uint8_t> expected = oldImage();
-  {
-    auto path = dir.write("X.SDK", oldImage());
-    ImageFile file = openWith(path, systemFileOps());
-    writeImport(file, expected);
-  }
-  const int total = callsOfImportFlush();
+  const Flushed flushed = flushOf(writeImport);
   for (int error : {ENOSPC, EIO}) {
-    for (int n = 1; n <= total; ++n) {
-      auto path = dir.write("DISK.SDK", oldImage());
-      FaultyOps failing(FaultyOps::Mode::FailAt, n, error);
-      ImageFile file = openWith(path, failing);
-      std::vector<uint8_t> unused = oldImage();
-      writeImport(file, unused);
-      BlockStatus flushed = file.flush();
-      file.close();
-      std::vector<uint8_t> now = ScratchDir::read(path);
-      if (flushed.ok()) {
-        EXPECT_EQ(now, expected) << "call " << n;
+    for (int n = 1; n <= flushed.calls; ++n) {
+      const FailedFlush f = flushFailingAt(writeImport, n, error);
+      if (f.status.ok()) {
+        EXPECT_EQ(f.now, flushed.image) << "call " << n;
         continue;
       }
-      EXPECT_EQ(flushed.error, error) << "call " << n;
-      if (flushed.aftermath == WriteAftermath::Unchanged ||
-          flushed.aftermath == WriteAftermath::PutBack) {
-        EXPECT_EQ(now, oldImage()) << "call " << n;
+      EXPECT_EQ(f.status.error, error) << "call " << n;
+      if (f.status.aftermath == WriteAftermath::Unchanged ||
+          f.status.aftermath == WriteAftermath::PutBack) {
+        EXPECT_EQ(f.now, oldImage()) << "call " << n;
       }
-      ImageFile reopened = openWith(path, systemFileOps());
-      EXPECT_TRUE(reopened.isOpen());
-      now = ScratchDir::read(path);
-      EXPECT_TRUE(now == expected || oldOutsideUnnamed(now)) << "call " << n;
+      EXPECT_TRUE(f.reopened == flushed.image || oldOutsideUnnamed(f.reopened)) << "call " << n;
     }
   }
 }

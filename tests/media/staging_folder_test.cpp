@@ -15,18 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file below `dir` with what it holds, hidden ones too.
-std::map<std::string, std::string> folderState(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), dir).string()] =
-        std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
 void put(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
 // Three new files for a folder that holds the old first and third.

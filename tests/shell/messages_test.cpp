@@ -13,6 +13,17 @@
 namespace tonarc::testing {
 namespace {
 
+// Keys in order, 0xE0 standing for the prefix of the extended key after it.
+void typeKeys(HeadlessConsole& console, const std::vector<uint8_t>& keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == 0xE0) {
+      console.extended(keys[++i]);
+    } else {
+      console.key(keys[i]);
+    }
+  }
+}
+
 // The floppy's questions: the cause the device gave, where it gave one.
 TEST(Messages, FloppyQuestionsSayTheDevicesReason) {
   struct Case {
@@ -100,13 +111,7 @@ TEST(Messages, ARefusedWriteSaysWhyAndMarksTheDrive) {
     SCOPED_TRACE(c.what);
     ReadOnlyHarness h(c.flushFails);
     EXPECT_EQ(h.text(6, 24, 15), "All Right!     ");
-    for (size_t i = 0; i < c.keys.size(); ++i) {
-      if (c.keys[i] == 0xE0) {
-        h.console.extended(c.keys[++i]);
-      } else {
-        h.console.key(c.keys[i]);
-      }
-    }
+    typeKeys(h.console, c.keys);
     EXPECT_FALSE(h.runScript());
     EXPECT_EQ(h.row(23), messageRow(c.message));
     EXPECT_EQ(h.cell(23, 1).attr, 0x8C);
@@ -141,13 +146,7 @@ TEST(Messages, AMessageStaysUntilACommandChangesThePanels) {
     h.console.extended(scan::kIns);
     EXPECT_FALSE(h.runScript());
     ASSERT_EQ(h.row(23), said);
-    for (size_t i = 0; i < c.keys.size(); ++i) {
-      if (c.keys[i] == 0xE0) {
-        h.console.extended(c.keys[++i]);
-      } else {
-        h.console.key(c.keys[i]);
-      }
-    }
+    typeKeys(h.console, c.keys);
     EXPECT_FALSE(h.runScript());
     EXPECT_EQ(h.row(23), c.stays ? said : messageRow(messageText(Message::KeyHint)));
   }

@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "support/app_harness.h"
 #include "support/file_faults.h"
+#include "support/scratch_dir.h"
 #include "support/wave_bytes.h"
 #include "terminal/cp437.h"
 #include "terminal/headless_console.h"
@@ -33,19 +34,6 @@ int keyColumn(int key) {
 
 char markAt(const AppHarness& h, int layer, int key) {
   return static_cast<char>(h.cell(20 + layer, keyColumn(key)).ch);
-}
-
-std::map<std::string, std::string> folderState(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  std::error_code ec;
-  if (!fs::exists(dir, ec)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), dir).string()] =
-        std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
 }
 
 std::string fileText(const fs::path& file) {

@@ -18,6 +18,7 @@ namespace tonarc::testing {
 
 struct Ran {
   int status = -1;  // the exit status; -1 for a signal
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
@@ -54,6 +55,7 @@ inline Ran runBinary(const ScratchDir& dir, const std::vector<std::string>& args
   waitpid(pid, &status, 0);
   Ran r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   auto text = [](const fs::path& p) {
     auto bytes = ScratchDir::read(p);
     return std::string(bytes.begin(), bytes.end());
