@@ -12,6 +12,7 @@
 #include "instrument/sfz_folder.h"
 #include "shell/commands.h"
 #include "terminal/cp437.h"
+#include "tones/free_name.h"
 #include "tones/patches.h"
 #include "ui/dialogs.h"
 #include "ui/file_chooser.h"
@@ -45,17 +46,6 @@ class ScreenSfzProgress final : public SfzFolderProgress {
   Ui& ui_;
 };
 
-// The folder the patch goes into, below INSTRUMENTS: named as its SFZ
-// file, or with "-2", "-3" ... when the user wants a new name.
-fs::path freeFolder(const fs::path& base) {
-  std::error_code ec;
-  fs::path folder = base;
-  for (int n = 2; fs::exists(fs::symlink_status(folder, ec)); ++n) {
-    folder = base.parent_path() / (base.filename().string() + "-" + std::to_string(n));
-  }
-  return folder;
-}
-
 }  // namespace
 
 StatusLine putPatchToPc(CommandContext& context) {
@@ -79,16 +69,21 @@ StatusLine putPatchToPc(CommandContext& context) {
       return failed(context.shownPath(target) + ": is a folder: nothing is written.");
     }
   }
-  const bool taken = std::any_of(targets.begin(), targets.end(), [&](const fs::path& target) {
-    return fs::exists(fs::symlink_status(target, ec));
-  });
-  if (taken) {
+  // The folder is named as its SFZ file, or "-2", "-3" ... after it when
+  // the user wants a new name.
+  if (std::any_of(targets.begin(), targets.end(), nameTaken)) {
     switch (context.askOverwrite(folder)) {
       case OverwriteChoice::Replace:
         break;
-      case OverwriteChoice::NewName:
-        folder = freeFolder(base);
+      case OverwriteChoice::NewName: {
+        const auto name = freeNumberedName(base.parent_path(), base.filename().string(), {""});
+        if (!name) {
+          return failed(context.shownPath(base) + ": " + noFreeNameReason() +
+                        "; nothing is written.");
+        }
+        folder = base.parent_path() / *name;
         break;
+      }
       case OverwriteChoice::Keep:
         return StatusLine::message(Message::KeyHint);
     }
