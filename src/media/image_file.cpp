@@ -241,15 +241,10 @@ BlockStatus ImageFile::flush() {
   BlockStatus status = BlockStatus::failed(diskstatus::kBadCrc, -1, failed->error);
   status.aftermath = failed->aftermath;
   if (direct.empty()) return status;
-  // A journal left behind (one that could not be removed, too) rolls back
-  // the rest at the next open; the unnamed sectors stay as they are then,
-  // unnamed once it is.
-  struct stat journal {};
-  const bool journalLeft = ::lstat(journal_.c_str(), &journal) == 0 || errno != ENOENT;
-  if (journalLeft || !putBack(direct, unnamedBytes)) {
-    if (status.aftermath != WriteAftermath::JournalKept) {
-      status.aftermath = WriteAftermath::UnnamedWritten;
-    }
+  // The free units go back too. A journal left behind leaves them out of
+  // its check and rolls back the rest at the next open.
+  if (!putBack(direct, unnamedBytes) && status.aftermath != WriteAftermath::JournalKept) {
+    status.aftermath = WriteAftermath::UnnamedWritten;
   }
   return status;
 }
