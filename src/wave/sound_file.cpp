@@ -199,7 +199,29 @@ bool plainChunk(std::string_view tag) {
 
 constexpr uint16_t kMostPlainChannels = 8;
 
-std::optional<PlainWave> plainWave(ByteSource& source) {
+// A source with its size and first few KB read once: the walks over a
+// file's chunks below ask for them again and again.
+class HeadRead final : public ByteSource {
+ public:
+  explicit HeadRead(ByteSource& source)
+      : source_(source), size_(source.size()), head_(std::min<uint64_t>(size_, 4096)) {
+    head_.resize(source.readAt(0, head_));
+  }
+  uint64_t size() const override { return size_; }
+  size_t readAt(uint64_t offset, std::span<uint8_t> buffer) override {
+    if (offset + buffer.size() > head_.size()) return source_.readAt(offset, buffer);
+    std::copy_n(head_.begin() + static_cast<ptrdiff_t>(offset), buffer.size(), buffer.begin());
+    return buffer.size();
+  }
+
+ private:
+  ByteSource& source_;
+  uint64_t size_;
+  std::vector<uint8_t> head_;
+};
+
+std::optional<PlainWave> plainWave(ByteSource& file) {
+  HeadRead source(file);
   const uint64_t fileSize = source.size();
   std::array<uint8_t, 12> riff{};
   if (source.readAt(0, riff) < riff.size() || uint64_t{endian::le32(riff.data() + 4)} + 8 != fileSize) {
