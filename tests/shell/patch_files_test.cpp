@@ -162,21 +162,15 @@ TEST(PatchFiles, PForAPatchWithoutTonesWritesNothing) {
 }
 
 // The application with file calls that fail where a test says.
-struct FaultyPatchScreen {
-  FaultyPatchScreen() {
+struct FaultyPatchScreen : AppHarness {
+  FaultyPatchScreen() : AppHarness(false) {
     floppy.disk = pureToneDisk().bytes();
     app.startUp();
     console.type("d\r");
     run();
   }
-  bool run() { return runScript(app); }
-  std::string status() const { return console.screen().rowText(23); }
-  HeadlessConsole console;
-  FakeDiskette floppy;
-  ScratchDir home;
-  FakeAudition audition;
-  FaultyOps ops;
-  App app{console, floppy, home.path(), "/dev/fd0", ops, &audition};
+  bool run() { return runScript(); }
+  std::string status() const { return row(23); }
 };
 
 TEST(PatchFiles, AFileCallThatFailsDuringPLeavesTheFolderAsItWas) {
@@ -411,8 +405,8 @@ TEST(PatchFiles, AWriteThatFailsDuringInsLeavesTheCatalogueAndThePatchesAsTheyWe
 
 // An image of D_IMAGES in drive 1, its file calls failing where a test says,
 // and two samples named by note in WAVES.
-struct ImageBuildScreen {
-  ImageBuildScreen() {
+struct ImageBuildScreen : AppHarness {
+  ImageBuildScreen() : AppHarness(false) {
     app.startUp();
     home.write("D_IMAGES/LIB.sdk", DiskBuilder().bytes());
     home.write("WAVES/PIANO-C4.wav", wave16(sine(3000, 261.6)));
@@ -430,20 +424,8 @@ struct ImageBuildScreen {
     console.type("\r\x1b");
     run();
   }
-  bool run() { return runScript(app); }
+  bool run() { return runScript(); }
   std::vector<uint8_t> image() const { return ScratchDir::read(home.path() / "D_IMAGES/LIB.sdk"); }
-  std::string text(int row, int col, int width) const {
-    std::string bytes;
-    for (int c = col; c < col + width; ++c)
-      bytes += static_cast<char>(console.screen().at(row, c).ch);
-    return utf8FromCp437(bytes);
-  }
-  HeadlessConsole console;
-  FakeDiskette floppy;
-  ScratchDir home;
-  FakeAudition audition;
-  FaultyOps ops;
-  App app{console, floppy, home.path(), "/dev/fd0", ops, &audition};
 };
 
 TEST(PatchFiles, AFileCallThatFailsDuringInsLeavesTheImageAsItWasOrWhole) {

@@ -9,6 +9,7 @@
 #include "shell/app.h"
 #include "support/fake_audition.h"
 #include "support/fake_diskette.h"
+#include "support/file_faults.h"
 #include "support/scratch_dir.h"
 
 namespace tonarc::testing {
@@ -35,7 +36,9 @@ struct AppHarness {
   FakeDiskette floppy;
   ScratchDir home;
   FakeAudition audition;
-  App app{console, floppy, home.path(), "/dev/fd0", systemFileOps(), &audition};
+  // The real calls, counted, until a test makes them fail.
+  FaultyOps ops;
+  App app{console, floppy, home.path(), "/dev/fd0", ops, &audition};
 
   explicit AppHarness(bool start = true) {
     if (start) app.startUp();
